@@ -1,0 +1,32 @@
+// The 550 x 380 software drawing surface that every frame is drawn into, on every front end.
+#pragma once
+
+#include <cstdint>
+
+// Pixels are 0x00RRGGBB words, rows top to bottom, FrameWidth words a row: the layout of a cairo
+// RGB24 image surface and of a 32-bit top-down Windows DIB, so front ends present them unchanged.
+struct Bitmap;
+struct Canvas;
+struct Font;
+
+// The drawing resources of the back buffer, made once at start-up and released at exit, in the
+// roles of a memory device context, the bitmap selected into it and the text font.
+Canvas* createMemoryCanvas();
+void deleteCanvas(Canvas* canvas);
+Bitmap* createBitmap(int width, int height);
+void deleteBitmap(Bitmap* bitmap);
+// Selects a bitmap into the canvas and returns the one it replaces (a canvas starts with none).
+Bitmap* selectBitmap(Canvas* canvas, Bitmap* bitmap);
+// The game's one text font: 18-pixel lines, 8 pixels per single-byte and 16 per double-byte
+// Shift-JIS character.
+const Font* createTextFont();
+void deleteFont(const Font* font);
+// Selects a font into the canvas and returns the one it replaces.
+const Font* selectFont(Canvas* canvas, const Font* font);
+
+// The pixels of the bitmap selected into the canvas (null when none is), and their geometry.
+const std::uint32_t* canvasPixels(const Canvas* canvas);
+int canvasWidth(const Canvas* canvas);
+int canvasHeight(const Canvas* canvas);
+
+// The drawing operations come below; the view is their only user.

@@ -1,0 +1,2 @@
+// The headless front end.
+#include "platform/headless/headless.h"

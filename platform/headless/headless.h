@@ -1,0 +1,59 @@
+// A front end without a display, for tests and tools: it drives the same shell handlers as the
+// desktop front ends, with ticks on demand, scripted dialog answers, recorded message boxes,
+// captured frames and socket notifications from a poll() loop.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Starts the program as the desktop front ends do: the window is created, painted once and the
+// colours seeded (with the given tick count, so runs can be repeated).
+void headlessStart(std::uint32_t tickCountAtStart = 1);
+// Destroys the window (as the close box does); headlessQuitCode() then holds the exit code.
+void headlessClose();
+bool headlessQuit();
+int headlessQuitCode();
+
+// One timer tick: gameTick, then one frame.
+void headlessTick(int count = 1);
+// A key press then its release; or each half alone.
+void headlessKey(unsigned virtualKey);
+void headlessKeyDown(unsigned virtualKey);
+void headlessKeyUp(unsigned virtualKey);
+// A menu command; returns what the shell answered (1 handled, 0 default handling).
+int headlessCommand(unsigned commandId);
+
+// Waits up to timeoutMs for socket readiness and delivers the notifications it means; returns how
+// many notifications were delivered. headlessPumpUntil pumps until the predicate holds or the
+// time is up (ticks are not run), and returns whether it held.
+int headlessPump(int timeoutMs);
+bool headlessPumpUntil(bool (*done)(), int timeoutMs);
+
+// Answers for the next dialogs, in order. A dialog with no answer left is cancelled. While a
+// dialog is "open" the given number of ticks and socket pumps run first, as under a nested loop.
+struct DialogAnswer {
+    int result;              // IDOK or IDCANCEL
+    std::string first;       // server: the port text; client: the host text
+    std::string second;      // client: the port text
+    int ticksWhileOpen = 0;  // ticks run inside the dialog's nested loop
+    int pumpMsWhileOpen = 0; // socket pumping inside the dialog's nested loop
+};
+void headlessAnswerDialog(const DialogAnswer& answer);
+
+struct RecordedBox {
+    std::string caption;
+    std::string text;
+};
+// Every message box shown so far, oldest first; the About boxes shown so far.
+const std::vector<RecordedBox>& headlessMessageBoxes();
+void headlessClearMessageBoxes();
+int headlessAboutBoxesShown();
+// Repaints asked for since the last call.
+int headlessTakeRepaintRequests();
+
+// The last frame presented to the window (FrameWidth x FrameHeight pixels, 0x00RRGGBB).
+const std::vector<std::uint32_t>& headlessFrame();
+std::uint32_t headlessPixel(int x, int y);

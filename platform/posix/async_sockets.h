@@ -1,0 +1,18 @@
+// How a POSIX front end's loop drives the asynchronous socket layer: it watches the descriptors
+// listed here and reports their readiness, which the layer turns into socket notifications
+// (postSocketNotification) with the semantics the versus link expects of the asynchronous-select
+// model: FD_READ once until the next receive, FD_ACCEPT once until the next accept, FD_CONNECT
+// when a connect completes, FD_CLOSE once when the peer has closed (told from data by peeking).
+#pragma once
+
+enum : int { MaxSocketWatches = 64 };
+
+struct SocketWatch {
+    int descriptor;
+    short pollEvents; // POLLIN, POLLOUT, as poll() takes them
+};
+
+// The descriptors to watch now and for what; returns how many were written (at most capacity).
+int currentSocketWatches(SocketWatch* watches, int capacity);
+// Reports what poll() (or a GLib watch) saw on a descriptor; posts the notifications it means.
+void socketReady(int descriptor, short pollRevents);

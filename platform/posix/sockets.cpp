@@ -1,0 +1,2 @@
+// Sockets on POSIX in the asynchronous-select model.
+#include "platform/sockets.h"
