@@ -30,3 +30,10 @@ int canvasWidth(const Canvas* canvas);
 int canvasHeight(const Canvas* canvas);
 
 // The drawing operations come below; the view is their only user.
+
+// Text: Shift-JIS bytes with an explicit count, drawn with a transparent background in the
+// current text colour, which stays until it is set again; (x, y) is the top-left corner of the
+// first character. Everything is clipped to the surface.
+void setTextColour(Canvas* canvas, std::uint32_t rgb);
+std::uint32_t textColour(const Canvas* canvas);
+void drawText(Canvas* canvas, int x, int y, const char* bytes, int count);

@@ -1,0 +1,1 @@
+// Screens, modes and keys.

@@ -1,0 +1,1 @@
+// The shell side of the main window.
