@@ -1,2 +1,302 @@
-// The headless front end.
+// The headless front end: the window, its timer, keys, commands, paints, message boxes and the
+// About box, with no display; the shell's own handlers do all the work.
 #include "platform/headless/headless.h"
+
+#include "platform/canvas.h"
+#include "platform/frontend.h"
+#include "platform/headless/headless_internal.h"
+#include "rules/game_state.h"
+#include "shell/main_window.h"
+
+#include <cstring>
+#include <deque>
+
+namespace {
+
+int windowObject;
+int paintTargetObject;
+
+struct QueuedNotification {
+    WindowHandle window;
+    unsigned message;
+    std::uintptr_t socket;
+    std::intptr_t lParam;
+};
+
+bool windowAlive = false;
+bool quitPosted = false;
+int quitCode = 0;
+std::uint32_t startTickCount = 1;
+std::uintptr_t runningTimer = 0;
+int repaintRequests = 0;
+bool paintPending = false;
+int aboutBoxes = 0;
+WindowHandle aboutOwner = nullptr;
+std::vector<RecordedBox> messageBoxes;
+std::vector<std::uint32_t> frame(static_cast<std::size_t>(FrameWidth) * FrameHeight, 0);
+std::deque<QueuedNotification> queue;
+bool delivering = false;
+std::deque<DialogAnswer> answers;
+int serverDialogs = 0;
+int clientDialogs = 0;
+
+int send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    return dispatchWindowMessage(&windowObject, message, wParam, lParam, &paintTargetObject);
+}
+
+} // namespace
+
+WindowHandle headlessWindowHandle() {
+    return &windowObject;
+}
+PaintTarget headlessPaintTarget() {
+    return &paintTargetObject;
+}
+
+int headlessDeliverPending() {
+    // A handler that posts while another notification is being handled only queues it: the loop
+    // below reaches it next, in order, as a window's message queue would.
+    if (delivering) {
+        return 0;
+    }
+    delivering = true;
+    int delivered = 0;
+    while (windowAlive && !queue.empty()) {
+        QueuedNotification next = queue.front();
+        queue.pop_front();
+        send(next.message, next.socket, next.lParam);
+        ++delivered;
+    }
+    if (windowAlive && paintPending) {
+        paintPending = false;
+        send(WM_PAINT, 0, 0);
+    }
+    delivering = false;
+    return delivered;
+}
+
+bool headlessTakeDialogAnswer(DialogAnswer* answer) {
+    if (answers.empty()) {
+        return false;
+    }
+    *answer = answers.front();
+    answers.pop_front();
+    return true;
+}
+
+void headlessCountDialog(bool server) {
+    ++(server ? serverDialogs : clientDialogs);
+}
+
+// The front-end operations of the core.
+
+std::uintptr_t startTimer(WindowHandle, std::uintptr_t id, unsigned) {
+    runningTimer = id;
+    return id;
+}
+
+void stopTimer(WindowHandle, std::uintptr_t id) {
+    if (runningTimer == id) {
+        runningTimer = 0;
+    }
+}
+
+void postQuit(int exitCode) {
+    quitPosted = true;
+    quitCode = exitCode;
+}
+
+void destroyWindow(WindowHandle window) {
+    if (!windowAlive || window != &windowObject) {
+        return;
+    }
+    send(WM_DESTROY, 0, 0);
+    windowAlive = false;
+    queue.clear();
+    paintPending = false;
+}
+
+void requestRepaint(WindowHandle window) {
+    if (window == &windowObject) {
+        ++repaintRequests;
+        paintPending = true;
+    }
+}
+
+void presentFrame(PaintTarget, const Canvas* backBuffer) {
+    const std::uint32_t* pixels = backBuffer ? canvasPixels(backBuffer) : nullptr;
+    if (!pixels) {
+        return;
+    }
+    // The window's client area clips what lies outside the frame's own size.
+    int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
+    int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(&frame[static_cast<std::size_t>(y) * FrameWidth],
+                    pixels + static_cast<std::size_t>(y) * canvasWidth(backBuffer),
+                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    }
+}
+
+std::uint32_t tickCount() {
+    return startTickCount;
+}
+
+void showAboutBox(WindowHandle owner) {
+    ++aboutBoxes;
+    aboutOwner = owner;
+}
+
+void showMessageBox(const char* text, const char* caption) {
+    messageBoxes.push_back({caption ? caption : "", text ? text : ""});
+}
+
+void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
+                            std::intptr_t lParam) {
+    if (window == &windowObject) {
+        queue.push_back({window, message, socket, lParam});
+    }
+}
+
+// The poll loop reads the watches afresh before every wait.
+void socketWatchesChanged() {}
+
+// The API for tests and tools.
+
+namespace {
+
+void resetToProgramStart() {
+    if (windowAlive) {
+        destroyWindow(&windowObject);
+    }
+    std::memset(&game, 0, sizeof game);
+    randomState = 1;
+    quitPosted = false;
+    quitCode = 0;
+    startTickCount = 1;
+    runningTimer = 0;
+    repaintRequests = 0;
+    paintPending = false;
+    aboutBoxes = 0;
+    aboutOwner = nullptr;
+    messageBoxes.clear();
+    std::fill(frame.begin(), frame.end(), 0u);
+    queue.clear();
+    serverDialogs = 0;
+    clientDialogs = 0;
+}
+
+} // namespace
+
+void headlessReset() {
+    resetToProgramStart();
+    answers.clear();
+}
+
+void headlessStart(std::uint32_t tickCountAtStart) {
+    resetToProgramStart();
+    startTickCount = tickCountAtStart;
+    windowAlive = true;
+    send(WM_CREATE, 0, 0);
+    game.mainWindow = &windowObject;
+    send(WM_PAINT, 0, 0);
+    onStarted();
+}
+
+void headlessClose() {
+    destroyWindow(&windowObject);
+}
+bool headlessQuit() {
+    return quitPosted;
+}
+int headlessQuitCode() {
+    return quitCode;
+}
+bool headlessWindowOpen() {
+    return windowAlive;
+}
+WindowHandle headlessWindow() {
+    return &windowObject;
+}
+std::uintptr_t headlessRunningTimer() {
+    return runningTimer;
+}
+
+void headlessTick(int count) {
+    for (int i = 0; i < count && windowAlive; ++i) {
+        headlessDeliverPending();
+        send(WM_TIMER, runningTimer, 0);
+    }
+    headlessDeliverPending();
+}
+
+void headlessKeyDown(unsigned virtualKey) {
+    if (windowAlive) {
+        send(WM_KEYDOWN, virtualKey, 0);
+        headlessDeliverPending();
+    }
+}
+
+void headlessKeyUp(unsigned virtualKey) {
+    if (windowAlive) {
+        send(WM_KEYUP, virtualKey, 0);
+        headlessDeliverPending();
+    }
+}
+
+void headlessKey(unsigned virtualKey) {
+    headlessKeyDown(virtualKey);
+    headlessKeyUp(virtualKey);
+}
+
+int headlessCommand(unsigned commandId) {
+    if (!windowAlive) {
+        return 0;
+    }
+    int answer = send(WM_COMMAND, commandId, 0);
+    headlessDeliverPending();
+    return answer;
+}
+
+const std::vector<RecordedBox>& headlessMessageBoxes() {
+    return messageBoxes;
+}
+void headlessClearMessageBoxes() {
+    messageBoxes.clear();
+}
+int headlessAboutBoxesShown() {
+    return aboutBoxes;
+}
+WindowHandle headlessAboutBoxOwner() {
+    return aboutOwner;
+}
+
+int headlessTakeRepaintRequests() {
+    int taken = repaintRequests;
+    repaintRequests = 0;
+    return taken;
+}
+
+const std::vector<std::uint32_t>& headlessFrame() {
+    return frame;
+}
+
+std::uint32_t headlessPixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) {
+        return 0;
+    }
+    return frame[static_cast<std::size_t>(y) * FrameWidth + x];
+}
+
+void headlessAnswerDialog(const DialogAnswer& answer) {
+    answers.push_back(answer);
+}
+void headlessClearDialogAnswers() {
+    answers.clear();
+}
+int headlessServerDialogsShown() {
+    return serverDialogs;
+}
+int headlessClientDialogsShown() {
+    return clientDialogs;
+}

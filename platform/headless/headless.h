@@ -9,13 +9,21 @@
 #include <string>
 #include <vector>
 
-// Starts the program as the desktop front ends do: the window is created, painted once and the
-// colours seeded (with the given tick count, so runs can be repeated).
+// Starts the program as the desktop front ends do, from program start (as headlessReset, but the
+// dialog answers already given are kept): the window is created, painted once and the colours
+// seeded (with the given tick count, so runs can be repeated).
 void headlessStart(std::uint32_t tickCountAtStart = 1);
 // Destroys the window (as the close box does); headlessQuitCode() then holds the exit code.
 void headlessClose();
 bool headlessQuit();
 int headlessQuitCode();
+// Back to program start without a window: every GameState field 0, randomState 1, nothing
+// recorded, no dialog answers left. Sockets the test opened are its own to close.
+void headlessReset();
+bool headlessWindowOpen();
+// The main window's handle, and the id of the timer that runs (0 when none does).
+WindowHandle headlessWindow();
+std::uintptr_t headlessRunningTimer();
 
 // One timer tick: gameTick, then one frame.
 void headlessTick(int count = 1);
@@ -42,6 +50,10 @@ struct DialogAnswer {
     int pumpMsWhileOpen = 0; // socket pumping inside the dialog's nested loop
 };
 void headlessAnswerDialog(const DialogAnswer& answer);
+void headlessClearDialogAnswers();
+// How many server and client settings dialogs have been opened.
+int headlessServerDialogsShown();
+int headlessClientDialogsShown();
 
 struct RecordedBox {
     std::string caption;
@@ -51,7 +63,9 @@ struct RecordedBox {
 const std::vector<RecordedBox>& headlessMessageBoxes();
 void headlessClearMessageBoxes();
 int headlessAboutBoxesShown();
-// Repaints asked for since the last call.
+WindowHandle headlessAboutBoxOwner();
+// Repaints asked for since the last call. An asked-for paint is carried out once the handler that
+// asked has returned, as a window's queue would.
 int headlessTakeRepaintRequests();
 
 // The last frame presented to the window (FrameWidth x FrameHeight pixels, 0x00RRGGBB).
