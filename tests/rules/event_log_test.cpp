@@ -1,0 +1,94 @@
+// The event log: the newest 14 lines, every byte of each text, and a buffer never overrun.
+#include "shell/event_log.h"
+#include "well_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string logString() {
+    return std::string(game.logText, strnlen(game.logText, LogTextSize));
+}
+
+TEST(EventLog, KeepsTheNewestFourteenLines) {
+    resetGame();
+    std::string expected;
+    for (int i = 1; i <= 14; ++i) {
+        std::string text = "line " + std::to_string(i);
+        logEvent(text.c_str());
+        expected += text + "\n";
+    }
+    EXPECT_EQ(logString(), expected);
+    logEvent("line 15");
+    EXPECT_EQ(logString(), expected.substr(std::strlen("line 1\n")) + "line 15\n");
+    logEvent("line 16");
+    EXPECT_EQ(logString().substr(0, 7), "line 3\n") << "every further line drops one";
+}
+
+TEST(EventLog, KeepsEveryByteOfAText) {
+    const struct {
+        const char* text;
+        std::string stored;
+    } cases[] = {
+        {" socket4-1", " socket4-1\n"},
+        {"message : socket closed", "message : socket closed\n"},
+        {"接続中...", "\x90\xDA\x91\xB1\x92\x86...\n"},
+        {"", "\n"},
+    };
+    for (const auto& c : cases) {
+        resetGame();
+        logEvent(c.text);
+        EXPECT_EQ(logString(), c.stored);
+    }
+}
+
+TEST(EventLog, ClearEmptiesTheWholeBuffer) {
+    resetGame();
+    logEvent("server waiting...");
+    std::memset(game.logText + 100, 'z', 50); // bytes past the string
+    clearLog();
+    for (int i = 0; i < LogTextSize; ++i) {
+        ASSERT_EQ(game.logText[i], '\0') << "byte " << i;
+    }
+}
+
+// A text too long for the room left is cut to fit, whole double-byte characters only.
+TEST(EventLog, CutsATextToTheBuffer) {
+    const struct {
+        const char* name;
+        std::size_t alreadyLogged; // one earlier line of this many bytes, line feed included
+        std::string text;
+        std::string newLine;
+    } cases[] = {
+        {"a long text in an empty log", 0, std::string(2000, 'a'), std::string(1022, 'a')},
+        {"exactly the room left", 1000, std::string(22, 'b'), std::string(22, 'b')},
+        {"a double-byte character that fits", 1020, "中中", "中"},
+        {"half a double-byte character", 1021, "中", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGame();
+        std::string earlier;
+        if (c.alreadyLogged > 0) {
+            earlier = std::string(c.alreadyLogged - 1, 'e');
+            logEvent(earlier.c_str());
+            earlier += "\n";
+        }
+        logEvent(c.text.c_str());
+        EXPECT_EQ(logString(), earlier + c.newLine + "\n");
+    }
+}
+
+TEST(EventLog, AFullBufferTakesNoMoreText) {
+    resetGame();
+    std::string full(1022, 'f');
+    logEvent(full.c_str());
+    logEvent("accept!");
+    EXPECT_EQ(logString(), full + "\n");
+    EXPECT_EQ(game.logText[LogTextSize - 1], '\0');
+}
+
+} // namespace
