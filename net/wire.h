@@ -21,3 +21,6 @@ void sendLost(SocketHandle socket);
 void sendBackToSelect(SocketHandle socket);
 void sendLevelChosen();
 void receiveMessage(SocketHandle socket);
+
+// Forgets the bytes kept from the connection's reads; called whenever its socket closes.
+void forgetReceivedBytes(SocketHandle socket);
