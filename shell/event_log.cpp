@@ -62,7 +62,7 @@ void clearLog() {
 void drawLog(Canvas* surface, int x, int y) {
     setTextColour(surface, LogGrey);
     const char* line = game.logText;
-    for (const char* p = line; *p != '\0' && p < game.logText + LogTextSize; ++p) {
+    for (const char* p = line; p < game.logText + LogTextSize && *p != '\0'; ++p) {
         if (*p == '\n') {
             drawText(surface, x, y, line, static_cast<int>(p - line));
             y += LineSpacing;

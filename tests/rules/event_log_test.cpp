@@ -1,4 +1,5 @@
 // The event log: the newest 14 lines, every byte of each text, and a buffer never overrun.
+#include "platform/canvas.h"
 #include "shell/event_log.h"
 #include "well_fixture.h"
 
@@ -6,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,61 @@ TEST(EventLog, AFullBufferTakesNoMoreText) {
     logEvent("accept!");
     EXPECT_EQ(logString(), full + "\n");
     EXPECT_EQ(game.logText[LogTextSize - 1], '\0');
+}
+
+// A back buffer as the shell makes it, painted black.
+struct Surface {
+    Surface() {
+        selectBitmap(canvas, bitmap);
+        selectFont(canvas, font);
+        setTextColour(canvas, 0xFFFFFF);
+    }
+    ~Surface() {
+        selectFont(canvas, nullptr);
+        selectBitmap(canvas, nullptr);
+        deleteFont(font);
+        deleteBitmap(bitmap);
+        deleteCanvas(canvas);
+    }
+    std::vector<std::uint32_t> pixels() const {
+        const std::uint32_t* p = canvasPixels(canvas);
+        return std::vector<std::uint32_t>(p, p + FrameWidth * FrameHeight);
+    }
+    Canvas* canvas = createMemoryCanvas();
+    Bitmap* bitmap = createBitmap(FrameWidth, FrameHeight);
+    const Font* font = createTextFont();
+};
+
+// Each line is drawn as its own text, without its line feed, 20 pixels below the one before.
+TEST(EventLog, DrawsEachLineAsOneText) {
+    const char* lines[] = {"start tcp server", " socket4-1", "接続中..."};
+    resetGame();
+    for (const char* line : lines) {
+        logEvent(line);
+    }
+    Surface drawn;
+    drawLog(drawn.canvas, 290, 50);
+    EXPECT_EQ(textColour(drawn.canvas), 0x808080u);
+
+    Surface expected;
+    setTextColour(expected.canvas, 0x808080);
+    int y = 50;
+    for (const char* line : lines) {
+        drawText(expected.canvas, 290, y, line, static_cast<int>(std::strlen(line)));
+        y += 20;
+    }
+    EXPECT_TRUE(drawn.pixels() == expected.pixels());
+}
+
+TEST(EventLog, AnEmptyLogOnlyTurnsTheTextGrey) {
+    resetGame();
+    logEvent("accept!");
+    clearLog();
+    Surface drawn;
+    std::vector<std::uint32_t> before = drawn.pixels();
+    drawLog(drawn.canvas, 290, 50);
+    EXPECT_EQ(textColour(drawn.canvas), 0x808080u);
+    EXPECT_TRUE(drawn.pixels() == before);
 }
 
 } // namespace

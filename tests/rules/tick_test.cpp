@@ -71,21 +71,22 @@ TEST(GameTick, ForcedRisesWaitForTheWellToRest) {
     gameTick(); // the step at rest
     EXPECT_EQ(game.falling, 0);
     EXPECT_EQ(game.pendingRises, 2);
-    game.colourCount = 2; // keep the tick free of clears: rows alternate by hand below
-    int risesSeen = 0;
-    while (game.pendingRises > 0 && risesSeen < 4) {
-        int before = blocksInWell();
+    // Emptying the well after each rise keeps its clears out of the way of the next tick.
+    for (int owed = 1; owed >= 0; --owed) {
+        game.riseCountdown = 7;
         gameTick();
-        ++risesSeen;
-        if (game.clearTimer == 0) {
-            EXPECT_EQ(blocksInWell(), before + WellColumns);
-        }
-        game.clearTimer = 0;
+        EXPECT_EQ(game.pendingRises, owed) << "one forced rise per tick";
+        EXPECT_GT(game.cells[0][0], 0);
+        EXPECT_EQ(game.riseCountdown, game.riseInterval) << "a forced rise restarts the countdown";
+        EXPECT_EQ(game.risesSinceSpeedUp, 0) << "forced rises do not count toward a speed-up";
+        std::memset(game.cells, 0, sizeof game.cells);
         std::memset(game.marks, 0, sizeof game.marks);
+        game.clearTimer = 0;
         game.falling = 0;
     }
-    EXPECT_EQ(risesSeen, 2) << "one forced rise per tick";
-    EXPECT_EQ(game.riseCountdown, game.riseInterval) << "a forced rise restarts the countdown";
+    gameTick();
+    EXPECT_EQ(game.riseCountdown, game.riseInterval - 1) << "then the quiet ticks count down";
+    EXPECT_EQ(blocksInWell(), 0);
 }
 
 // A rise on a one-colour well forms a group of 8 at once, scored with the chain of that tick.
