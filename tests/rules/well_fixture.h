@@ -33,32 +33,29 @@ inline void setWell(const std::vector<std::string>& picture) {
     }
 }
 
-// The bottom `rows` rows of the well in the picture form of setWell.
-inline std::vector<std::string> wellPicture(int rows) {
+// The bottom `rows` rows of a grid, top row first, one symbol per cell.
+inline std::vector<std::string> gridPicture(const Playfield& grid, int rows, char (*symbol)(int)) {
     std::vector<std::string> picture;
     for (int r = rows - 1; r >= 0; --r) {
         std::string line;
         for (int c = 0; c < WellColumns; ++c) {
-            int v = game.cells[c][r];
-            line += v == 0 ? '.' : v < 0 ? '-' : static_cast<char>('0' + v);
+            line += symbol(grid[c][r]);
         }
         picture.push_back(line);
     }
     return picture;
 }
 
+// The bottom `rows` rows of the well in the picture form of setWell.
+inline std::vector<std::string> wellPicture(int rows) {
+    return gridPicture(game.cells, rows, [](int v) {
+        return v == 0 ? '.' : v < 0 ? '-' : static_cast<char>('0' + v);
+    });
+}
+
 // The bottom `rows` rows of the marks: '.' none, 'x' a member of a clearing group, 'A' an anchor.
 inline std::vector<std::string> marksPicture(int rows) {
-    std::vector<std::string> picture;
-    for (int r = rows - 1; r >= 0; --r) {
-        std::string line;
-        for (int c = 0; c < WellColumns; ++c) {
-            int m = game.marks[c][r];
-            line += m == 0 ? '.' : m == 1 ? 'x' : 'A';
-        }
-        picture.push_back(line);
-    }
-    return picture;
+    return gridPicture(game.marks, rows, [](int m) { return m == 0 ? '.' : m == 1 ? 'x' : 'A'; });
 }
 
 // How many blocks stand without a gap from row 0 up in a column.
