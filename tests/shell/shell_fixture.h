@@ -1,0 +1,23 @@
+// The fixture every shell test starts from: the program just started under the headless front end.
+#pragma once
+
+#include "platform/headless/headless.h"
+#include "rules/game_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override { headlessStart(); }
+    void TearDown() override { headlessReset(); }
+};
+
+// A byte copy of the whole game state, to show that something changed nothing at all.
+inline std::vector<unsigned char> snapshot() {
+    std::vector<unsigned char> bytes(sizeof game);
+    std::memcpy(bytes.data(), &game, sizeof game);
+    return bytes;
+}
