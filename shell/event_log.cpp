@@ -38,6 +38,7 @@ void logEvent(const char* text) {
         if (log[i - 1] == '\n' && ++lineFeeds == KeptLines + 1) {
             std::memmove(log, log + i, length - i);
             length -= i;
+            log[length] = '\0';
             break;
         }
     }

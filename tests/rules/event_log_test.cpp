@@ -84,6 +84,21 @@ TEST(EventLog, CutsATextToTheBuffer) {
     }
 }
 
+TEST(EventLog, DropsTheOldestLineBeforeCuttingALongText) {
+    resetGame();
+    logEvent("a");
+    std::string kept;
+    for (int i = 0; i < 13; ++i) {
+        // 13 lines of 1021 bytes in all, line feeds included: with "a" the buffer is full.
+        std::string line(i == 0 ? 84 : 77, static_cast<char>('b' + i));
+        logEvent(line.c_str());
+        kept += line + "\n";
+    }
+    ASSERT_EQ(logString().size(), 1023u);
+    logEvent(std::string(100, 'z').c_str());
+    EXPECT_EQ(logString(), kept + "z\n");
+}
+
 TEST(EventLog, AFullBufferTakesNoMoreText) {
     resetGame();
     std::string full(1022, 'f');
