@@ -1,0 +1,78 @@
+// The Windows program: WinMain, the main window's class and window, and its window procedure,
+// which hands every message to the shell.
+#include <windows.h>
+
+#include "platform/types.h"
+#include "rules/game_state.h"
+#include "shell/main_window.h"
+
+namespace {
+
+const char WindowName[] = "VORLIX K/8";
+
+// Caption, system menu, minimize and maximize boxes, and no sizing border.
+const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+static_assert(MainWindowStyle == 0x00CB0000);
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC target = BeginPaint(window, &paint);
+        dispatchWindowMessage(window, message, wParam, lParam, target);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_TIMER: {
+        // One tick and one frame straight to the window, then the default handling.
+        HDC target = GetDC(window);
+        dispatchWindowMessage(window, message, wParam, lParam, target);
+        ReleaseDC(window, target);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        // Keys with Alt held, and F10, belong to the system and never reach the game.
+        return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        if (dispatchWindowMessage(window, message, wParam, lParam, nullptr) != 0) {
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    game.instance = instance;
+
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = mainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_GAME_ICON));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
+    windowClass.lpszClassName = WindowName;
+    RegisterClassA(&windowClass);
+
+    // WM_CREATE runs inside this call, before mainWindow is known.
+    HWND window =
+        CreateWindowExA(0, WindowName, WindowName, MainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                        FrameWidth, FrameHeight, nullptr, nullptr, instance, nullptr);
+    game.mainWindow = window;
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    onStarted();
+
+    // Mended fault: a loop that ran while GetMessageA gave anything but 0 spun for ever on its
+    // error result, -1.
+    MSG message = {};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}

@@ -1,0 +1,85 @@
+// The versus link's socket operations on Windows Sockets 1.1: notifications come from
+// WSAAsyncSelect as messages to the main window, so no loop of the game's own is needed.
+#include <windows.h>
+#include <winsock.h>
+
+#include "platform/sockets.h"
+
+namespace {
+
+// Windows Sockets 1.1 names no value for shutting both directions down; 2 is SD_BOTH.
+const int ShutdownBoth = 2;
+
+} // namespace
+
+int socketStartup() {
+    WSADATA data;
+    return WSAStartup(0x0101, &data);
+}
+
+SocketHandle openTcpSocket() {
+    return socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+}
+
+int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
+    return WSAAsyncSelect(socket, static_cast<HWND>(window), message, events);
+}
+
+int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    return bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+int startListening(SocketHandle socket, int backlog) {
+    return listen(socket, backlog);
+}
+
+SocketHandle acceptConnection(SocketHandle socket) {
+    return accept(socket, nullptr, nullptr);
+}
+
+int resolveHost(const char* hostText, std::uint32_t* address) {
+    const hostent* host = gethostbyname(hostText);
+    if (host == nullptr) {
+        return 0;
+    }
+    if (host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list == nullptr ||
+        host->h_addr_list[0] == nullptr) {
+        WSASetLastError(WSAHOST_NOT_FOUND);
+        return 0;
+    }
+    // The address list holds network-order bytes; copied as they are.
+    CopyMemory(address, host->h_addr_list[0], 4);
+    return 1;
+}
+
+int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+    sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = address;
+    peer.sin_port = htons(port);
+    return connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+}
+
+int sendBytes(SocketHandle socket, const void* bytes, int count) {
+    return send(socket, static_cast<const char*>(bytes), count, 0);
+}
+
+int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
+    return recv(socket, static_cast<char*>(bytes), capacity, 0);
+}
+
+int shutdownSocket(SocketHandle socket) {
+    return shutdown(socket, ShutdownBoth);
+}
+
+int closeSocket(SocketHandle socket) {
+    return closesocket(socket);
+}
+
+int lastSocketError() {
+    return WSAGetLastError();
+}
