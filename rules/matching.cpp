@@ -73,6 +73,8 @@ void findMatches() {
             // The scan meets a group first at its lowest row's leftmost block: the anchor, which
             // carries the group's points before the multiplier.
             game.marks[c][r] = n * 10;
+            // The game's own: before the first quiet tick after start-up chain is still 0, so a
+            // group found then scores nothing.
             game.score += 10 * n * game.chain;
             ++groupsFound;
         }

@@ -57,6 +57,13 @@ TEST(FindMatches, MarksAndScoresEveryGroupOfOneScan) {
          40,
          160,
          4},
+        {"before the first quiet tick after start-up the chain is 0",
+         {"2222...."},
+         0,
+         {"Axxx...."},
+         40,
+         0,
+         0},
         {"empty cells of either kind join nothing", {"1-1.1111"}, 1, {"....Axxx"}, 40, 40, 2},
     };
     for (const ScanCase& c : cases) {
@@ -78,7 +85,7 @@ TEST(FindMatches, MarksAndScoresEveryGroupOfOneScan) {
         }
         EXPECT_EQ(game.score, 1000 + c.scoreAdded);
         EXPECT_EQ(game.chain, c.chainAfter);
-        bool cleared = c.scoreAdded > 0;
+        bool cleared = c.anchorMark > 0;
         EXPECT_EQ(game.clearTimer, cleared ? 1 : 0);
         EXPECT_EQ(game.falling, cleared ? 1 : 0);
     }
