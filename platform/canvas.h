@@ -37,3 +37,19 @@ int canvasHeight(const Canvas* canvas);
 void setTextColour(Canvas* canvas, std::uint32_t rgb);
 std::uint32_t textColour(const Canvas* canvas);
 void drawText(Canvas* canvas, int x, int y, const char* bytes, int count);
+
+// Pens and brushes, chosen per drawing step: a solid colour (0x00RRGGBB) or NullPaint, which paints
+// nothing. A canvas starts with a black pen and a white brush.
+enum : std::uint32_t { NullPaint = 0xFF000000u };
+void setPen(Canvas* canvas, std::uint32_t colour);
+void setBrush(Canvas* canvas, std::uint32_t colour);
+
+// The rectangle (left, top, right, bottom). With a pen it covers x left..right-1 and y
+// top..bottom-1: a one-pixel outline along those edges and the brush inside. With the null pen
+// only the brush paints, over x left..right-2 and y top..bottom-2.
+void drawRectangle(Canvas* canvas, int left, int top, int right, int bottom);
+
+// Lines in the pen's colour from a current position: lineTo draws from it to (x, y), leaving out
+// the end point, and moves it there, so a connected path draws every corner exactly once.
+void moveTo(Canvas* canvas, int x, int y);
+void lineTo(Canvas* canvas, int x, int y);

@@ -1,0 +1,30 @@
+// The game's bitmap text font: 8 x 16 half-width and 16 x 16 full-width glyphs in an 18-pixel line.
+#pragma once
+
+#include <cstdint>
+
+enum : int {
+    GlyphRows = 16,
+    LineHeight = 18,
+    GlyphTop = 1, // the glyph rows sit one pixel below the top of the line
+    HalfWidth = 8,
+    FullWidth = 16,
+};
+
+// The glyph tables (platform/font_table.cpp, made by tools/make_font_table.py). A row's leftmost
+// pixel is its highest bit.
+extern const std::int16_t halfWidthIndex[256];
+extern const std::uint8_t halfWidthGlyphs[][GlyphRows];
+extern const int fullWidthGlyphCount;
+extern const std::uint16_t fullWidthCodes[];
+extern const std::uint16_t fullWidthGlyphs[][GlyphRows];
+
+// Shift-JIS lead bytes open a double-byte character.
+inline bool isShiftJisLeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The rows of a single-byte character's glyph, or null when the font has none.
+const std::uint8_t* halfWidthGlyph(unsigned char byte);
+// The rows of a double-byte character's glyph (lead byte * 256 + trail byte), or null.
+const std::uint16_t* fullWidthGlyph(unsigned code);
