@@ -1,6 +1,7 @@
 // The fixture every shell test starts from: the program just started under the headless front end.
 #pragma once
 
+#include "net/connection.h"
 #include "platform/headless/headless.h"
 #include "rules/game_state.h"
 
@@ -12,7 +13,12 @@
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override { headlessStart(); }
-    void TearDown() override { headlessReset(); }
+    // The game's own sockets are closed before the next test starts from program start.
+    void TearDown() override {
+        stopServer();
+        closeClient();
+        headlessReset();
+    }
 };
 
 // A byte copy of the whole game state, to show that something changed nothing at all.
