@@ -1,0 +1,60 @@
+// Test helpers for the view: a fresh game state drawing into a canvas of the test's own.
+#pragma once
+
+#include "../canvas/surface_fixture.h"
+
+#include "rules/game_state.h"
+#include "view/view.h"
+
+// Colours the frames are read for.
+enum : std::uint32_t {
+    Black = 0x000000,
+    White = 0xFFFFFF,
+    Grey = 0x808080,
+    FrameGrey = 0x888888,
+    DarkGrey = 0x444444,
+    DarkBlue = 0x000044,
+    Blue = 0x0000FF,
+    Red = 0xFF0000,
+    Green = 0x00FF00,
+    Cyan = 0x00FFFF,
+};
+
+class ViewTest : public SurfaceTest {
+  protected:
+    void SetUp() override {
+        SurfaceTest::SetUp();
+        game = GameState{};
+        game.backBufferDC = surface;
+        game.backBufferBitmap = bitmap;
+        game.textFont = font;
+        game.chain = 1;
+    }
+
+    void TearDown() override {
+        game = GameState{};
+        SurfaceTest::TearDown();
+    }
+
+    // The Playing screen as the frame starts it: black, white text, then the wells.
+    void drawPlayingScreen() {
+        game.screen = Playing;
+        paint(Black);
+        setTextColour(surface, White);
+        drawWell(surface);
+    }
+
+    // A block of the colour at (column, row), with its clear mark.
+    void block(int column, int row, int colour, int mark = 0) {
+        game.cells[column][row] = colour;
+        game.marks[column][row] = mark;
+    }
+};
+
+// The top-left corner of a cell's rectangle.
+inline int cellLeft(int column) {
+    return 50 + 24 * column;
+}
+inline int cellTop(int row) {
+    return 270 - 20 * row;
+}

@@ -1,0 +1,151 @@
+// Drawing of both wells: captions, frames, blocks with the clear animation, score popups, the row
+// cursor, the outline of the opponent's heights and the result banner.
+#include "view/view.h"
+
+#include "platform/canvas.h"
+#include "rules/game_state.h"
+#include "view/view_text.h"
+
+#include <algorithm>
+
+enum : int { MaxShownHeight = 13 };
+
+// Pixel positions worked out from game values in 64 bits and kept to a range far beyond the
+// surface, so that no value of the state overflows on its way to the canvas.
+static int pixelPosition(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, -(1 << 20), 1 << 20));
+}
+
+static void drawCell(Canvas* surface, int column, int row) {
+    int left = 50 + 24 * column;
+    int top = 270 - 20 * row;
+    drawRectangle(surface, left, top, left + 24, top + 20);
+}
+
+void drawBoardCaption(Canvas* surface, int rightX, std::int32_t value, std::int32_t levelIndex) {
+    drawNumberRightAligned(surface, rightX, 310, value);
+    drawLevelName(surface, pixelPosition(static_cast<std::int64_t>(rightX) - 192), 310, levelIndex);
+}
+
+// A block in its cell: solid, white, an outline or nothing, by the clear phase.
+static void drawBlock(Canvas* surface, int column, int row) {
+    std::int32_t colour = game.cells[column][row];
+    bool clearing = game.marks[column][row] > 0 && game.clearTimer > 1;
+    if (!clearing) {
+        setPen(surface, NullPaint);
+        setBrush(surface, colourOf(colour));
+    } else if (game.clearTimer <= 3) {
+        setPen(surface, NullPaint);
+        setBrush(surface, White);
+    } else if (game.clearTimer <= 5) {
+        setPen(surface, colourOf(colour));
+        setBrush(surface, NullPaint);
+    } else {
+        return;
+    }
+    drawCell(surface, column, row);
+}
+
+// The score popup over a group's anchor cell, raised by clearTimer pixels.
+static void drawPopup(Canvas* surface, int column, int row) {
+    std::int32_t value = game.marks[column][row];
+    std::int64_t ax = 72 + 24 * column;
+    std::int64_t top = 270 - 20 * row - static_cast<std::int64_t>(game.clearTimer);
+    bool secondLine = game.chain > 2;
+    std::int64_t width = game.chain > 128 ? 32 : game.chain > 16 || value >= 100 ? 24 : 18;
+
+    setPen(surface, NullPaint);
+    setBrush(surface, DarkBlue);
+    drawRectangle(surface, pixelPosition(ax - width), pixelPosition(top), pixelPosition(ax + 2),
+                  pixelPosition(top + (secondLine ? 40 : 20)));
+    // In the text colour left by the step before: the mode label's grey, or the green of an
+    // earlier popup's second line, as the game has always drawn it.
+    drawNumberRightAligned(surface, pixelPosition(ax), pixelPosition(top), value);
+    if (secondLine) {
+        setTextColour(surface, Green);
+        int digits = drawNumberRightAligned(surface, pixelPosition(ax), pixelPosition(top + 18),
+                                            game.chain / 2);
+        drawLiteral(surface, pixelPosition(ax - 8 * digits - 8), pixelPosition(top + 18), "x");
+    }
+}
+
+// The outline of the right-hand well's column heights as one connected path.
+static void drawHeightOutline(Canvas* surface) {
+    int y[WellColumns];
+    for (int i = 0; i < WellColumns; ++i) {
+        // Mended fault: a peer's height outside 0..13 put the outline anywhere, through int
+        // overflow included; heights are now bounded to what the well can show.
+        y[i] = 290 - 20 * std::clamp<std::int32_t>(game.opponentHeights[i], 0, MaxShownHeight);
+    }
+    setPen(surface, Grey);
+    moveTo(surface, 292, y[0]);
+    for (int i = 0; i < WellColumns; ++i) {
+        lineTo(surface, 316 + 24 * i, y[i]);
+        if (i < WellColumns - 1) {
+            lineTo(surface, 316 + 24 * i, y[i + 1]);
+        }
+    }
+}
+
+static void drawBanner(Canvas* surface) {
+    setTextColour(surface, White);
+    switch (game.result) {
+    case GameOver:
+        drawLiteral(surface, 316, 170, "ＧＡＭＥ　ＯＶＥＲ");
+        break;
+    case YouWin:
+        drawLiteral(surface, 336, 170, "ＹＯＵ　ＷＩＮ");
+        break;
+    case YouLose:
+        drawLiteral(surface, 326, 170, "ＹＯＵ　ＬＯＳＥ");
+        break;
+    default:
+        break;
+    }
+    drawLiteral(surface, 346, 200, "hit [Enter] key");
+}
+
+void drawWell(Canvas* surface) {
+    drawBoardCaption(surface, 242, game.score, game.level);
+    if (game.mode != Single) {
+        drawBoardCaption(surface, 484, game.opponentScore, game.opponentLevel);
+    }
+    drawModeLabel(surface);
+
+    setPen(surface, FrameGrey);
+    setBrush(surface, NullPaint);
+    drawRectangle(surface, 40, 40, 252, 300);
+    drawRectangle(surface, 282, 40, 494, 300);
+    setPen(surface, NullPaint);
+    setBrush(surface, DarkGrey);
+    drawRectangle(surface, 50, 50, 242, 290);
+    drawRectangle(surface, 292, 50, 484, 290);
+
+    for (int row = 0; row < WellRows; ++row) {
+        for (int column = 0; column < WellColumns; ++column) {
+            if (game.cells[column][row] > 0) {
+                drawBlock(surface, column, row);
+            }
+        }
+    }
+    if (game.clearTimer >= 2) {
+        for (int row = 0; row < WellRows; ++row) {
+            for (int column = 0; column < WellColumns; ++column) {
+                if (game.cells[column][row] > 0 && game.marks[column][row] > 1) {
+                    drawPopup(surface, column, row);
+                }
+            }
+        }
+    }
+
+    // The row cursor reaches across both sides of the frame.
+    std::int64_t cursorTop = 270 - 20 * static_cast<std::int64_t>(game.cursor);
+    setPen(surface, White);
+    setBrush(surface, NullPaint);
+    drawRectangle(surface, 26, pixelPosition(cursorTop), 266, pixelPosition(cursorTop + 20));
+
+    drawHeightOutline(surface);
+    if (game.screen == Finished) {
+        drawBanner(surface);
+    }
+}
