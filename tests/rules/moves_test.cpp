@@ -40,6 +40,22 @@ TEST(Rotation, ABlockTurnedOverAGapFallsInTheFollowingStep) {
     EXPECT_EQ(game.falling, 1);
 }
 
+TEST(Rotation, AtRestItReportsTheHeightsAndScoresAtOnce) {
+    resetGame();
+    setWell({"..3.....", // row 1
+             "111.2..1"});
+    rotateRowRight(0);
+    gravityStep();
+    EXPECT_EQ(marksPicture(2), (Picture{"........", "Axxx...."}));
+    EXPECT_EQ(game.score, 40);
+    EXPECT_EQ(game.chain, 2);
+    EXPECT_EQ(game.clearTimer, 1);
+    const int heights[WellColumns] = {1, 1, 2, 1, 0, 1, 0, 0};
+    for (int c = 0; c < WellColumns; ++c) {
+        EXPECT_EQ(game.opponentHeights[c], heights[c]) << "column " << c;
+    }
+}
+
 TEST(Gravity, OneRowPerStepWithTheStackTogether) {
     resetGame();
     setWell({"..3.....", // row 4

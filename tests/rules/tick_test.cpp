@@ -60,6 +60,28 @@ TEST(GameTick, ClearAnimationRunsEightTicksThenTheBlocksFall) {
     EXPECT_EQ(wellPicture(2), (Picture{"........", "..3....."}));
 }
 
+// A top-out during a clear leaves its marks; the next game's first tick clears them away.
+TEST(GameTick, MarksLeftByAnEndedGameGoOnTheNextGamesFirstTick) {
+    startPlaying(0);
+    setWell({});
+    game.cells[6][TopWellRow] = 2;
+    game.colourCount = 1;
+    riseOneRow();
+    ASSERT_EQ(game.screen, Finished);
+    ASSERT_EQ(game.marks[0][0], 80);
+    ASSERT_EQ(game.falling, 1);
+
+    game.level = 1;
+    startGame();
+    game.screen = Playing;
+    gameTick();
+    EXPECT_EQ(wellPicture(2), (Picture{"--------", "........"}));
+    EXPECT_EQ(marksPicture(1), (Picture{"........"}));
+    EXPECT_EQ(game.falling, 0);
+    EXPECT_EQ(game.clearTimer, 0);
+    EXPECT_EQ(game.score, 0);
+}
+
 TEST(GameTick, ForcedRisesWaitForTheWellToRest) {
     startPlaying(2);
     setWell({"..2.....", "........"});
