@@ -1,0 +1,402 @@
+// The wire messages against a fake peer on a loopback socket: the bytes of every message sent,
+// the effect of every message received, and a stream cut anywhere giving the same effects.
+#include "loopback_peer.h"
+
+#include "net/connection.h"
+#include "net/wire.h"
+#include "platform/headless/headless.h"
+#include "rules/game_state.h"
+#include "shell/event_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <ostream>
+
+namespace {
+
+// What received messages may change, compared as a whole so that a handler touching more than
+// its own fields is caught.
+struct Effects {
+    int screen;
+    int result;
+    int cursor;
+    int opponentLevel;
+    int opponentScore;
+    int pendingRises;
+    int clearTimer;
+    std::array<int, WellColumns> heights;
+    std::string log;
+    bool operator==(const Effects&) const = default;
+};
+
+void PrintTo(const Effects& e, std::ostream* out) {
+    *out << "screen " << e.screen << " result " << e.result << " cursor " << e.cursor
+         << " opponentLevel " << e.opponentLevel << " opponentScore " << e.opponentScore
+         << " pendingRises " << e.pendingRises << " clearTimer " << e.clearTimer << " heights";
+    for (int h : e.heights) {
+        *out << ' ' << h;
+    }
+    *out << " log \"" << e.log << '"';
+}
+
+Effects currentEffects() {
+    Effects e{game.screen,        game.result,       game.cursor,     game.opponentLevel,
+              game.opponentScore, game.pendingRises, game.clearTimer, {},
+              game.logText};
+    for (int c = 0; c < WellColumns; ++c) {
+        e.heights[c] = game.opponentHeights[c];
+    }
+    return e;
+}
+
+// A client copy connected to the fake peer.
+class WireTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        headlessStart();
+        std::uint16_t port = 0;
+        listener = rawListen(&port);
+        ASSERT_GE(listener.fd, 0);
+        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessKey(VK_F3);
+        peer = rawAccept(listener, 2000);
+        ASSERT_GE(peer.fd, 0);
+        ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+        copy = game.peerSocket;
+    }
+
+    void TearDown() override {
+        closeClient();
+        headlessReset();
+    }
+
+    // A known state to receive into: mid-game, with a clear running and a peer level known.
+    void setBaseline(int screen) {
+        game.screen = screen;
+        game.result = 0;
+        game.level = 1;
+        game.cursor = 6;
+        game.opponentLevel = 2;
+        game.opponentScore = 5;
+        game.pendingRises = 0;
+        game.clearTimer = 3;
+        game.score = 77;
+        game.chain = 4;
+        for (int c = 0; c < WellColumns; ++c) {
+            game.opponentHeights[c] = 2;
+        }
+        clearLog();
+        logEvent("before");
+    }
+
+    // Sends the bytes and has the copy make exactly one read of them.
+    void deliverAsOneRead(const Bytes& bytes) {
+        rawSend(peer, bytes);
+        ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
+        receiveMessage(copy);
+    }
+
+    RawSocket listener;
+    RawSocket peer;
+    SocketHandle copy = 0;
+};
+
+struct SenderCase {
+    const char* name;
+    std::function<void()> send;
+    Bytes expected;
+    std::function<void()> check;
+};
+
+TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
+    const std::int32_t score = 0x01020304; // shows the byte order of every score field
+    auto prepare = [&] {
+        setBaseline(Playing);
+        game.score = score;
+        game.level = 3;
+        game.opponentLevel = -1;
+        // Heights 0, 13, 2 and 0 (row 0 empty under a block), the rest 1.
+        for (int c = 0; c < WellColumns; ++c) {
+            for (int r = 0; r < WellRows; ++r) {
+                game.cells[c][r] = r == 0 ? 1 : -1;
+            }
+        }
+        game.cells[0][0] = 0;
+        for (int r = 0; r < WellRows; ++r) {
+            game.cells[1][r] = 2;
+        }
+        game.cells[2][1] = 3;
+        game.cells[3][0] = -1;
+        game.cells[3][1] = 4;
+    };
+    const SenderCase cases[] = {
+        {"heights then score report", [] { reportHeights(game.peerSocket); },
+         joined({wireMessage({Heights, 0, 13, 2, 0, 1, 1, 1, 1}),
+                 wireMessage({ScoreReport, score, 4})}),
+         [] { EXPECT_EQ(game.opponentHeights[1], 2) << "versus play keeps the peer's heights"; }},
+        {"score report", [] { sendScoreReport(game.peerSocket); },
+         wireMessage({ScoreReport, score, 4}), [] {}},
+        {"lost twice", [] { sendLost(game.peerSocket); },
+         joined({wireMessage({Lost, score}), wireMessage({Lost, score})}),
+         [] { EXPECT_EQ(game.result, YouLose); }},
+        {"back to select twice", [] { sendBackToSelect(game.peerSocket); },
+         joined({wireMessage({BackToSelect, score}), wireMessage({BackToSelect, score})}),
+         [] { EXPECT_EQ(game.screen, Playing); }},
+        {"level chosen first waits", [] { sendLevelChosen(); }, wireMessage({LevelChosen, 3}),
+         [] { EXPECT_EQ(game.screen, WaitingForOpponent); }},
+        {"level chosen second plays",
+         [] {
+             game.opponentLevel = 0;
+             sendLevelChosen();
+         },
+         wireMessage({LevelChosen, 3}),
+         [] {
+             EXPECT_EQ(game.screen, Playing);
+             EXPECT_EQ(game.score, 0) << "the game was started";
+             EXPECT_EQ(game.riseInterval, 30);
+         }},
+    };
+    for (const SenderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        c.send();
+        EXPECT_EQ(rawReceive(peer, c.expected.size(), 1000), c.expected);
+        EXPECT_TRUE(rawReceiveAll(peer, 20).empty()) << "nothing more is sent";
+        c.check();
+    }
+}
+
+TEST_F(WireTest, SinglePlaySendsNothingAndKeepsItsOwnHeights) {
+    setBaseline(Playing);
+    game.mode = Single;
+    for (int c = 0; c < WellColumns; ++c) {
+        for (int r = 0; r < WellRows; ++r) {
+            game.cells[c][r] = r < c ? 1 : 0;
+        }
+    }
+    game.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
+    reportHeights(game.peerSocket);
+    sendScoreReport(game.peerSocket);
+    sendLost(game.peerSocket);
+    sendBackToSelect(game.peerSocket);
+    EXPECT_TRUE(rawReceiveAll(peer, 50).empty());
+    EXPECT_EQ(currentEffects().heights, (std::array<int, WellColumns>{0, 1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(game.result, 0) << "a loss in single play keeps the caller's result";
+}
+
+struct HandlerCase {
+    const char* name;
+    int screen;
+    Bytes message;
+    std::function<void(Effects&)> change;
+    Bytes reply;
+};
+
+TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
+    const HandlerCase cases[] = {
+        {"level chosen while choosing is only kept",
+         LevelSelect,
+         wireMessage({LevelChosen, 3}),
+         [](Effects& e) {
+             e.opponentLevel = 3;
+             e.log = "before\nlevel receive\n";
+         },
+         {}},
+        {"level chosen while waiting starts the game",
+         WaitingForOpponent,
+         wireMessage({LevelChosen, 0}),
+         [](Effects& e) {
+             e.screen = Playing;
+             e.opponentLevel = 0;
+             e.cursor = 0;
+             e.opponentScore = 0;
+             e.heights = {};
+             e.log = ""; // the new game clears the line just logged
+         },
+         {}},
+        {"attack is one forced rise",
+         Playing,
+         wireMessage({Attack}),
+         [](Effects& e) { e.pendingRises = 1; },
+         {}},
+        {"score of a first clear costs nothing",
+         Playing,
+         wireMessage({ScoreReport, 900, 2}),
+         [](Effects& e) { e.opponentScore = 900; },
+         {}},
+        {"score with chain above 2 costs a rise",
+         Playing,
+         wireMessage({ScoreReport, 900, 3}),
+         [](Effects& e) {
+             e.opponentScore = 900;
+             e.pendingRises = 1;
+         },
+         {}},
+        {"lost makes this side the winner, which answers with its score", Playing,
+         wireMessage({Lost, 4321}),
+         [](Effects& e) {
+             e.clearTimer = 0;
+             e.opponentScore = 4321;
+             e.screen = Finished;
+             e.result = YouWin;
+         },
+         wireMessage({ScoreReport, 77, 4})},
+        {"back to select leaves a running game",
+         Playing,
+         wireMessage({BackToSelect, 1}),
+         [](Effects& e) {
+             e.screen = LevelSelect;
+             e.cursor = 1;
+             e.opponentLevel = -1;
+             e.clearTimer = 0;
+             e.log = "";
+         },
+         {}},
+        {"heights are kept for the outline",
+         Playing,
+         wireMessage({Heights, 0, 1, 2, 3, 13, 12, 5, 6}),
+         [](Effects& e) { e.heights = {0, 1, 2, 3, 13, 12, 5, 6}; },
+         {}},
+        {"heights on the finished screen bring the loss twice", Finished,
+         wireMessage({Heights, 1, 1, 1, 1, 1, 1, 1, 1}),
+         [](Effects& e) {
+             e.heights = {1, 1, 1, 1, 1, 1, 1, 1};
+             e.result = YouLose;
+         },
+         joined({wireMessage({Lost, 77}), wireMessage({Lost, 77})})},
+        {"heights beyond a well are kept to it",
+         Playing,
+         wireMessage({Heights, -1, 14, INT_MIN, INT_MAX, 0, 13, 7, 99}),
+         [](Effects& e) { e.heights = {0, 13, 0, 13, 0, 13, 7, 13}; },
+         {}},
+        {"an unknown kind changes nothing", Playing, wireMessage({16, 1, 2}), [](Effects&) {}, {}},
+    };
+    for (const HandlerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBaseline(c.screen);
+        Effects expected = currentEffects();
+        c.change(expected);
+        deliverAsOneRead(c.message);
+        EXPECT_EQ(currentEffects(), expected);
+        if (!c.reply.empty()) {
+            EXPECT_EQ(rawReceive(peer, c.reply.size(), 1000), c.reply);
+        }
+        EXPECT_TRUE(rawReceiveAll(peer, 20).empty()) << "nothing more is sent";
+    }
+}
+
+TEST_F(WireTest, AStreamCutAnywhereHasTheEffectsOfOneMessagePerRead) {
+    const Bytes messages[] = {
+        wireMessage({LevelChosen, 4}),
+        wireMessage({ScoreReport, 300, 8}),
+        wireMessage({Heights, 1, 2, 3, 4, 5, 6, 7, 8}),
+        wireMessage({ScoreReport, 310, 4}),
+        wireMessage({LevelChosen, 1}),
+    };
+    Bytes stream;
+    for (const Bytes& m : messages) {
+        stream.insert(stream.end(), m.begin(), m.end());
+    }
+
+    setBaseline(LevelSelect);
+    for (const Bytes& m : messages) {
+        deliverAsOneRead(m);
+    }
+    const Effects oneByOne = currentEffects();
+    ASSERT_EQ(oneByOne.pendingRises, 2);
+    ASSERT_EQ(oneByOne.opponentLevel, 1);
+
+    setBaseline(LevelSelect);
+    deliverAsOneRead(stream);
+    EXPECT_EQ(currentEffects(), oneByOne) << "all messages in one read";
+
+    for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+        SCOPED_TRACE("cut after byte " + std::to_string(cut));
+        setBaseline(LevelSelect);
+        deliverAsOneRead(Bytes(stream.begin(), stream.begin() + cut));
+        deliverAsOneRead(Bytes(stream.begin() + cut, stream.end()));
+        EXPECT_EQ(currentEffects(), oneByOne);
+    }
+
+    setBaseline(LevelSelect);
+    for (std::uint8_t byte : stream) {
+        deliverAsOneRead(Bytes{byte});
+    }
+    EXPECT_EQ(currentEffects(), oneByOne) << "one byte per read";
+}
+
+TEST_F(WireTest, AKindWithoutKnownSizeEndsWhatIsBuffered) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        int rises;
+    };
+    const Case cases[] = {{"attack", Attack, 1}, {"unknown kind", 16, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBaseline(Playing);
+        deliverAsOneRead(joined({wireMessage({ScoreReport, 10, 2}), wireMessage({c.kind}),
+                                 wireMessage({ScoreReport, 20, 8})}));
+        EXPECT_EQ(game.opponentScore, 10);
+        EXPECT_EQ(game.pendingRises, c.rises);
+        // The dropped rest leaves no tail behind: the next read starts a message.
+        deliverAsOneRead(wireMessage({ScoreReport, 30, 2}));
+        EXPECT_EQ(game.opponentScore, 30);
+    }
+}
+
+TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
+    setBaseline(Playing);
+    const Effects before = currentEffects();
+    const Bytes report = wireMessage({ScoreReport, 900, 8});
+    deliverAsOneRead(Bytes(report.begin(), report.begin() + 7));
+    EXPECT_EQ(currentEffects(), before) << "a short message";
+
+    // The peer's close reads as 0 bytes; the half message before it stays unhandled.
+    shutdown(peer.fd, SHUT_WR);
+    ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
+    receiveMessage(copy);
+    EXPECT_EQ(currentEffects(), before);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+}
+
+TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
+    setBaseline(Playing);
+    const Effects before = currentEffects();
+    receiveMessage(copy); // nothing waiting on a non-blocking socket
+    ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(headlessMessageBoxes()[0].caption, "ERROR");
+    EXPECT_EQ(headlessMessageBoxes()[0].text, "socket recv ERROR 10035");
+    EXPECT_EQ(currentEffects(), before);
+}
+
+TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
+    setBaseline(Playing);
+    std::uint16_t port = 0;
+    RawSocket second = rawListen(&port);
+    deliverAsOneRead(Bytes{0x00, 0x01}); // half a kind
+    const SocketHandle first = copy;
+    closeClient();
+    peer.close();
+
+    // A new connection, on the descriptor number the closed one freed.
+    game.mode = Client;
+    game.screen = Title;
+    game.clearTimer = 0;
+    headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+    headlessKey(VK_F3);
+    peer = rawAccept(second, 2000);
+    ASSERT_GE(peer.fd, 0);
+    copy = game.peerSocket;
+    ASSERT_EQ(copy, first);
+    setBaseline(Playing);
+    deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
+    EXPECT_EQ(game.opponentScore, 555);
+}
+
+} // namespace
