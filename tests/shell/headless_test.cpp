@@ -61,9 +61,7 @@ TEST_F(ShellTest, DialogsAnswerFromTheScriptInOrder) {
 }
 
 TEST_F(ShellTest, TheGameGoesOnUnderAnOpenDialog) {
-    startSinglePlay();
-    startGame();
-    game.screen = Playing;
+    playSingleGame();
     game.riseCountdown = 3;
     headlessAnswerDialog({IDCANCEL, "", "", 3, 0});
     char port[8] = "";

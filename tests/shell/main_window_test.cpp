@@ -119,9 +119,7 @@ TEST_F(ShellTest, WindowMessagesAnswerAsTheWindowProcedureDoes) {
 }
 
 TEST_F(ShellTest, EveryTimerMessageIsOneTickWhateverItsId) {
-    startSinglePlay();
-    startGame();
-    game.screen = Playing;
+    playSingleGame();
     game.riseCountdown = 5;
     for (std::uintptr_t id : {1u, 7u, 0u}) {
         send(WM_TIMER, id);
@@ -131,9 +129,7 @@ TEST_F(ShellTest, EveryTimerMessageIsOneTickWhateverItsId) {
 
 // A block falls one row in the tick; the frame of that tick shows it on the lower row.
 TEST_F(ShellTest, ATimerFrameShowsTheStateAfterItsTick) {
-    startSinglePlay();
-    startGame();
-    game.screen = Playing;
+    playSingleGame();
     game.cells[0][5] = 1;
     game.falling = 1;
     auto pixelOfRow = [](int row) { return headlessPixel(60, 280 - 20 * row); };
@@ -168,9 +164,7 @@ TEST_F(ShellTest, KeyReleasesAndSocketNotificationsAskForARepaint) {
 }
 
 TEST_F(ShellTest, APaintDrawsTheFrameAndChangesNothing) {
-    startSinglePlay();
-    startGame();
-    game.screen = Playing;
+    playSingleGame();
     game.cells[2][0] = 3;
     game.falling = 1;
     auto before = snapshot();

@@ -21,6 +21,14 @@ class ShellTest : public ::testing::Test {
     }
 };
 
+// A single game at "Super EASY" with an empty well, as Space on level select starts it.
+inline void playSingleGame() {
+    game.screen = LevelSelect;
+    game.mode = Single;
+    game.cursor = 0;
+    headlessKeyUp(VK_SPACE);
+}
+
 // A byte copy of the whole game state, to show that something changed nothing at all.
 inline std::vector<unsigned char> snapshot() {
     std::vector<unsigned char> bytes(sizeof game);
