@@ -1,0 +1,5 @@
+# frame_dump: renders the game's screens to PNG files for a person to look at.
+find_package(PNG REQUIRED)
+add_executable(frame_dump ${CMAKE_CURRENT_LIST_DIR}/frame_dump.cpp)
+vorlix_link_front_end(frame_dump vorlix_headless)
+target_link_libraries(frame_dump PRIVATE PNG::PNG)

@@ -1,0 +1,255 @@
+// Renders every screen of the game, in the states worth looking at, to PNG files in a folder, so
+// that a person can check each picture without playing up to it.
+//
+// Usage: frame_dump <folder>
+#include "platform/canvas.h"
+#include "rules/game_state.h"
+#include "shell/event_log.h"
+#include "view/view.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool writePng(const std::string& path, const std::uint32_t* pixels, int width, int height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "frame_dump: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+        std::fclose(file);
+        std::fprintf(stderr, "frame_dump: PNG writing failed for %s\n", path.c_str());
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+            row[3 * x] = static_cast<png_byte>(p >> 16);
+            row[3 * x + 1] = static_cast<png_byte>(p >> 8);
+            row[3 * x + 2] = static_cast<png_byte>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// A state as a game in progress leaves it, the drawing resources kept.
+void resetGame() {
+    Canvas* surface = game.backBufferDC;
+    Bitmap* bitmap = game.backBufferBitmap;
+    const Font* font = game.textFont;
+    game = GameState{};
+    game.backBufferDC = surface;
+    game.backBufferBitmap = bitmap;
+    game.textFont = font;
+    game.chain = 1;
+    game.opponentLevel = -1;
+}
+
+void startPlaying(std::int32_t mode) {
+    resetGame();
+    game.screen = Playing;
+    game.mode = mode;
+    game.level = 2;
+    game.cursor = 3;
+}
+
+// Fills the bottom rows with blocks in every colour, and copies their heights to the outline.
+void fillWell(int rows) {
+    for (int c = 0; c < WellColumns; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            game.cells[c][r] = 1 + (c + 2 * r) % 6;
+        }
+    }
+    for (int c = 0; c < WellColumns; ++c) {
+        game.opponentHeights[c] = rows - (c % 3);
+    }
+}
+
+// A group of `size` blocks being cleared in a row, its anchor (10 x size) at the right end.
+void markGroup(int firstColumn, int row, int size) {
+    for (int i = 0; i < size; ++i) {
+        game.cells[firstColumn + i][row] = 2;
+        game.marks[firstColumn + i][row] = 1;
+    }
+    game.marks[firstColumn + size - 1][row] = 10 * size;
+}
+
+struct Dump {
+    std::string folder;
+    int written = 0;
+    bool failed = false;
+
+    void frame(const char* name) {
+        renderFrame(nullptr);
+        const std::uint32_t* pixels = canvasPixels(game.backBufferDC);
+        if (pixels == nullptr ||
+            !writePng(folder + "/" + name + ".png", pixels, canvasWidth(game.backBufferDC),
+                      canvasHeight(game.backBufferDC))) {
+            failed = true;
+            return;
+        }
+        ++written;
+    }
+};
+
+void dumpAll(Dump& dump) {
+    resetGame();
+    dump.frame("title");
+
+    for (int cursor = 0; cursor < 5; ++cursor) {
+        resetGame();
+        game.screen = LevelSelect;
+        game.mode = cursor % 2 == 0 ? Single : Client;
+        game.cursor = cursor;
+        char name[32];
+        std::snprintf(name, sizeof name, "level_select_%d", cursor);
+        dump.frame(name);
+    }
+
+    resetGame();
+    game.screen = WaitingForOpponent;
+    game.mode = Server;
+    dump.frame("waiting");
+    game.mode = Single;
+    dump.frame("waiting_connection_gone");
+
+    startPlaying(Server);
+    game.score = 1230;
+    game.opponentScore = 870;
+    game.opponentLevel = 4;
+    fillWell(5);
+    game.cells[0][5] = 7; // a value with no colour of its own shows white
+    dump.frame("playing_versus");
+
+    startPlaying(Single);
+    fillWell(3);
+    dump.frame("playing_single");
+
+    // One group on the first clear of a chain: a one-line popup, every phase.
+    for (int timer = 1; timer <= 8; ++timer) {
+        startPlaying(Single);
+        fillWell(2);
+        markGroup(1, 2, 4);
+        game.chain = 2;
+        game.clearTimer = timer;
+        char name[32];
+        std::snprintf(name, sizeof name, "clear_chain2_timer%d", timer);
+        dump.frame(name);
+    }
+    // Two groups on a later link: two-line popups, the first value grey and the second green.
+    for (int timer : {2, 4, 6}) {
+        startPlaying(Server);
+        fillWell(2);
+        markGroup(0, 2, 4);
+        markGroup(2, 4, 6);
+        game.chain = 8;
+        game.clearTimer = timer;
+        char name[32];
+        std::snprintf(name, sizeof name, "clear_chain8_timer%d", timer);
+        dump.frame(name);
+    }
+    // A group of ten and a long chain: the wider boxes.
+    startPlaying(Single);
+    markGroup(0, 0, 8);
+    markGroup(6, 1, 2);
+    game.marks[7][0] = 1;
+    game.marks[7][1] = 100; // the anchor of all ten
+    game.chain = 2;
+    game.clearTimer = 3;
+    dump.frame("clear_group_of_ten");
+    game.chain = 256;
+    dump.frame("clear_chain256");
+
+    const struct {
+        std::int32_t mode;
+        std::int32_t result;
+        const char* name;
+    } endings[] = {{Single, GameOver, "finished_game_over"},
+                   {Client, YouWin, "finished_you_win"},
+                   {Server, YouLose, "finished_you_lose"}};
+    for (auto ending : endings) {
+        startPlaying(ending.mode);
+        fillWell(WellRows - 1);
+        game.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
+        game.screen = Finished;
+        game.result = ending.result;
+        game.score = 4560;
+        game.opponentScore = -20;
+        game.opponentLevel = 0;
+        dump.frame(ending.name);
+    }
+
+    startPlaying(Client);
+    fillWell(4);
+    const char* lines[] = {"server exit.",
+                           "接続中...",
+                           "start session.",
+                           " socket4-1",
+                           "start session - exit",
+                           "message: socket connected",
+                           "level receive",
+                           "message : socket closed",
+                           "socket closed.",
+                           "server waiting...",
+                           "start tcp server",
+                           "socket OK",
+                           "bind OK",
+                           "listen OK",
+                           "accept!"};
+    for (const char* line : lines) {
+        logEvent(line);
+    }
+    dump.frame("event_log_full");
+    game.screen = Title;
+    dump.frame("event_log_on_title");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: frame_dump <folder>\n");
+        return 2;
+    }
+    Dump dump;
+    dump.folder = argv[1];
+    if (mkdir(dump.folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "frame_dump: cannot make %s: %s\n", dump.folder.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+
+    game.backBufferDC = createMemoryCanvas();
+    game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    game.previousBitmap = selectBitmap(game.backBufferDC, game.backBufferBitmap);
+    game.textFont = createTextFont();
+
+    dumpAll(dump);
+
+    selectBitmap(game.backBufferDC, game.previousBitmap);
+    deleteBitmap(game.backBufferBitmap);
+    deleteFont(game.textFont);
+    deleteCanvas(game.backBufferDC);
+    std::printf("%d frames written to %s\n", dump.written, dump.folder.c_str());
+    return dump.failed ? 1 : 0;
+}
