@@ -5,7 +5,44 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every allocation of the program is counted, to show that a tick, a frame and a key allocate
+// nothing.
 namespace {
+std::atomic<long> allocations{0};
+}
+
+// g++ 12 takes the free() of these replacements for a mismatch once they are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* block = std::malloc(size ? size : 1)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+// Runs the body once per iteration and reports the allocations it made per iteration.
+template <typename Body> void measure(benchmark::State& state, Body body) {
+    long before = allocations.load();
+    for (auto _ : state) {
+        body();
+    }
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
 
 // A game at "NORMAL" with the well half full, so every frame draws many blocks.
 void startBusyGame() {
@@ -24,10 +61,10 @@ void startBusyGame() {
 
 void BM_TimerMessage(benchmark::State& state) {
     startBusyGame();
-    for (auto _ : state) {
+    measure(state, [] {
         headlessTick();
         benchmark::DoNotOptimize(headlessPixel(60, 280));
-    }
+    });
     if (game.screen != Playing) {
         state.SkipWithError("the game moved on");
     }
@@ -39,12 +76,12 @@ void BM_KeyReleaseWithRepaint(benchmark::State& state) {
     startBusyGame();
     game.cursor = 5;
     bool up = true;
-    for (auto _ : state) {
+    measure(state, [&up] {
         // Up and Down in turn keep the cursor between rows 5 and 6, so the game never changes.
         headlessKeyUp(up ? VK_UP : VK_DOWN);
         up = !up;
         benchmark::DoNotOptimize(headlessPixel(60, 280));
-    }
+    });
     if (game.screen != Playing || game.cursor < 5 || game.cursor > 6) {
         state.SkipWithError("the game moved on");
     }
