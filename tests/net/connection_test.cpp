@@ -1,0 +1,277 @@
+// The server and client connections under the headless front end: the settings dialogs, every
+// log line in order, the error boxes of each failure, and what each side does when the other
+// arrives or leaves. Peers are raw loopback sockets.
+#include "loopback_peer.h"
+
+#include "net/connection.h"
+#include "net/wire.h"
+#include "platform/headless/headless.h"
+#include "rules/game_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+bool isOpen(SocketHandle socket) {
+    return socket != 0 && socket != INVALID_SOCKET;
+}
+
+class ConnectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { headlessStart(); }
+    void TearDown() override {
+        closeClient();
+        stopServer();
+        headlessReset();
+    }
+
+    // F2 on the title screen with OK on the port.
+    void startServerOn(std::uint16_t port) {
+        headlessAnswerDialog({IDOK, std::to_string(port), ""});
+        headlessKey(VK_F2);
+    }
+    // F3 on the title screen with OK on host and port.
+    void connectTo(const std::string& host, std::uint16_t port) {
+        headlessAnswerDialog({IDOK, host, std::to_string(port)});
+        headlessKey(VK_F3);
+    }
+    void expectOneBox(const std::string& text) {
+        ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+        EXPECT_EQ(headlessMessageBoxes()[0].caption, "ERROR");
+        EXPECT_EQ(headlessMessageBoxes()[0].text, text);
+        headlessClearMessageBoxes();
+    }
+};
+
+TEST(PortText, IsReadAsTheDialogsReadIt) {
+    struct Case {
+        const char* text;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"50000", 50000},
+        {"  123abc", 123},
+        {"\t\n\v\f\r 7", 7},
+        {"+80", 80},
+        {"70000", 4464},
+        {"-1", 65535},
+        {"65536", 0},
+        {"abc", 0},
+        {"0x50", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        // Wraps at 32 bits: 2^32 + 50000, and a run of digits far past any width.
+        {"4295017296", 50000},
+        {"99999999999999999999999999", 65535},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parsePortText(c.text), c.port) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
+    const std::uint16_t port = freePort();
+    startServerOn(port);
+    EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK",
+                                 "listen OK"}));
+    EXPECT_EQ(game.screen, Title) << "the server waits on the title screen";
+    EXPECT_EQ(game.serverPort, port);
+
+    // The client arrives during a clear of a single game played meanwhile.
+    game.screen = Playing;
+    game.clearTimer = 4;
+    RawSocket client = rawConnect(port);
+    ASSERT_GE(client.fd, 0);
+    ASSERT_TRUE(pumpUntil([] { return game.screen == LevelSelect; }, 2000));
+    EXPECT_EQ(logLines(),
+              (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK", "listen OK",
+                     "message : accept", "server session start", "accept!"}));
+    EXPECT_EQ(game.peerAccepted, 1);
+    EXPECT_EQ(game.peerSocket, game.acceptedSocket);
+    EXPECT_EQ(game.clearTimer, 0) << "keys work again on level selection";
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+
+    // While a client is accepted the server dialog is refused without a word.
+    const int dialogs = headlessServerDialogsShown();
+    EXPECT_EQ(openServerDialog(), 0);
+    EXPECT_EQ(headlessServerDialogsShown(), dialogs);
+    EXPECT_EQ(logLines().back(), "accept!");
+
+    // A second client is closed at once; the first connection carries on.
+    const SocketHandle first = game.peerSocket;
+    RawSocket second = rawConnect(port);
+    ASSERT_GE(second.fd, 0);
+    ASSERT_TRUE(pumpUntil([] { return logLines().back() == "second client closed"; }, 2000));
+    EXPECT_TRUE(rawSeesClose(second, 2000));
+    EXPECT_EQ(game.peerSocket, first);
+    EXPECT_EQ(game.screen, LevelSelect);
+    rawSend(client, wireMessage({ScoreReport, 640, 2}));
+    EXPECT_TRUE(pumpUntil([] { return game.opponentScore == 640; }, 2000));
+
+    // The client leaves: the server stops and plays on alone.
+    game.screen = Playing;
+    client.close();
+    ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
+    Lines lines = logLines();
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+              (Lines{"message : client closed", "server exit."}));
+    EXPECT_EQ(game.screen, Playing);
+    EXPECT_EQ(game.peerAccepted, 0);
+    EXPECT_FALSE(isOpen(game.listenSocket));
+    EXPECT_FALSE(isOpen(game.acceptedSocket));
+    EXPECT_LT(rawConnect(port).fd, 0) << "the server no longer listens";
+}
+
+TEST_F(ConnectionTest, AServerThatCannotStartSaysWhyAndCanStartAgain) {
+    std::uint16_t taken = 0;
+    RawSocket holder = rawListen(&taken);
+    startServerOn(taken);
+    expectOneBox("socket Bindエラー");
+    EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK"}));
+    EXPECT_EQ(game.mode, Server);
+    EXPECT_EQ(game.screen, Title);
+    EXPECT_FALSE(isOpen(game.listenSocket)) << "the failed start closed its socket";
+
+    startServerOn(freePort());
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(logLines().back(), "listen OK");
+}
+
+TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
+    struct Case {
+        unsigned key;
+        int mode;
+        const char* firstLine;
+    };
+    const Case cases[] = {{VK_F2, Server, "server waiting..."}, {VK_F3, Client, "接続中..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        headlessStart();
+        headlessAnswerDialog({IDCANCEL, "1", "2"});
+        headlessKey(c.key);
+        EXPECT_EQ(game.mode, c.mode);
+        EXPECT_EQ(game.screen, Title);
+        EXPECT_EQ(logLines(), (Lines{c.firstLine}));
+        EXPECT_EQ(game.listenSocket, 0u);
+        EXPECT_EQ(game.clientSocket, 0u);
+        EXPECT_TRUE(headlessMessageBoxes().empty());
+    }
+}
+
+TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
+    // A stopped server, then a client connection that may reuse its descriptor number.
+    startServerOn(freePort());
+    stopServer();
+    std::uint16_t port = 0;
+    RawSocket listener = rawListen(&port);
+    game.screen = Title;
+    connectTo("127.0.0.1", port);
+    RawSocket server = rawAccept(listener, 2000);
+    ASSERT_GE(server.fd, 0);
+
+    stopServer();
+    stopServer();
+    Lines lines = logLines();
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"server exit.", "server exit."}));
+    EXPECT_FALSE(rawSeesClose(server, 100)) << "the client connection is still open";
+
+    closeClient();
+    EXPECT_TRUE(rawSeesClose(server, 2000));
+    closeClient();
+    EXPECT_EQ(logLines().back(), "socket closed.");
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+}
+
+TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) {
+    std::uint16_t port = 0;
+    RawSocket listener = rawListen(&port);
+    game.clearTimer = 0;
+    connectTo("localhost", port);
+    EXPECT_EQ(game.screen, LevelSelect) << "level selection shows before the connection is made";
+    EXPECT_EQ(game.peerSocket, game.clientSocket);
+    RawSocket server = rawAccept(listener, 2000);
+    ASSERT_GE(server.fd, 0);
+    ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+    EXPECT_EQ(logLines(), (Lines{"接続中...", "start session.", " socket4-1",
+                                 "start session - exit", "message: socket connected"}));
+
+    rawSend(server, wireMessage({LevelChosen, 2}));
+    ASSERT_TRUE(pumpUntil([] { return game.opponentLevel == 2; }, 2000));
+
+    game.screen = Playing;
+    server.close();
+    ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
+    Lines lines = logLines();
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+              (Lines{"message : socket closed", "socket closed."}));
+    EXPECT_EQ(game.screen, Playing);
+    EXPECT_FALSE(isOpen(game.clientSocket));
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+}
+
+TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
+    std::uint16_t refusing = 0;
+    RawSocket notListening = rawRefusingPort(&refusing);
+    struct Case {
+        const char* name;
+        std::string host;
+        std::uint16_t port;
+        std::string box;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"refused", "127.0.0.1", refusing, "connect ERROR 10061", "error4"},
+        {"unknown host", "nowhere.invalid", refusing, "host not found ERROR 11001",
+         "host not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        connectTo(c.host, c.port);
+        // A refusal may be told by the connect call itself or by its completion.
+        pumpUntil([] { return !headlessMessageBoxes().empty(); }, 2000);
+        expectOneBox(c.box);
+        EXPECT_EQ(logLines().back(), c.lastLine);
+        EXPECT_FALSE(logHas("message: socket connected"));
+        EXPECT_EQ(game.screen, Title);
+        EXPECT_EQ(game.mode, Client);
+        EXPECT_FALSE(isOpen(game.clientSocket));
+
+        std::uint16_t port = 0;
+        RawSocket listener = rawListen(&port);
+        connectTo("127.0.0.1", port);
+        RawSocket server = rawAccept(listener, 2000);
+        ASSERT_GE(server.fd, 0);
+        EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+        EXPECT_EQ(game.screen, LevelSelect);
+        closeClient();
+    }
+}
+
+TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {
+    // 58 blanks and "500017": the 64th character falls outside the 63 that are read.
+    headlessAnswerDialog({IDOK, std::string(58, ' ') + "500017", ""});
+    headlessKey(VK_F2);
+    EXPECT_EQ(game.serverPort, 50001);
+    stopServer();
+
+    // The host's 1024th character is cut off, leaving a reserved name that is never looked up.
+    const std::string host = std::string(1015, 'a') + ".invalid" + "x";
+    const std::string port = std::string(1018, ' ') + "500017";
+    headlessClearMessageBoxes();
+    headlessAnswerDialog({IDOK, host, port});
+    game.screen = Title;
+    headlessKey(VK_F3);
+    EXPECT_EQ(std::strlen(game.clientHostText), 1023u);
+    EXPECT_EQ(parsePortText(game.clientPortText), 50001);
+    expectOneBox("host not found ERROR 11001");
+}
+
+} // namespace
