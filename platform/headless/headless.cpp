@@ -46,13 +46,6 @@ int send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
 
 } // namespace
 
-WindowHandle headlessWindowHandle() {
-    return &windowObject;
-}
-PaintTarget headlessPaintTarget() {
-    return &paintTargetObject;
-}
-
 int headlessDeliverPending() {
     // A handler that posts while another notification is being handled only queues it: the loop
     // below reaches it next, in order, as a window's message queue would.

@@ -80,3 +80,19 @@ TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
     headlessClearMessageBoxes();
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
+
+TEST_F(ShellTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
+    game.mode = Client;
+    postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CONNECT);
+    postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CLOSE);
+    EXPECT_EQ(game.mode, Client) << "a posted notification is not handled inside the post";
+    EXPECT_STREQ(game.logText, "");
+    headlessTakeRepaintRequests();
+
+    EXPECT_EQ(headlessPump(0), 2);
+    EXPECT_STREQ(game.logText,
+                 "message: socket connected\nmessage : socket closed\nsocket closed.\n");
+    EXPECT_EQ(game.mode, Single);
+    EXPECT_EQ(headlessTakeRepaintRequests(), 2);
+    EXPECT_EQ(headlessPump(0), 0);
+}
