@@ -1,8 +1,5 @@
-// The fake peer's raw loopback sockets and the bounded waits of the versus link's tests.
+// The fake peer's raw loopback sockets, with every wait bounded.
 #include "loopback_peer.h"
-
-#include "platform/headless/headless.h"
-#include "rules/game_state.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -178,36 +175,4 @@ bool rawSeesClose(const RawSocket& socket, int timeoutMs) {
         }
     }
     return false;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    long long deadline = monotonicMs() + timeoutMs;
-    while (!done()) {
-        int left = leftUntil(deadline);
-        if (left == 0) {
-            return done();
-        }
-        headlessPump(std::min(left, 10));
-    }
-    return true;
-}
-
-std::vector<std::string> logLines() {
-    std::vector<std::string> lines;
-    std::string text(game.logText);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-bool logHas(const std::string& line) {
-    std::vector<std::string> lines = logLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
