@@ -5,7 +5,9 @@
 #include "platform/font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 struct Bitmap {
@@ -128,9 +130,20 @@ static void fillArea(Bitmap* bitmap, Coord left, Coord top, Coord right, Coord b
     if (left >= right || top >= bottom) {
         return;
     }
+    std::uint32_t* pixels = bitmap->pixels;
+    Coord width = bitmap->width;
+    if (left == 0 && right == width) {
+        // Whole rows are one run; black, the colour of every frame's start, is a byte fill.
+        if (colour == 0) {
+            std::memset(pixels + top * width, 0,
+                        static_cast<std::size_t>((bottom - top) * width) * sizeof *pixels);
+        } else {
+            std::fill(pixels + top * width, pixels + bottom * width, colour);
+        }
+        return;
+    }
     for (Coord y = top; y < bottom; ++y) {
-        std::fill(bitmap->pixels + y * bitmap->width + left,
-                  bitmap->pixels + y * bitmap->width + right, colour);
+        std::fill(pixels + y * width + left, pixels + y * width + right, colour);
     }
 }
 
@@ -270,21 +283,27 @@ static const std::uint16_t MissingFullWidth[GlyphRows] = {
 };
 
 // Paints the set bits of one glyph, its rows `width` bits wide with the leftmost pixel highest.
+// Only the set bits inside the surface are visited.
 template <typename Row>
 static void drawGlyph(Bitmap* bitmap, Coord x, Coord y, const Row* rows, int width,
                       std::uint32_t colour) {
     Coord firstColumn = std::max<Coord>(0, -x);
     Coord endColumn = std::min<Coord>(width, bitmap->width - x);
+    if (firstColumn >= endColumn) {
+        return;
+    }
+    std::uint32_t visible = ((1u << (endColumn - firstColumn)) - 1) << (width - endColumn);
     for (int row = 0; row < GlyphRows; ++row) {
         Coord py = y + GlyphTop + row;
-        if (py < 0 || py >= bitmap->height || rows[row] == 0) {
+        std::uint32_t bits = rows[row] & visible;
+        if (bits == 0 || py < 0 || py >= bitmap->height) {
             continue;
         }
-        std::uint32_t* line = bitmap->pixels + py * bitmap->width;
-        for (Coord column = firstColumn; column < endColumn; ++column) {
-            if ((rows[row] >> (width - 1 - column)) & 1) {
-                line[x + column] = colour;
-            }
+        std::uint32_t* line = bitmap->pixels + py * bitmap->width + (width - 1);
+        while (bits != 0) {
+            int bit = 31 - std::countl_zero(bits);
+            line[x - bit] = colour;
+            bits &= ~(1u << bit);
         }
     }
 }
