@@ -1,0 +1,241 @@
+// The GTK front end's side of the core's contract: the timer, quitting, repaints, presenting the
+// frame, the tick count, and the GLib watches that drive the POSIX socket layer.
+#include "platform/frontend.h"
+#include "platform/canvas.h"
+#include "platform/gtk/gtk_internal.h"
+#include "platform/posix/async_sockets.h"
+#include "shell/main_window.h"
+
+#include <glib-unix.h>
+#include <poll.h>
+#include <time.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+GtkFrontEnd frontEnd;
+
+namespace {
+
+// The one timer the game runs; its GLib source id is kept beside the game's own id.
+struct RunningTimer {
+    std::uintptr_t id;
+    guint source;
+};
+RunningTimer runningTimer{0, 0};
+
+bool quitting = false;
+int quitCode = 0;
+std::vector<GMainLoop*> nestedLoops;
+
+// Which way a frame reaches the screen: a tick's frame is shown by a queued draw, a paint's frame
+// is drawn by the draw handler that asked for it.
+struct PresentTarget {
+    bool fromTick;
+};
+PresentTarget tickTarget{true};
+PresentTarget paintTarget{false};
+
+gboolean onTimerSource(gpointer) {
+    if (frontEnd.windowAlive) {
+        onTimer(&tickTarget);
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+// Socket notifications wait here and are handed to the shell one by one, in the order they were
+// posted; each is delivered by an idle of its own, so a message box opened by one handler still
+// sees the next notifications in its nested loop.
+struct PostedNotification {
+    unsigned message;
+    std::uintptr_t socket;
+    std::intptr_t lParam;
+};
+std::deque<PostedNotification> postedNotifications;
+guint deliverySource = 0;
+
+gboolean deliverNotification(gpointer) {
+    deliverySource = 0;
+    if (postedNotifications.empty()) {
+        return G_SOURCE_REMOVE;
+    }
+    PostedNotification next = postedNotifications.front();
+    postedNotifications.pop_front();
+    if (!postedNotifications.empty()) {
+        deliverySource = g_idle_add_full(G_PRIORITY_DEFAULT, deliverNotification, nullptr, nullptr);
+    }
+    if (frontEnd.windowAlive) {
+        onSocketNotification(frontEnd.window, next.message, next.socket, next.lParam);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// One GLib watch per descriptor that the socket layer wants watched.
+std::vector<guint> socketSources;
+
+gboolean onSocketSource(gint descriptor, GIOCondition condition, gpointer) {
+    // GLib's conditions carry poll()'s values.
+    socketReady(descriptor, static_cast<short>(condition));
+    return G_SOURCE_CONTINUE;
+}
+
+void rebuildSocketWatches() {
+    for (guint source : socketSources) {
+        g_source_remove(source);
+    }
+    socketSources.clear();
+    SocketWatch watches[MaxSocketWatches];
+    int count = currentSocketWatches(watches, MaxSocketWatches);
+    for (int i = 0; i < count; ++i) {
+        GIOCondition condition = static_cast<GIOCondition>(watches[i].pollEvents);
+        socketSources.push_back(g_unix_fd_add_full(G_PRIORITY_DEFAULT, watches[i].descriptor,
+                                                   condition, onSocketSource, nullptr, nullptr));
+    }
+}
+
+} // namespace
+
+std::uintptr_t startTimer(WindowHandle, std::uintptr_t id, unsigned milliseconds) {
+    if (runningTimer.source != 0) {
+        g_source_remove(runningTimer.source);
+    }
+    // GLib schedules the next period from the tick just handled: a late tick is not made up.
+    runningTimer.source = g_timeout_add(milliseconds, onTimerSource, nullptr);
+    runningTimer.id = id != 0 ? id : 1;
+    return runningTimer.id;
+}
+
+void stopTimer(WindowHandle, std::uintptr_t id) {
+    if (runningTimer.source != 0 && id == runningTimer.id) {
+        g_source_remove(runningTimer.source);
+        runningTimer = RunningTimer{0, 0};
+    }
+}
+
+void postQuit(int exitCode) {
+    if (quitting) {
+        return;
+    }
+    quitting = true;
+    quitCode = exitCode;
+    wakeNestedLoops();
+}
+
+void destroyWindow(WindowHandle window) {
+    if (!frontEnd.windowAlive || window != frontEnd.window) {
+        return;
+    }
+    frontEnd.windowAlive = false;
+    onDestroy(window);
+    postedNotifications.clear();
+    GtkWidget* widget = frontEnd.window;
+    frontEnd.menuBar = nullptr;
+    frontEnd.frameArea = nullptr;
+    gtk_widget_destroy(widget);
+}
+
+void requestRepaint(WindowHandle window) {
+    if (!frontEnd.windowAlive || window != frontEnd.window) {
+        return;
+    }
+    // The draw must run the paint handler: the state changed since the last tick's frame.
+    frontEnd.tickFramePending = false;
+    gtk_widget_queue_draw(frontEnd.frameArea);
+}
+
+void presentFrame(PaintTarget target, const Canvas* backBuffer) {
+    const std::uint32_t* pixels = backBuffer != nullptr ? canvasPixels(backBuffer) : nullptr;
+    if (target == nullptr || pixels == nullptr || frontEnd.frameImage == nullptr) {
+        return;
+    }
+    cairo_surface_flush(frontEnd.frameImage);
+    unsigned char* image = cairo_image_surface_get_data(frontEnd.frameImage);
+    int stride = cairo_image_surface_get_stride(frontEnd.frameImage);
+    int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
+    int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(image + static_cast<std::size_t>(y) * stride,
+                    pixels + static_cast<std::size_t>(y) * canvasWidth(backBuffer),
+                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    }
+    cairo_surface_mark_dirty(frontEnd.frameImage);
+    if (static_cast<const PresentTarget*>(target)->fromTick && frontEnd.frameArea != nullptr) {
+        frontEnd.tickFramePending = true;
+        gtk_widget_queue_draw(frontEnd.frameArea);
+    }
+}
+
+std::uint32_t tickCount() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Wraps after 49.7 days, as the system's tick count does.
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(now.tv_sec) * 1000u +
+                                      static_cast<unsigned long long>(now.tv_nsec) / 1000000u);
+}
+
+void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
+                            std::intptr_t lParam) {
+    if (!frontEnd.windowAlive || window != frontEnd.window) {
+        return;
+    }
+    postedNotifications.push_back({message, socket, lParam});
+    if (deliverySource == 0) {
+        deliverySource = g_idle_add_full(G_PRIORITY_DEFAULT, deliverNotification, nullptr, nullptr);
+    }
+}
+
+void socketWatchesChanged() {
+    rebuildSocketWatches();
+}
+
+gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer) {
+    if (!frontEnd.tickFramePending && frontEnd.windowAlive) {
+        onPaint(&paintTarget);
+    }
+    frontEnd.tickFramePending = false;
+    int width = gtk_widget_get_allocated_width(widget);
+    int height = gtk_widget_get_allocated_height(widget);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // Only a maximized window has room around the frame; it shows the black background there.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (width > FrameWidth) {
+        cairo_rectangle(cr, FrameWidth, 0, width - FrameWidth, height);
+    }
+    if (height > FrameHeight) {
+        cairo_rectangle(cr, 0, FrameHeight, FrameWidth, height - FrameHeight);
+    }
+    cairo_fill(cr);
+    cairo_set_source_surface(cr, frontEnd.frameImage, 0, 0);
+    cairo_rectangle(cr, 0, 0, FrameWidth, FrameHeight);
+    cairo_fill(cr);
+    frontEnd.firstFrameDrawn = true;
+    return TRUE;
+}
+
+void runNestedLoop(const bool* done) {
+    if (quitting || *done) {
+        return;
+    }
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    nestedLoops.push_back(loop);
+    while (!quitting && !*done) {
+        g_main_loop_run(loop);
+    }
+    nestedLoops.pop_back();
+    g_main_loop_unref(loop);
+}
+
+void wakeNestedLoops() {
+    for (GMainLoop* loop : nestedLoops) {
+        g_main_loop_quit(loop);
+    }
+}
+
+bool quitRequested() {
+    return quitting;
+}
+
+int frontEndExitCode() {
+    return quitCode;
+}

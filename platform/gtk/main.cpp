@@ -1,0 +1,45 @@
+// The Linux desktop program: start-up as the game's entry does it, then the GTK main loop.
+#include "platform/gtk/gtk_internal.h"
+#include "rules/game_state.h"
+#include "shell/main_window.h"
+
+#include <time.h>
+
+namespace {
+
+long long monotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for the first frame to be drawn, the way the window is painted once before the game is
+// seeded; a display that never draws the window does not hold the start up for long.
+void paintOnce() {
+    long long deadline = monotonicMs() + 2000;
+    while (!frontEnd.firstFrameDrawn && !quitRequested() && monotonicMs() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+}
+
+} // namespace
+
+// The game takes no command line: nothing of it reaches GTK or the game.
+int main() {
+    int argc = 0;
+    char** argv = nullptr;
+    if (!gtk_init_check(&argc, &argv)) {
+        return 1;
+    }
+    GtkWidget* window = createMainWindow();
+    onCreate(window);
+    game.mainWindow = window;
+    gtk_widget_show_all(window);
+    paintOnce();
+    onStarted();
+    bool never = false;
+    runNestedLoop(&never);
+    return frontEndExitCode();
+}
