@@ -274,7 +274,7 @@ std::uint32_t textColour(const Canvas* canvas) {
 }
 
 // A character the font has no glyph for shows as a box, so that it is never silently lost.
-static const std::uint8_t MissingHalfWidth[GlyphRows] = {
+static const std::uint16_t MissingHalfWidth[GlyphRows] = {
     0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 0x7E, 0x00,
 };
 static const std::uint16_t MissingFullWidth[GlyphRows] = {
@@ -284,8 +284,7 @@ static const std::uint16_t MissingFullWidth[GlyphRows] = {
 
 // Paints the set bits of one glyph, its rows `width` bits wide with the leftmost pixel highest.
 // Only the set bits inside the surface are visited.
-template <typename Row>
-static void drawGlyph(Bitmap* bitmap, Coord x, Coord y, const Row* rows, int width,
+static void drawGlyph(Bitmap* bitmap, Coord x, Coord y, const std::uint16_t* rows, int width,
                       std::uint32_t colour) {
     Coord firstColumn = std::max<Coord>(0, -x);
     Coord endColumn = std::min<Coord>(width, bitmap->width - x);
@@ -293,16 +292,16 @@ static void drawGlyph(Bitmap* bitmap, Coord x, Coord y, const Row* rows, int wid
         return;
     }
     std::uint32_t visible = ((1u << (endColumn - firstColumn)) - 1) << (width - endColumn);
-    for (int row = 0; row < GlyphRows; ++row) {
-        Coord py = y + GlyphTop + row;
+    Coord top = y + GlyphTop;
+    Coord firstRow = std::max<Coord>(0, -top);
+    Coord endRow = std::min<Coord>(GlyphRows, bitmap->height - top);
+    for (Coord row = firstRow; row < endRow; ++row) {
         std::uint32_t bits = rows[row] & visible;
-        if (bits == 0 || py < 0 || py >= bitmap->height) {
-            continue;
-        }
-        std::uint32_t* line = bitmap->pixels + py * bitmap->width + (width - 1);
+        // Bit b of a row is the pixel b columns left of the cell's last column.
+        std::uint32_t* lastColumn = bitmap->pixels + (top + row) * bitmap->width + x + width - 1;
         while (bits != 0) {
             int bit = 31 - std::countl_zero(bits);
-            line[x - bit] = colour;
+            lastColumn[-bit] = colour;
             bits &= ~(1u << bit);
         }
     }
@@ -320,23 +319,18 @@ void drawText(Canvas* canvas, int x, int y, const char* bytes, int count) {
     for (int i = 0; i < count && penX < bitmap->width;) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         // A lead byte with nothing after it within the count is drawn as a single byte.
-        if (isShiftJisLeadByte(byte) && i + 1 < count) {
-            unsigned code = byte * 256u + static_cast<unsigned char>(bytes[i + 1]);
-            const std::uint16_t* glyph = fullWidthGlyph(code);
-            if (penX + FullWidth > 0) {
-                drawGlyph(bitmap, penX, y, glyph != nullptr ? glyph : MissingFullWidth, FullWidth,
-                          canvas->textColour);
-            }
-            penX += FullWidth;
-            i += 2;
-        } else {
-            const std::uint8_t* glyph = halfWidthGlyph(byte);
-            if (penX + HalfWidth > 0) {
-                drawGlyph(bitmap, penX, y, glyph != nullptr ? glyph : MissingHalfWidth, HalfWidth,
-                          canvas->textColour);
-            }
-            penX += HalfWidth;
-            i += 1;
+        bool pair = isShiftJisLeadByte(byte) && i + 1 < count;
+        const std::uint16_t* glyph =
+            pair ? fullWidthGlyph(byte * 256u + static_cast<unsigned char>(bytes[i + 1]))
+                 : halfWidthGlyph(byte);
+        if (glyph == nullptr) {
+            glyph = pair ? MissingFullWidth : MissingHalfWidth;
         }
+        int width = pair ? FullWidth : HalfWidth;
+        if (penX + width > 0) {
+            drawGlyph(bitmap, penX, y, glyph, width, canvas->textColour);
+        }
+        penX += width;
+        i += pair ? 2 : 1;
     }
 }

@@ -1,7 +1,7 @@
 // Glyph look-up in the game's bitmap font.
 #include "platform/font.h"
 
-const std::uint8_t* halfWidthGlyph(unsigned char byte) {
+const std::uint16_t* halfWidthGlyph(unsigned char byte) {
     int index = halfWidthIndex[byte];
     return index < 0 ? nullptr : halfWidthGlyphs[index];
 }

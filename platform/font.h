@@ -11,10 +11,10 @@ enum : int {
     FullWidth = 16,
 };
 
-// The glyph tables (platform/font_table.cpp, made by tools/make_font_table.py). A row's leftmost
-// pixel is its highest bit.
+// The glyph tables (platform/font_table.cpp, made by tools/make_font_table.py). A row holds as
+// many bits as the glyph is wide, its leftmost pixel the highest.
 extern const std::int16_t halfWidthIndex[256];
-extern const std::uint8_t halfWidthGlyphs[][GlyphRows];
+extern const std::uint16_t halfWidthGlyphs[][GlyphRows];
 extern const int fullWidthGlyphCount;
 extern const std::uint16_t fullWidthCodes[];
 extern const std::uint16_t fullWidthGlyphs[][GlyphRows];
@@ -25,6 +25,6 @@ inline bool isShiftJisLeadByte(unsigned char byte) {
 }
 
 // The rows of a single-byte character's glyph, or null when the font has none.
-const std::uint8_t* halfWidthGlyph(unsigned char byte);
+const std::uint16_t* halfWidthGlyph(unsigned char byte);
 // The rows of a double-byte character's glyph (lead byte * 256 + trail byte), or null.
 const std::uint16_t* fullWidthGlyph(unsigned code);

@@ -145,28 +145,29 @@ void dumpAll(Dump& dump) {
     fillWell(3);
     dump.frame("playing_single");
 
-    // One group on the first clear of a chain: a one-line popup, every phase.
-    for (int timer = 1; timer <= 8; ++timer) {
-        startPlaying(Single);
-        fillWell(2);
-        markGroup(1, 2, 4);
-        game.chain = 2;
-        game.clearTimer = timer;
-        char name[32];
-        std::snprintf(name, sizeof name, "clear_chain2_timer%d", timer);
-        dump.frame(name);
-    }
-    // Two groups on a later link: two-line popups, the first value grey and the second green.
-    for (int timer : {2, 4, 6}) {
-        startPlaying(Server);
-        fillWell(2);
-        markGroup(0, 2, 4);
-        markGroup(2, 4, 6);
-        game.chain = 8;
-        game.clearTimer = timer;
-        char name[32];
-        std::snprintf(name, sizeof name, "clear_chain8_timer%d", timer);
-        dump.frame(name);
+    // One group on the first clear of a chain (a one-line popup) in every phase; two groups on
+    // a later link (two-line popups, the first value grey and the second green).
+    const struct {
+        std::int32_t mode;
+        std::int32_t chain;
+        int firstTimer;
+        int lastTimer;
+        int step;
+    } clears[] = {{Single, 2, 1, 8, 1}, {Server, 8, 2, 6, 2}};
+    for (auto clear : clears) {
+        for (int timer = clear.firstTimer; timer <= clear.lastTimer; timer += clear.step) {
+            startPlaying(clear.mode);
+            fillWell(2);
+            markGroup(1, 2, 4);
+            if (clear.chain > 2) {
+                markGroup(2, 4, 6);
+            }
+            game.chain = clear.chain;
+            game.clearTimer = timer;
+            char name[40];
+            std::snprintf(name, sizeof name, "clear_chain%d_timer%d", clear.chain, timer);
+            dump.frame(name);
+        }
     }
     // A group of ten and a long chain: the wider boxes.
     startPlaying(Single);

@@ -204,7 +204,7 @@ def main():
         out.append("    " + " ".join("%d," % v for v in index[start : start + 16]))
     out.append("};")
     out.append("")
-    out.append("const std::uint8_t halfWidthGlyphs[][GlyphRows] = {")
+    out.append("const std::uint16_t halfWidthGlyphs[][GlyphRows] = {")
     for code, rows in half:
         out.append("    {" + ", ".join("0x%02X" % r for r in rows) + "}, // 0x%02X" % code)
     out.append("};")
