@@ -1,0 +1,244 @@
+// Two real copies in two processes play each other over loopback: connecting, choosing levels
+// in either order, chains that cost the other side rises, one side topping out, Enter taking
+// both back to level selection, and a copy that leaves the other playing alone.
+#include "loopback_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// One vorlix_peer process and what it printed.
+struct PeerProcess {
+    pid_t pid = -1;
+    int output = -1;
+    std::string printed;
+    int exitCode = -1;
+};
+
+PeerProcess spawnPeer(const std::vector<std::string>& arguments) {
+    PeerProcess peer;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return peer;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    std::vector<std::string> all{VORLIX_PEER_PROGRAM};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    if (posix_spawn(&peer.pid, VORLIX_PEER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
+        peer.pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    peer.output = pipeEnds[0];
+    return peer;
+}
+
+// Reads both outputs until both processes end; kills what is still running when time is up.
+void runToEnd(PeerProcess& a, PeerProcess& b, int timeoutMs) {
+    PeerProcess* peers[] = {&a, &b};
+    const long long deadline = monotonicMs() + timeoutMs;
+    for (;;) {
+        pollfd watches[2];
+        int count = 0;
+        PeerProcess* watched[2];
+        for (PeerProcess* p : peers) {
+            if (p->output >= 0) {
+                watches[count] = {p->output, POLLIN, 0};
+                watched[count++] = p;
+            }
+        }
+        long long left = deadline - monotonicMs();
+        if (count == 0 || left <= 0) {
+            break;
+        }
+        if (poll(watches, static_cast<nfds_t>(count), static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (watches[i].revents == 0) {
+                continue;
+            }
+            char chunk[256];
+            ssize_t got = read(watched[i]->output, chunk, sizeof chunk);
+            if (got > 0) {
+                watched[i]->printed.append(chunk, static_cast<std::size_t>(got));
+            } else {
+                close(watched[i]->output);
+                watched[i]->output = -1;
+            }
+        }
+    }
+    for (PeerProcess* p : peers) {
+        if (p->output >= 0) {
+            close(p->output);
+            p->output = -1;
+        }
+        if (p->pid > 0) {
+            // Its output has ended; give it a moment to exit before it is killed.
+            int status = 0;
+            pid_t done = 0;
+            const long long exitBy = monotonicMs() + 2000;
+            while ((done = waitpid(p->pid, &status, WNOHANG)) == 0 && monotonicMs() < exitBy) {
+                usleep(10000);
+            }
+            if (done == 0) {
+                kill(p->pid, SIGKILL);
+                waitpid(p->pid, &status, 0);
+            } else if (done == p->pid && WIFEXITED(status)) {
+                p->exitCode = WEXITSTATUS(status);
+            }
+        }
+    }
+}
+
+// The values of every line "name N", in order.
+std::vector<int> valuesOf(const std::string& printed, const std::string& name) {
+    std::vector<int> values;
+    std::istringstream lines(printed);
+    std::string what;
+    int value = 0;
+    while (lines >> what >> value) {
+        if (what == name) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+// The screens from the level selection that led into the game onwards; a client that tried
+// before the server listened shows its return to the title before that.
+std::vector<int> screensOfTheGame(const std::string& printed) {
+    std::vector<int> screens = valuesOf(printed, "screen");
+    auto playing = std::find(screens.begin(), screens.end(), 2);
+    if (playing == screens.end()) {
+        return screens;
+    }
+    auto lastSelect = std::find(std::make_reverse_iterator(playing), screens.rend(), 1);
+    if (lastSelect == screens.rend()) {
+        return screens;
+    }
+    return std::vector<int>(lastSelect.base() - 1, screens.end());
+}
+
+// The line printed first of the two, or npos for either missing.
+bool printedBefore(const std::string& printed, const std::string& first,
+                   const std::string& second) {
+    std::size_t a = printed.find(first + "\n");
+    std::size_t b = printed.find(second + "\n", a == std::string::npos ? 0 : a);
+    return a != std::string::npos && b != std::string::npos;
+}
+
+struct GameCase {
+    const char* name;
+    std::vector<std::string> serverOptions;
+    std::vector<std::string> clientOptions;
+    std::vector<int> serverScreens;
+    std::vector<int> clientScreens;
+};
+
+TEST(Versus, TwoCopiesPlayAGameToItsEndAndReturnToLevelSelection) {
+    // The server raises its three-colour well as fast as it can, which makes chains, and
+    // presses Enter once its game has ended; the client plays on at the hardest level.
+    const GameCase cases[] = {
+        {"server chooses first",
+         {"--rise-every", "1", "--enter-after", "10", "--linger", "30"},
+         {"--choose-after", "20", "--linger", "40"},
+         {1, 5, 2, 10, 1},
+         {1, 2, 10, 1}},
+        {"client chooses first",
+         {"--rise-every", "1", "--enter-after", "10", "--linger", "30", "--choose-after", "20"},
+         {"--linger", "40"},
+         {1, 2, 10, 1},
+         {1, 5, 2, 10, 1}},
+    };
+    for (const GameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string port = std::to_string(freePort());
+        std::vector<std::string> serverArguments{"server", port, "0", "20"};
+        serverArguments.insert(serverArguments.end(), c.serverOptions.begin(),
+                               c.serverOptions.end());
+        std::vector<std::string> clientArguments{"client", "127.0.0.1", port, "4", "20"};
+        clientArguments.insert(clientArguments.end(), c.clientOptions.begin(),
+                               c.clientOptions.end());
+        PeerProcess server = spawnPeer(serverArguments);
+        PeerProcess client = spawnPeer(clientArguments);
+        ASSERT_GT(server.pid, 0);
+        ASSERT_GT(client.pid, 0);
+        runToEnd(server, client, 30000);
+        SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
+
+        EXPECT_EQ(server.exitCode, 0);
+        EXPECT_EQ(client.exitCode, 0);
+        EXPECT_EQ(screensOfTheGame(server.printed), c.serverScreens);
+        EXPECT_EQ(screensOfTheGame(client.printed), c.clientScreens);
+        std::vector<int> results = valuesOf(server.printed, "result");
+        std::vector<int> clientResults = valuesOf(client.printed, "result");
+        results.insert(results.end(), clientResults.begin(), clientResults.end());
+        std::sort(results.begin(), results.end());
+        EXPECT_EQ(results, (std::vector<int>{2, 3})) << "one side won, the other lost";
+        std::vector<int> forced = valuesOf(client.printed, "forced");
+        ASSERT_EQ(forced.size(), 1u);
+        EXPECT_GT(forced[0], 0) << "the server's chains raised the client's well";
+    }
+}
+
+struct LeavingCase {
+    const char* name;
+    bool serverLeaves;
+};
+
+TEST(Versus, ACopyThatLeavesLeavesTheOtherPlayingAlone) {
+    const LeavingCase cases[] = {{"server leaves", true}, {"client leaves", false}};
+    for (const LeavingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string port = std::to_string(freePort());
+        // The one that stays raises its well until it tops out on its own.
+        const std::vector<std::string> leaving{"--quit-after", "20"};
+        const std::vector<std::string> staying{"--rise-every", "3"};
+        std::vector<std::string> serverArguments{"server", port, "4", "15"};
+        std::vector<std::string> clientArguments{"client", "127.0.0.1", port, "4", "15"};
+        const std::vector<std::string>& serverOptions = c.serverLeaves ? leaving : staying;
+        const std::vector<std::string>& clientOptions = c.serverLeaves ? staying : leaving;
+        serverArguments.insert(serverArguments.end(), serverOptions.begin(), serverOptions.end());
+        clientArguments.insert(clientArguments.end(), clientOptions.begin(), clientOptions.end());
+        PeerProcess server = spawnPeer(serverArguments);
+        PeerProcess client = spawnPeer(clientArguments);
+        ASSERT_GT(server.pid, 0);
+        ASSERT_GT(client.pid, 0);
+        runToEnd(server, client, 30000);
+        SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
+
+        EXPECT_EQ(server.exitCode, 0);
+        EXPECT_EQ(client.exitCode, 0);
+        const std::string& stayed = c.serverLeaves ? client.printed : server.printed;
+        const std::string& left = c.serverLeaves ? server.printed : client.printed;
+        EXPECT_EQ(valuesOf(left, "screen").back(), 2) << "left in the middle of its game";
+        // The one left behind turns to single play in the same game and ends it as a game over.
+        EXPECT_TRUE(printedBefore(stayed, "screen 2", "mode 1"));
+        EXPECT_TRUE(printedBefore(stayed, "mode 1", "screen 10"));
+        EXPECT_EQ(valuesOf(stayed, "result"), (std::vector<int>{1}));
+    }
+}
+
+} // namespace
