@@ -140,6 +140,13 @@ TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
     }
 }
 
+TEST_F(FrameTest, AFrameWithoutABackBufferIsLeftOut) {
+    game.backBufferDC = nullptr;
+    game.screen = Playing;
+    renderFrame(nullptr);
+    EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, Paper), FrameWidth * FrameHeight);
+}
+
 TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
     game.screen = Playing;
     for (int i = 0; i < 14; ++i) {
