@@ -1,0 +1,102 @@
+// Fuzz target of the receive path: an arbitrary byte stream, cut into reads of arbitrary sizes
+// (some of them empty or failing), is handed to receiveMessage on every screen and mode. The
+// game's own rules and event log run behind it; the socket layer and the front end are played
+// by this file.
+//
+// Input: byte 0 picks the screen and mode; then records of one length byte and that many bytes
+// of stream, each record one read. The length 255 is a failed read.
+#include "net/wire.h"
+#include "platform/frontend.h"
+#include "platform/sockets.h"
+#include "rules/game_state.h"
+#include "rules/rules.h"
+#include "shell/event_log.h"
+#include "shell/flow.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const std::uint8_t* nextRead = nullptr;
+std::size_t nextReadSize = 0;
+bool nextReadFails = false;
+const SocketHandle Peer = 7;
+
+} // namespace
+
+// The socket layer: reads come from the fuzzer's input, sends go nowhere.
+int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
+    if (socket != Peer || capacity < 0) {
+        std::abort();
+    }
+    if (nextReadFails) {
+        return SOCKET_ERROR;
+    }
+    std::size_t count = nextReadSize < static_cast<std::size_t>(capacity)
+                            ? nextReadSize
+                            : static_cast<std::size_t>(capacity);
+    std::memcpy(bytes, nextRead, count);
+    return static_cast<int>(count);
+}
+int sendBytes(SocketHandle, const void*, int count) {
+    return count;
+}
+int lastSocketError() {
+    return WSAEWOULDBLOCK;
+}
+
+// The front end and the flow, as far as the receive path reaches them.
+void showMessageBox(const char*, const char*) {}
+void returnToLevelSelect() {
+    game.screen = LevelSelect;
+    game.cursor = game.level;
+    game.opponentLevel = -1;
+    game.clearTimer = 0;
+    clearLog();
+}
+
+// The event log's drawing is never reached from here.
+void setTextColour(Canvas*, std::uint32_t) {}
+void drawText(Canvas*, int, int, const char*, int) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    static const std::int32_t screens[] = {Title, LevelSelect, Playing, WaitingForOpponent,
+                                           Finished};
+    std::memset(&game, 0, sizeof game);
+    forgetReceivedBytes(Peer);
+    game.screen = screens[data[0] % 5];
+    game.mode = 1 + (data[0] / 5) % 3; // Single, Server or Client
+    game.level = data[0] % 5;
+    game.opponentLevel = -1;
+    game.peerSocket = Peer;
+    startGame();
+
+    std::size_t at = 1;
+    while (at < size) {
+        std::size_t length = data[at++];
+        nextReadFails = length == 255;
+        if (nextReadFails) {
+            length = 0;
+        }
+        nextRead = data + at;
+        nextReadSize = length < size - at ? length : size - at;
+        at += nextReadSize;
+        receiveMessage(Peer);
+
+        for (int c = 0; c < WellColumns; ++c) {
+            if (game.opponentHeights[c] < 0 || game.opponentHeights[c] > WellRows) {
+                std::abort();
+            }
+        }
+        if (game.pendingRises < 0 || std::memchr(game.logText, '\0', LogTextSize) == nullptr) {
+            std::abort();
+        }
+    }
+    return 0;
+}
