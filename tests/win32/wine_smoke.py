@@ -1,0 +1,378 @@
+#!/usr/bin/env python3
+# Smoke test of the Windows program under Wine on a virtual X display, driven by xdotool and read
+# back from screenshots: it starts with its window and menu, F1 and Space start a game, and as
+# server it plays the Linux headless copy, connected as client over loopback, through a level
+# choice.
+#
+# Everything runs in a fresh Wine prefix under a temporary folder, every wait is bounded, and all
+# it starts is ended at the close. Exits 0 when every check passed, 1 when one failed, and 77
+# (skipped) only when Wine cannot run here at all.
+#
+# Usage: wine_smoke.py VORLIX_EXE VORLIX_PEER
+
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIPPED = 77
+MAIN_TITLE = "^VORLIX K/8$"
+SERVER_DIALOG_TITLE = "^サーバ設定$"
+# The well backgrounds: a game on screen shows two of them, no other screen shows this colour.
+WELL_BACKGROUND = (0x44, 0x44, 0x44)
+WELL_PIXELS_OF_A_GAME = 20000
+PLAYING = "screen 2"
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def expect(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+            print("ok - " + name, flush=True)
+        else:
+            self.failed += 1
+            print("FAIL - %s%s" % (name, ": " + detail if detail else ""), flush=True)
+        return ok
+
+
+class Picture:
+    """A screenshot of one window: width, height and rows of (r, g, b)."""
+
+    def __init__(self, ppm):
+        parts = []
+        index = 0
+        # The P6 header: magic, width, height, maximum, each followed by white space.
+        while len(parts) < 4:
+            while ppm[index : index + 1].isspace():
+                index += 1
+            end = index
+            while not ppm[end : end + 1].isspace():
+                end += 1
+            parts.append(ppm[index:end])
+            index = end
+        index += 1
+        if parts[0] != b"P6" or parts[3] != b"255":
+            raise ValueError("not an 8-bit PPM picture")
+        self.width, self.height = int(parts[1]), int(parts[2])
+        self.data = ppm[index : index + self.width * self.height * 3]
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.data[at : at + 3])
+
+    def count(self, colour):
+        wanted = bytes(colour)
+        return sum(1 for at in range(0, len(self.data), 3) if self.data[at : at + 3] == wanted)
+
+    def menu_bar(self):
+        """(height, dark pixels) of the light band along the top: the menu bar and its texts."""
+        height = 0
+        while height < self.height and min(self.pixel(self.width - 4, height)) >= 0xC0:
+            height += 1
+        dark = sum(
+            1
+            for y in range(height)
+            for x in range(min(self.width, 160))
+            if max(self.pixel(x, y)) < 0x60
+        )
+        return height, dark
+
+
+class Session:
+    """Xvfb, a Wine prefix and the processes started in them, all under one temporary folder."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vorlix-wine-")
+        self.env = dict(os.environ)
+        self.xvfb = None
+        self.programs = []
+
+    def run(self, command, seconds, **options):
+        return subprocess.run(command, env=self.env, timeout=seconds, **options)
+
+    def prepare_locale(self):
+        # Wine needs a Japanese locale for code page 932; one is made here when the system lacks it.
+        listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+        if not any(name.lower().replace("-", "") == "ja_jp.utf8" for name in listed):
+            locales = os.path.join(self.folder, "locale")
+            os.makedirs(locales)
+            subprocess.run(
+                ["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
+                timeout=120,
+                check=False,
+            )
+            self.env["LOCPATH"] = locales
+        self.env["LC_ALL"] = "ja_JP.UTF-8"
+
+    def start_display(self):
+        reader, writer = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(writer,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(writer)
+        ready, _, _ = select.select([reader], [], [], 20)
+        number = os.read(reader, 64).decode().strip() if ready else ""
+        os.close(reader)
+        if not number:
+            raise RuntimeError("Xvfb gave no display")
+        self.env["DISPLAY"] = ":" + number
+
+    def start_wine(self):
+        self.env["WINEPREFIX"] = os.path.join(self.folder, "prefix")
+        self.env["WINEDEBUG"] = "-all"
+        # No installer dialogs for the runtimes Wine would offer to fetch.
+        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        boot = self.run(["wineboot", "-i"], 240, capture_output=True, text=True)
+        self.run(["wineserver", "-w"], 120)
+        return boot.returncode == 0, (boot.stdout + boot.stderr).strip()[-400:]
+
+    def start(self, command, **options):
+        process = subprocess.Popen(command, env=self.env, **options)
+        self.programs.append(process)
+        return process
+
+    def stop(self, process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(10)
+
+    def close(self):
+        for process in self.programs:
+            self.stop(process)
+        if "WINEPREFIX" in self.env:
+            try:
+                self.run(["wineserver", "-k"], 30)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+        if self.xvfb is not None:
+            self.stop(self.xvfb)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    # The display, through xdotool and ImageMagick.
+
+    def find_window(self, title, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = self.run(
+                ["xdotool", "search", "--onlyvisible", "--name", title],
+                10,
+                capture_output=True,
+                text=True,
+            ).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.25)
+        return None
+
+    def press(self, window, *keys):
+        # A whole press and release each: a lone release can be lost on the way to Wine.
+        self.run(["xdotool", "windowfocus", "--sync", window], 10, check=False)
+        self.run(["xdotool", "key", "--delay", "80"] + list(keys), 10, check=False)
+
+    def type_text(self, window, text):
+        self.run(["xdotool", "windowfocus", "--sync", window], 10, check=False)
+        self.run(["xdotool", "type", "--delay", "80", text], 10, check=False)
+
+    def picture(self, window):
+        shot = self.run(["import", "-window", window, "-depth", "8", "ppm:-"], 20, capture_output=True)
+        return Picture(shot.stdout) if shot.returncode == 0 and shot.stdout else None
+
+    def wait_for_picture(self, window, test, seconds):
+        """Screenshots until test(picture) holds; gives the last picture and whether it held."""
+        deadline = time.monotonic() + seconds
+        picture = None
+        while time.monotonic() < deadline:
+            picture = self.picture(window)
+            if picture is not None and test(picture):
+                return picture, True
+            time.sleep(0.3)
+        return picture, False
+
+
+def free_port():
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    return port
+
+
+def listening(port):
+    """Whether some socket listens on the TCP port, read from the kernel's table, not by a connect
+    (which the server would take for its client)."""
+    try:
+        with open("/proc/net/tcp") as table:
+            rows = table.read().splitlines()[1:]
+    except OSError:
+        return False
+    for row in rows:
+        fields = row.split()
+        if len(fields) > 3 and fields[3] == "0A" and int(fields[1].split(":")[1], 16) == port:
+            return True
+    return False
+
+
+def wait_until(test, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if test():
+            return True
+        time.sleep(0.2)
+    return test()
+
+
+def game_on_screen(picture):
+    return picture.count(WELL_BACKGROUND) >= WELL_PIXELS_OF_A_GAME
+
+
+def title_on_screen(picture):
+    """The title: the menu bar drawn, white text below it, and no well."""
+    bar, _ = picture.menu_bar()
+    body = sum(
+        1
+        for y in range(bar, picture.height, 2)
+        for x in range(0, picture.width, 2)
+        if picture.pixel(x, y) == (255, 255, 255)
+    )
+    return 0 < bar < picture.height and body > 50 and picture.count(WELL_BACKGROUND) == 0
+
+
+def single_game(session, checks, exe):
+    program = session.start(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = session.find_window(MAIN_TITLE, 90)
+    if not checks.expect("the main window appears", window is not None):
+        return
+    picture, ok = session.wait_for_picture(window, title_on_screen, 20)
+    checks.expect("the title screen is drawn in the window", ok)
+    if picture is not None:
+        # The outer size is 550 x 380; the X window is that less the frame the system draws.
+        checks.expect(
+            "the window is close to 550 x 380",
+            500 <= picture.width <= 550 and 300 <= picture.height <= 380,
+            "%d x %d" % (picture.width, picture.height),
+        )
+        bar, dark = picture.menu_bar()
+        checks.expect(
+            "the menu bar is shown with its texts",
+            12 <= bar <= 40 and dark >= 20,
+            "bar %d rows, %d text pixels" % (bar, dark),
+        )
+    session.press(window, "F1")
+    session.press(window, "space")
+    _, ok = session.wait_for_picture(window, game_on_screen, 15)
+    checks.expect("F1 and Space start a game", ok)
+    session.stop(program)
+
+
+def versus_game(session, checks, exe, peer):
+    port = free_port()
+    program = session.start(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = session.find_window(MAIN_TITLE, 90)
+    if not checks.expect("the main window appears again", window is not None):
+        return
+    session.wait_for_picture(window, title_on_screen, 20)
+    session.press(window, "F2")
+    dialog = session.find_window(SERVER_DIALOG_TITLE, 20)
+    if not checks.expect("F2 opens the server dialog", dialog is not None):
+        return
+    # Tab twice reaches the port box past OK and Cancel and selects its "50000".
+    session.press(dialog, "Tab", "Tab")
+    session.type_text(dialog, str(port))
+    session.press(dialog, "Return")
+    if not wait_until(lambda: listening(port), 10):
+        session.press(dialog, "Return")
+    checks.expect(
+        "OK in the server dialog listens on the port typed", wait_until(lambda: listening(port), 10)
+    )
+    if not peer or not os.path.exists(peer):
+        checks.expect("the Linux copy is there to play", False, "no vorlix_peer at %r" % peer)
+        return
+    client = session.start(
+        [peer, "client", "127.0.0.1", str(port), "1", "25"],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+    )
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(client.stdout), daemon=True)
+    reader.start()
+    # The server takes the client on level selection; its Space and the client's own choice
+    # start both games, in whichever order they come. Space is pressed until the client plays:
+    # on every other screen of the server it does nothing.
+    deadline = time.monotonic() + 40
+    while PLAYING not in [line.strip() for line in lines] and time.monotonic() < deadline:
+        if client.poll() is not None:
+            break
+        session.press(window, "space")
+        time.sleep(0.5)
+    checks.expect(
+        "the Linux client reaches its game",
+        PLAYING in [line.strip() for line in lines],
+        "its output: %r" % lines[-10:],
+    )
+    _, ok = session.wait_for_picture(window, game_on_screen, 15)
+    checks.expect("the Windows server shows its game", ok)
+    # Ending the Windows copy closes the connection; the client goes on alone and ends.
+    session.stop(program)
+    try:
+        code = client.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    reader.join(5)
+    checks.expect("the Linux client ends with status 0", code == 0, "status %r" % code)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print("usage: wine_smoke.py VORLIX_EXE VORLIX_PEER", file=sys.stderr)
+        return 2
+    exe = os.path.abspath(sys.argv[1])
+    peer = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] else ""
+    if shutil.which("wine") is None or shutil.which("wineboot") is None:
+        print("SKIP: Wine is not installed, so the Windows program cannot run here")
+        return SKIPPED
+    checks = Checks()
+    missing = [tool for tool in ("Xvfb", "xdotool", "import") if shutil.which(tool) is None]
+    if missing:
+        checks.expect("the display tools are installed", False, "missing " + " ".join(missing))
+    elif not checks.expect(
+        "the Windows program is built", os.path.exists(exe), "%s; run scripts/build-windows" % exe
+    ):
+        pass
+    else:
+        session = Session()
+        try:
+            session.prepare_locale()
+            session.start_display()
+            booted, output = session.start_wine()
+            if not booted:
+                print("SKIP: Wine cannot run here: " + output)
+                return SKIPPED
+            single_game(session, checks, exe)
+            versus_game(session, checks, exe, peer)
+        finally:
+            session.close()
+    print("%d passed, %d failed" % (checks.passed, checks.failed))
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    sys.exit(main())
