@@ -235,7 +235,9 @@ static void drawSegment(Bitmap* bitmap, Coord x0, Coord y0, Coord x1, Coord y1,
     Coord direction = major > 0 ? 1 : -1;
     for (Coord k = first; k < last; ++k) {
         Coord along = start + k * direction;
-        Coord across = minorStart + roundedQuotient(static_cast<Wide>(k) * minorDelta, steps);
+        Coord across = minorDelta == 0
+                           ? minorStart
+                           : minorStart + roundedQuotient(static_cast<Wide>(k) * minorDelta, steps);
         if (across < 0 || across >= minorLimit) {
             continue;
         }
