@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -219,6 +220,13 @@ bool isNonBlocking(int descriptor) {
     return flags >= 0 && (flags & O_NONBLOCK) != 0;
 }
 
+// The game's messages are a few bytes each, sent in pairs (Heights then ScoreReport, Lost twice):
+// without this the second of a pair waited for the first one's acknowledgement.
+void sendWithoutDelay(int descriptor) {
+    int on = 1;
+    setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 std::intptr_t selectReply(long event, int error) {
     return static_cast<std::intptr_t>((static_cast<unsigned long>(error & 0xFFFF) << 16) |
                                       static_cast<unsigned long>(event & 0xFFFF));
@@ -257,6 +265,7 @@ SocketHandle openTcpSocket() {
     if (adopt(descriptor, Fresh) == nullptr) {
         return INVALID_SOCKET;
     }
+    sendWithoutDelay(descriptor);
     return static_cast<SocketHandle>(descriptor);
 }
 
@@ -342,6 +351,7 @@ SocketHandle acceptConnection(SocketHandle socket) {
     if (nonBlocking) {
         setNonBlocking(descriptor);
     }
+    sendWithoutDelay(descriptor);
     if (events != 0) {
         selectSocketEvents(static_cast<SocketHandle>(descriptor), window, message, events);
     }
