@@ -24,6 +24,9 @@ import time
 SKIPPED = 77
 MAIN_TITLE = "^VORLIX K/8$"
 SERVER_DIALOG_TITLE = "^サーバ設定$"
+CLIENT_DIALOG_TITLE = "^クライアント設定$"
+ABOUT_BOX_TITLE = "^VORLIX K/8 について$"
+MESSAGE_BOX_TITLE = "^ERROR$"
 # The well backgrounds: a game on screen shows two of them, no other screen shows this colour.
 WELL_BACKGROUND = (0x44, 0x44, 0x44)
 WELL_PIXELS_OF_A_GAME = 20000
@@ -86,6 +89,22 @@ class Picture:
             if max(self.pixel(x, y)) < 0x60
         )
         return height, dark
+
+    def menu_items(self):
+        """The x centres of the menu bar's texts, left to right."""
+        height, _ = self.menu_bar()
+        columns = [
+            x
+            for x in range(self.width)
+            if any(max(self.pixel(x, y)) < 0x60 for y in range(height))
+        ]
+        groups = []
+        for x in columns:
+            if groups and x - groups[-1][-1] <= 6:
+                groups[-1].append(x)
+            else:
+                groups.append([x])
+        return [(group[0] + group[-1]) // 2 for group in groups], height // 2
 
 
 class Session:
@@ -190,6 +209,13 @@ class Session:
         self.run(["xdotool", "windowfocus", "--sync", window], 10, check=False)
         self.run(["xdotool", "type", "--delay", "80", text], 10, check=False)
 
+    def click(self, window, x, y):
+        self.run(["xdotool", "mousemove", "--window", window, str(x), str(y)], 10, check=False)
+        self.run(["xdotool", "click", "1"], 10, check=False)
+
+    def gone(self, title, seconds):
+        return wait_until(lambda: self.find_window(title, 0.5) is None, seconds)
+
     def picture(self, window):
         shot = self.run(["import", "-window", window, "-depth", "8", "ppm:-"], 20, capture_output=True)
         return Picture(shot.stdout) if shot.returncode == 0 and shot.stdout else None
@@ -243,15 +269,25 @@ def game_on_screen(picture):
 
 
 def title_on_screen(picture):
-    """The title: the menu bar drawn, white text below it, and no well."""
+    """The title: the menu bar drawn, white text in the upper part below it (none in the lowest
+    quarter, so the frame is the right way up), and no well."""
     bar, _ = picture.menu_bar()
-    body = sum(
-        1
-        for y in range(bar, picture.height, 2)
-        for x in range(0, picture.width, 2)
-        if picture.pixel(x, y) == (255, 255, 255)
+
+    def white(top, bottom):
+        return sum(
+            1
+            for y in range(top, bottom)
+            for x in range(0, picture.width, 2)
+            if picture.pixel(x, y) == (255, 255, 255)
+        )
+
+    lowest = picture.height * 3 // 4
+    return (
+        0 < bar < picture.height
+        and white(bar, lowest) > 100
+        and white(lowest, picture.height) == 0
+        and picture.count(WELL_BACKGROUND) == 0
     )
-    return 0 < bar < picture.height and body > 50 and picture.count(WELL_BACKGROUND) == 0
 
 
 def single_game(session, checks, exe):
@@ -339,6 +375,40 @@ def versus_game(session, checks, exe, peer):
     checks.expect("the Linux client ends with status 0", code == 0, "status %r" % code)
 
 
+def dialogs(session, checks, exe):
+    program = session.start(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = session.find_window(MAIN_TITLE, 90)
+    if not checks.expect("the main window appears for the dialogs", window is not None):
+        return
+    picture, _ = session.wait_for_picture(window, title_on_screen, 20)
+    items, middle = picture.menu_items() if picture is not None else ([], 0)
+    if checks.expect("the menu bar holds two items", len(items) == 2, "items at %r" % items):
+        session.click(window, items[1], middle)
+        about = session.find_window(ABOUT_BOX_TITLE, 15)
+        checks.expect("the menu's about opens the About box", about is not None)
+        if about is not None:
+            # The game's own: Esc leaves the box open, only OK or Enter closes it.
+            session.press(about, "Escape")
+            time.sleep(1.5)
+            checks.expect("Esc leaves the About box open", session.find_window(ABOUT_BOX_TITLE, 1))
+            session.press(about, "Return")
+            checks.expect("Enter closes the About box", session.gone(ABOUT_BOX_TITLE, 10))
+    session.press(window, "F3")
+    dialog = session.find_window(CLIENT_DIALOG_TITLE, 20)
+    if not checks.expect("F3 opens the client dialog", dialog is not None):
+        return
+    # Past OK, Cancel and the host box ("localhost") to the port box; nothing listens there.
+    session.press(dialog, "Tab", "Tab", "Tab")
+    session.type_text(dialog, str(free_port()))
+    session.press(dialog, "Return")
+    box = session.find_window(MESSAGE_BOX_TITLE, 20)
+    checks.expect("a refused connection shows an ERROR message box", box is not None)
+    if box is not None:
+        session.press(box, "Return")
+        checks.expect("OK closes the message box", session.gone(MESSAGE_BOX_TITLE, 10))
+    session.stop(program)
+
+
 def main():
     if len(sys.argv) < 2:
         print("usage: wine_smoke.py VORLIX_EXE VORLIX_PEER", file=sys.stderr)
@@ -366,6 +436,7 @@ def main():
                 print("SKIP: Wine cannot run here: " + output)
                 return SKIPPED
             single_game(session, checks, exe)
+            dialogs(session, checks, exe)
             versus_game(session, checks, exe, peer)
         finally:
             session.close()
