@@ -317,13 +317,55 @@ def single_game(session, checks, exe):
     session.stop(program)
 
 
-def versus_game(session, checks, exe, peer):
-    port = free_port()
+def start_program(session, checks, exe, purpose):
+    """Starts the Windows program; its process and main window once the title shows, else None."""
     program = session.start(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     window = session.find_window(MAIN_TITLE, 90)
-    if not checks.expect("the main window appears again", window is not None):
-        return
+    if not checks.expect("the main window appears " + purpose, window is not None):
+        return program, None
     session.wait_for_picture(window, title_on_screen, 20)
+    return program, window
+
+
+def start_peer(session, arguments):
+    """Starts the Linux headless copy; its process and the list its output lines go into."""
+    peer = session.start(
+        arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True
+    )
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(peer.stdout), daemon=True)
+    reader.start()
+    return peer, lines
+
+
+def play_level_choice(session, checks, role, program, window, peer, lines):
+    """Both copies choose a level and play: the Windows copy's Space and the Linux copy's own
+    choice start both games, in whichever order they come. Space is pressed until the Linux
+    copy plays; on every other screen of the Windows copy it does nothing."""
+    playing = lambda: PLAYING in [line.strip() for line in lines]
+    deadline = time.monotonic() + 40
+    while not playing() and time.monotonic() < deadline and peer.poll() is None:
+        session.press(window, "space")
+        time.sleep(0.5)
+    checks.expect(
+        "the Linux %s reaches its game" % role, playing(), "its output: %r" % lines[-10:]
+    )
+    _, ok = session.wait_for_picture(window, game_on_screen, 15)
+    checks.expect("the Windows copy shows its game against the Linux %s" % role, ok)
+    # Ending the Windows copy closes the connection; the Linux copy goes on alone and ends.
+    session.stop(program)
+    try:
+        code = peer.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    checks.expect("the Linux %s ends with status 0" % role, code == 0, "status %r" % code)
+
+
+def windows_server(session, checks, exe, peer):
+    port = free_port()
+    program, window = start_program(session, checks, exe, "to serve")
+    if window is None:
+        return
     session.press(window, "F2")
     dialog = session.find_window(SERVER_DIALOG_TITLE, 20)
     if not checks.expect("F2 opens the server dialog", dialog is not None):
@@ -337,50 +379,38 @@ def versus_game(session, checks, exe, peer):
     checks.expect(
         "OK in the server dialog listens on the port typed", wait_until(lambda: listening(port), 10)
     )
-    if not peer or not os.path.exists(peer):
-        checks.expect("the Linux copy is there to play", False, "no vorlix_peer at %r" % peer)
+    client, lines = start_peer(session, [peer, "client", "127.0.0.1", str(port), "1", "25"])
+    play_level_choice(session, checks, "client", program, window, client, lines)
+
+
+def windows_client(session, checks, exe, peer):
+    port = free_port()
+    server, lines = start_peer(session, [peer, "server", str(port), "3", "25"])
+    if not checks.expect("the Linux server listens", wait_until(lambda: listening(port), 10)):
         return
-    client = session.start(
-        [peer, "client", "127.0.0.1", str(port), "1", "25"],
-        stdout=subprocess.PIPE,
-        stderr=subprocess.STDOUT,
-        text=True,
-    )
-    lines = []
-    reader = threading.Thread(target=lambda: lines.extend(client.stdout), daemon=True)
-    reader.start()
-    # The server takes the client on level selection; its Space and the client's own choice
-    # start both games, in whichever order they come. Space is pressed until the client plays:
-    # on every other screen of the server it does nothing.
-    deadline = time.monotonic() + 40
-    while PLAYING not in [line.strip() for line in lines] and time.monotonic() < deadline:
-        if client.poll() is not None:
-            break
-        session.press(window, "space")
-        time.sleep(0.5)
-    checks.expect(
-        "the Linux client reaches its game",
-        PLAYING in [line.strip() for line in lines],
-        "its output: %r" % lines[-10:],
-    )
-    _, ok = session.wait_for_picture(window, game_on_screen, 15)
-    checks.expect("the Windows server shows its game", ok)
-    # Ending the Windows copy closes the connection; the client goes on alone and ends.
-    session.stop(program)
-    try:
-        code = client.wait(60)
-    except subprocess.TimeoutExpired:
-        code = None
-    reader.join(5)
-    checks.expect("the Linux client ends with status 0", code == 0, "status %r" % code)
+    program, window = start_program(session, checks, exe, "to connect")
+    if window is None:
+        return
+    session.press(window, "F3")
+    dialog = session.find_window(CLIENT_DIALOG_TITLE, 20)
+    if not checks.expect("F3 opens the client dialog", dialog is not None):
+        return
+    # Tab twice reaches the host box past OK and Cancel, once more the port box; each is
+    # selected whole as it is reached, so the typing replaces "localhost" and "50000".
+    session.press(dialog, "Tab", "Tab")
+    session.type_text(dialog, "127.0.0.1")
+    session.press(dialog, "Tab")
+    session.type_text(dialog, str(port))
+    session.press(dialog, "Return")
+    checks.expect("OK in the client dialog closes it", session.gone(CLIENT_DIALOG_TITLE, 10))
+    play_level_choice(session, checks, "server", program, window, server, lines)
 
 
 def dialogs(session, checks, exe):
-    program = session.start(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = session.find_window(MAIN_TITLE, 90)
-    if not checks.expect("the main window appears for the dialogs", window is not None):
+    program, window = start_program(session, checks, exe, "for the dialogs")
+    if window is None:
         return
-    picture, _ = session.wait_for_picture(window, title_on_screen, 20)
+    picture = session.picture(window)
     items, middle = picture.menu_items() if picture is not None else ([], 0)
     if checks.expect("the menu bar holds two items", len(items) == 2, "items at %r" % items):
         session.click(window, items[1], middle)
@@ -437,7 +467,11 @@ def main():
                 return SKIPPED
             single_game(session, checks, exe)
             dialogs(session, checks, exe)
-            versus_game(session, checks, exe, peer)
+            if checks.expect(
+                "the Linux copy is there to play", os.path.exists(peer), "no program %r" % peer
+            ):
+                windows_server(session, checks, exe, peer)
+                windows_client(session, checks, exe, peer)
         finally:
             session.close()
     print("%d passed, %d failed" % (checks.passed, checks.failed))
