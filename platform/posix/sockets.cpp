@@ -127,6 +127,15 @@ SocketEntry* entryOfHandle(SocketHandle socket) {
     return entryOf(static_cast<int>(socket));
 }
 
+// The entry of a socket the game holds; a handle this layer did not open fails as Winsock does.
+SocketEntry* knownSocket(SocketHandle socket) {
+    SocketEntry* entry = entryOfHandle(socket);
+    if (entry == nullptr) {
+        lastError = WSAENOTSOCK;
+    }
+    return entry;
+}
+
 // What the loop has to watch a socket for now; 0 leaves it out of the watch set.
 short pollEventsOf(const SocketEntry& entry) {
     if (entry.descriptor < 0 || entry.events == 0) {
@@ -270,9 +279,8 @@ SocketHandle openTcpSocket() {
 }
 
 int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     WatchChange change = beginChange(entry);
@@ -290,9 +298,8 @@ int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned messag
 }
 
 int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     // A restarted server takes its port again at once, without waiting out old connections.
@@ -309,9 +316,8 @@ int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
 }
 
 int startListening(SocketHandle socket, int backlog) {
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     if (listen(entry->descriptor, backlog) != 0) {
@@ -324,9 +330,8 @@ int startListening(SocketHandle socket, int backlog) {
 }
 
 SocketHandle acceptConnection(SocketHandle socket) {
-    SocketEntry* listener = entryOfHandle(socket);
+    SocketEntry* listener = knownSocket(socket);
     if (listener == nullptr) {
-        lastError = WSAENOTSOCK;
         return INVALID_SOCKET;
     }
     WatchChange change = beginChange(listener);
@@ -387,9 +392,8 @@ int resolveHost(const char* hostText, std::uint32_t* address) {
 }
 
 int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     sockaddr_in target{};
@@ -417,9 +421,8 @@ int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port
 }
 
 int sendBytes(SocketHandle socket, const void* bytes, int count) {
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     ssize_t sent = send(entry->descriptor, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
@@ -437,9 +440,8 @@ int sendBytes(SocketHandle socket, const void* bytes, int count) {
 }
 
 int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     WatchChange change = beginChange(entry);
@@ -453,9 +455,8 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
 }
 
 int shutdownSocket(SocketHandle socket) {
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     if (shutdown(entry->descriptor, SHUT_RDWR) != 0) {
@@ -466,9 +467,8 @@ int shutdownSocket(SocketHandle socket) {
 
 int closeSocket(SocketHandle socket) {
     // Only descriptors this layer opened are closed: a stale handle never closes someone else's.
-    SocketEntry* entry = entryOfHandle(socket);
+    SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
     bool watched = pollEventsOf(*entry) != 0;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ typedef std::vector<std::string> Lines;
 
 bool isOpen(SocketHandle socket) {
     return socket != 0 && socket != INVALID_SOCKET;
+}
+
+Lines lastLogLines(std::size_t count) {
+    Lines lines = logLines();
+    return Lines(lines.end() - static_cast<long>(std::min(count, lines.size())), lines.end());
 }
 
 class ConnectionTest : public ::testing::Test {
@@ -119,9 +125,7 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
     game.screen = Playing;
     client.close();
     ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
-    Lines lines = logLines();
-    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
-              (Lines{"message : client closed", "server exit."}));
+    EXPECT_EQ(lastLogLines(2), (Lines{"message : client closed", "server exit."}));
     EXPECT_EQ(game.screen, Playing);
     EXPECT_EQ(game.peerAccepted, 0);
     EXPECT_FALSE(isOpen(game.listenSocket));
@@ -178,8 +182,7 @@ TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
 
     stopServer();
     stopServer();
-    Lines lines = logLines();
-    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"server exit.", "server exit."}));
+    EXPECT_EQ(lastLogLines(2), (Lines{"server exit.", "server exit."}));
     EXPECT_FALSE(rawSeesClose(server, 100)) << "the client connection is still open";
 
     closeClient();
@@ -208,9 +211,7 @@ TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) 
     game.screen = Playing;
     server.close();
     ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
-    Lines lines = logLines();
-    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
-              (Lines{"message : socket closed", "socket closed."}));
+    EXPECT_EQ(lastLogLines(2), (Lines{"message : socket closed", "socket closed."}));
     EXPECT_EQ(game.screen, Playing);
     EXPECT_FALSE(isOpen(game.clientSocket));
     EXPECT_TRUE(headlessMessageBoxes().empty());

@@ -149,6 +149,36 @@ bool printedBefore(const std::string& printed, const std::string& first,
     return a != std::string::npos && b != std::string::npos;
 }
 
+// A server and a client on a fresh port, each with its own options, played to their end.
+struct PlayedPair {
+    PeerProcess server;
+    PeerProcess client;
+};
+
+PlayedPair playPair(const std::string& serverLevelAndTime,
+                    const std::vector<std::string>& serverOptions,
+                    const std::string& clientLevelAndTime,
+                    const std::vector<std::string>& clientOptions) {
+    const std::string port = std::to_string(freePort());
+    std::vector<std::string> serverArguments{"server", port};
+    std::vector<std::string> clientArguments{"client", "127.0.0.1", port};
+    std::istringstream serverWords(serverLevelAndTime);
+    std::istringstream clientWords(clientLevelAndTime);
+    for (std::string word; serverWords >> word;) {
+        serverArguments.push_back(word);
+    }
+    for (std::string word; clientWords >> word;) {
+        clientArguments.push_back(word);
+    }
+    serverArguments.insert(serverArguments.end(), serverOptions.begin(), serverOptions.end());
+    clientArguments.insert(clientArguments.end(), clientOptions.begin(), clientOptions.end());
+    PlayedPair pair{spawnPeer(serverArguments), spawnPeer(clientArguments)};
+    if (pair.server.pid > 0 && pair.client.pid > 0) {
+        runToEnd(pair.server, pair.client, 30000);
+    }
+    return pair;
+}
+
 struct GameCase {
     const char* name;
     std::vector<std::string> serverOptions;
@@ -174,18 +204,11 @@ TEST(Versus, TwoCopiesPlayAGameToItsEndAndReturnToLevelSelection) {
     };
     for (const GameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string port = std::to_string(freePort());
-        std::vector<std::string> serverArguments{"server", port, "0", "20"};
-        serverArguments.insert(serverArguments.end(), c.serverOptions.begin(),
-                               c.serverOptions.end());
-        std::vector<std::string> clientArguments{"client", "127.0.0.1", port, "4", "20"};
-        clientArguments.insert(clientArguments.end(), c.clientOptions.begin(),
-                               c.clientOptions.end());
-        PeerProcess server = spawnPeer(serverArguments);
-        PeerProcess client = spawnPeer(clientArguments);
+        PlayedPair pair = playPair("0 20", c.serverOptions, "4 20", c.clientOptions);
+        const PeerProcess& server = pair.server;
+        const PeerProcess& client = pair.client;
         ASSERT_GT(server.pid, 0);
         ASSERT_GT(client.pid, 0);
-        runToEnd(server, client, 30000);
         SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
 
         EXPECT_EQ(server.exitCode, 0);
@@ -212,21 +235,15 @@ TEST(Versus, ACopyThatLeavesLeavesTheOtherPlayingAlone) {
     const LeavingCase cases[] = {{"server leaves", true}, {"client leaves", false}};
     for (const LeavingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string port = std::to_string(freePort());
         // The one that stays raises its well until it tops out on its own.
         const std::vector<std::string> leaving{"--quit-after", "20"};
         const std::vector<std::string> staying{"--rise-every", "3"};
-        std::vector<std::string> serverArguments{"server", port, "4", "15"};
-        std::vector<std::string> clientArguments{"client", "127.0.0.1", port, "4", "15"};
-        const std::vector<std::string>& serverOptions = c.serverLeaves ? leaving : staying;
-        const std::vector<std::string>& clientOptions = c.serverLeaves ? staying : leaving;
-        serverArguments.insert(serverArguments.end(), serverOptions.begin(), serverOptions.end());
-        clientArguments.insert(clientArguments.end(), clientOptions.begin(), clientOptions.end());
-        PeerProcess server = spawnPeer(serverArguments);
-        PeerProcess client = spawnPeer(clientArguments);
+        PlayedPair pair = playPair("4 15", c.serverLeaves ? leaving : staying, "4 15",
+                                   c.serverLeaves ? staying : leaving);
+        const PeerProcess& server = pair.server;
+        const PeerProcess& client = pair.client;
         ASSERT_GT(server.pid, 0);
         ASSERT_GT(client.pid, 0);
-        runToEnd(server, client, 30000);
         SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
 
         EXPECT_EQ(server.exitCode, 0);
