@@ -179,6 +179,12 @@ PlayedPair playPair(const std::string& serverLevelAndTime,
     return pair;
 }
 
+// Both processes ran, reached their game and left by themselves.
+bool bothPlayedAndLeft(const PlayedPair& pair) {
+    return pair.server.pid > 0 && pair.client.pid > 0 && pair.server.exitCode == 0 &&
+           pair.client.exitCode == 0;
+}
+
 struct GameCase {
     const char* name;
     std::vector<std::string> serverOptions;
@@ -207,12 +213,8 @@ TEST(Versus, TwoCopiesPlayAGameToItsEndAndReturnToLevelSelection) {
         PlayedPair pair = playPair("0 20", c.serverOptions, "4 20", c.clientOptions);
         const PeerProcess& server = pair.server;
         const PeerProcess& client = pair.client;
-        ASSERT_GT(server.pid, 0);
-        ASSERT_GT(client.pid, 0);
         SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
-
-        EXPECT_EQ(server.exitCode, 0);
-        EXPECT_EQ(client.exitCode, 0);
+        ASSERT_TRUE(bothPlayedAndLeft(pair));
         EXPECT_EQ(screensOfTheGame(server.printed), c.serverScreens);
         EXPECT_EQ(screensOfTheGame(client.printed), c.clientScreens);
         std::vector<int> results = valuesOf(server.printed, "result");
@@ -242,12 +244,8 @@ TEST(Versus, ACopyThatLeavesLeavesTheOtherPlayingAlone) {
                                    c.serverLeaves ? staying : leaving);
         const PeerProcess& server = pair.server;
         const PeerProcess& client = pair.client;
-        ASSERT_GT(server.pid, 0);
-        ASSERT_GT(client.pid, 0);
         SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
-
-        EXPECT_EQ(server.exitCode, 0);
-        EXPECT_EQ(client.exitCode, 0);
+        ASSERT_TRUE(bothPlayedAndLeft(pair));
         const std::string& stayed = c.serverLeaves ? client.printed : server.printed;
         const std::string& left = c.serverLeaves ? server.printed : client.printed;
         EXPECT_EQ(valuesOf(left, "screen").back(), 2) << "left in the middle of its game";
