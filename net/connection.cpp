@@ -55,8 +55,7 @@ void closeClientSocket() {
     closeHeldSocket(game.clientSocket, game.mainWindow, ClientSocketEvent);
 }
 
-// A connection that could not be made leaves the client on the title screen, still in client
-// mode, so that the player can try again.
+// Closes the socket of a connection attempt that failed after it had been handed to the game.
 void abandonConnectAttempt() {
     if (game.peerSocket == game.clientSocket) {
         game.peerSocket = INVALID_SOCKET;
@@ -178,9 +177,7 @@ int acceptPeer() {
     if (game.peerAccepted == 1 && isOpen(game.acceptedSocket)) {
         // Mended fault: a second client used to take over the game while the first connection
         // stayed open; it is closed at once and the first game goes on.
-        selectSocketEvents(connection, game.serverNotifyWindow, ServerSocketEvent, 0);
-        shutdownSocket(connection);
-        closeSocket(connection);
+        closeHeldSocket(connection, game.serverNotifyWindow, ServerSocketEvent);
         logEvent("second client closed");
         return 0;
     }
@@ -285,6 +282,7 @@ int onClientSocketEvent(SocketHandle socket, std::intptr_t lParam) {
         } else if (socket == game.clientSocket && isOpen(socket)) {
             // Mended fault: an attempt that ended in an error (a refused or unreachable server)
             // was logged as connected and left the client on level selection with a dead socket.
+            // The client goes back to the title screen, still in client mode, to try again.
             showErrorCode("connect ERROR %d", error);
             abandonConnectAttempt();
             logEvent("error4");
