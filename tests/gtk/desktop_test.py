@@ -1,0 +1,457 @@
+"""The desktop program played as a person plays it: its own X display, keys and clicks from
+xdotool, the menu found through the accessibility tree, and the screen read back from screenshots.
+
+Run as: dbus-run-session -- python3 desktop_test.py PATH_TO_PROGRAM
+"""
+
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import time
+import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+PROGRAM = None
+DISPLAY = None
+XVFB = None
+
+FRAME_W, FRAME_H = 550, 380
+DARK_GREY = (0x44, 0x44, 0x44)
+WHITE = (0xFF, 0xFF, 0xFF)
+CYAN = (0x00, 0xFF, 0xFF)
+BLACK = (0, 0, 0)
+MAIN_TITLE = "^VORLIX K/8$"
+ABOUT_TITLE = "^VORLIX K/8 について$"
+SERVER_TITLE = "^サーバ設定$"
+CLIENT_TITLE = "^クライアント設定$"
+STEP_TIMEOUT = 8.0
+
+
+def run(*args, timeout=STEP_TIMEOUT):
+    # xdotool matches window names as UTF-8 only in a UTF-8 locale.
+    env = dict(os.environ, DISPLAY=DISPLAY, LC_ALL="C.UTF-8")
+    return subprocess.run(args, env=env, capture_output=True,
+                          timeout=timeout, check=False)
+
+
+def xdotool(*args):
+    return run("xdotool", *args).stdout.decode().split()
+
+
+def wait_for(predicate, what, timeout=STEP_TIMEOUT, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def start_display():
+    global XVFB, DISPLAY
+    read_end, write_end = os.pipe()
+    XVFB = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end],
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([read_end], [], [], left)[0]:
+            raise RuntimeError("Xvfb did not start")
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    DISPLAY = ":" + number.decode().strip()
+
+
+class Frame:
+    """One screenshot of the main window, read at the frame's own coordinates."""
+
+    def __init__(self, data, width, height, top):
+        self.data, self.width, self.height, self.top = data, width, height, top
+
+    def pixel(self, x, y):
+        offset = ((self.top + y) * self.width + x) * 3
+        return tuple(self.data[offset:offset + 3])
+
+    def any_in(self, colour, left, top, right, bottom):
+        return any(self.pixel(x, y) == colour for y in range(top, bottom, 2)
+                   for x in range(left, right))
+
+    def screen(self):
+        if self.pixel(60, 60) == DARK_GREY or self.pixel(300, 60) == DARK_GREY:
+            return "playing"
+        if self.any_in(WHITE, 100, 50, 196, 68):
+            return "level select"
+        if self.any_in(WHITE, 100, 100, 180, 118):
+            return "title"
+        if self.any_in(WHITE, 50, 145, 115, 163):
+            return "waiting"
+        return "unknown"
+
+    def level_cursor(self):
+        for level in range(5):
+            if self.any_in(CYAN, 100, 100 + 20 * level, 190, 118 + 20 * level):
+                return level
+        return None
+
+    def cursor_row(self):
+        for y in range(40, 300):
+            if self.pixel(26, y) == WHITE and self.pixel(30, y) == WHITE:
+                return (270 - y) // 20
+        return None
+
+    def cell(self, column, row):
+        return self.pixel(50 + 24 * column + 12, 270 - 20 * row + 10)
+
+    def row(self, row):
+        return [self.cell(column, row) for column in range(8)]
+
+    def well_height(self):
+        return sum(1 for row in range(12) if any(c != DARK_GREY for c in self.row(row)))
+
+
+class Program:
+    """One running copy of the game and its main window."""
+
+    def __init__(self, place):
+        self.place = place
+        env = dict(os.environ, DISPLAY=DISPLAY, ASAN_OPTIONS="detect_leaks=0")
+        self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def wait_started(self):
+        self.window = wait_for(lambda: self.find_window(MAIN_TITLE), "the main window")
+        # Side by side: screenshots read the screen, so the windows must not overlap.
+        run("xdotool", "windowmove", "--sync", self.window, str(600 * self.place), "0")
+        # The frame sits under the menu bar, at the bottom of the window as it opens.
+        self.frame_top = self.geometry()["HEIGHT"] - FRAME_H
+        wait_for(lambda: self.frame().screen() == "title", "the title screen")
+
+    def find_window(self, title):
+        found = xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
+                        title)
+        return found[0] if found else None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def geometry(self, window=None):
+        values = {}
+        for line in run("xdotool", "getwindowgeometry", "--shell",
+                        window or self.window).stdout.decode().splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values
+
+    def frame(self):
+        shot = run("import", "-window", self.window, "-depth", "8", "rgb:-")
+        size = self.geometry()
+        if len(shot.stdout) != size["WIDTH"] * size["HEIGHT"] * 3:
+            raise AssertionError("screenshot of the wrong size")
+        return Frame(shot.stdout, size["WIDTH"], size["HEIGHT"], self.frame_top)
+
+    def wait_frame(self, check, what, timeout=STEP_TIMEOUT):
+        def once():
+            frame = self.frame()
+            return frame if check(frame) else None
+        return wait_for(once, what, timeout)
+
+    def focus(self, window=None):
+        run("xdotool", "windowfocus", "--sync", window or self.window)
+
+    def key(self, *keys, window=None):
+        self.focus(window)
+        run("xdotool", "key", *keys)
+
+    def type_text(self, text, window):
+        self.focus(window)
+        run("xdotool", "type", "--delay", "20", text)
+
+    def wait_window(self, title):
+        window = wait_for(lambda: self.find_window(title), "window " + title)
+        # Out of the frame's way: without a window manager the boxes open over it.
+        run("xdotool", "windowmove", "--sync", window, str(600 * self.place), "600")
+        return window
+
+    def wait_gone(self, title, timeout=STEP_TIMEOUT):
+        wait_for(lambda: self.find_window(title) is None, "closing " + title, timeout)
+
+    def accessible(self, name, role):
+        def search(node, depth):
+            if node is None or depth > 14:
+                return None
+            if node.get_name() == name and node.get_role_name() == role:
+                return node
+            for index in range(node.get_child_count()):
+                found = search(node.get_child_at_index(index), depth + 1)
+                if found is not None:
+                    return found
+            return None
+
+        def once():
+            desktop = Atspi.get_desktop(0)
+            for index in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(index)
+                if app is not None and app.get_process_id() == self.process.pid:
+                    found = search(app, 0)
+                    if found is not None:
+                        return found
+            return None
+        return wait_for(once, "the accessible " + role + " " + name)
+
+    def click(self, name, role):
+        box = self.accessible(name, role).get_extents(Atspi.CoordType.SCREEN)
+        run("xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
+            str(box.y + box.height // 2))
+        run("xdotool", "click", "1")
+
+    def start_single_game(self):
+        self.key("F1")
+        self.wait_frame(lambda f: f.screen() == "level select" and f.level_cursor() == 2,
+                        "level selection at NORMAL")
+        self.key("space")
+        return self.wait_frame(lambda f: f.screen() == "playing", "the game")
+
+
+class DesktopCase(unittest.TestCase):
+    def setUp(self):
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.close()
+
+    def launch(self):
+        program = Program(len(self.programs))
+        self.programs.append(program)
+        program.wait_started()
+        return program
+
+
+class WindowTest(DesktopCase):
+    def test_window_shows_the_whole_frame_under_its_menu_and_cannot_be_resized(self):
+        program = self.launch()
+        size = program.geometry()
+        self.assertEqual(size["WIDTH"], FRAME_W)
+        self.assertGreater(size["HEIGHT"], FRAME_H)
+        frame = program.frame()
+        # The title text's first pixels and the frame's black bottom-right corner are shown.
+        self.assertTrue(frame.any_in(WHITE, 100, 100, 180, 118))
+        self.assertEqual(frame.pixel(FRAME_W - 1, FRAME_H - 1), BLACK)
+        hints = run("xprop", "-id", program.window, "WM_NORMAL_HINTS").stdout.decode()
+        self.assertIn("program specified minimum size: 550 by %d" % size["HEIGHT"], hints)
+        self.assertIn("program specified maximum size: 550 by %d" % size["HEIGHT"], hints)
+
+    def test_a_larger_window_shows_the_frame_at_the_top_left_with_black_around(self):
+        program = self.launch()
+        program.start_single_game()
+        # What a maximized window looks like: without a window manager the hints do not bind.
+        run("xdotool", "windowsize", "--sync", program.window, "800", "600")
+        wait_for(lambda: program.geometry()["WIDTH"] == 800, "the larger window")
+        frame = program.wait_frame(lambda f: f.width == 800 and f.screen() == "playing",
+                                   "the frame in the larger window")
+        self.assertEqual(frame.pixel(700, 300), BLACK)
+        self.assertEqual(frame.pixel(300, FRAME_H + 100), BLACK)
+
+    def test_close_box_and_exit_end_the_program(self):
+        program = self.launch()
+        program.click("開始", "menu")
+        program.click("終了", "menu item")
+        self.assertEqual(program.process.wait(timeout=STEP_TIMEOUT), 0)
+
+
+class KeyTest(DesktopCase):
+    def attempt(self, program, key, check):
+        """Press, look, release, look: retried when a timed rise moved the well meanwhile."""
+        for _ in range(6):
+            before = program.frame()
+            run("xdotool", "keydown", key)
+            time.sleep(0.2)
+            pressed = program.frame()
+            run("xdotool", "keyup", key)
+            time.sleep(0.2)
+            released = program.frame()
+            if before.well_height() == pressed.well_height() == released.well_height():
+                check(before, pressed, released)
+                return
+        self.fail("the well kept rising during every try of " + key)
+
+    def test_single_game_starts_and_the_well_rises_on_its_own(self):
+        program = self.launch()
+        start = program.start_single_game()
+        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a timed rise", timeout=6)
+
+    def test_moves_act_on_release(self):
+        program = self.launch()
+        program.start_single_game()
+        program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=12)
+        program.focus()
+        program.key("Up")
+
+        def rotated(row, step):
+            return row[step:] + row[:step]
+        cases = [
+            ("Left", lambda b, r: r.row(b.cursor_row()) == rotated(b.row(b.cursor_row()), 1)),
+            ("Right", lambda b, r: r.row(b.cursor_row()) == rotated(b.row(b.cursor_row()), -1)),
+            ("Up", lambda b, r: r.cursor_row() == b.cursor_row() + 1),
+            ("Down", lambda b, r: r.cursor_row() == b.cursor_row() - 1),
+        ]
+        for key, acted in cases:
+            with self.subTest(key=key):
+                def check(before, pressed, released):
+                    self.assertEqual(pressed.cursor_row(), before.cursor_row())
+                    self.assertEqual(pressed.row(before.cursor_row()),
+                                     before.row(before.cursor_row()))
+                    self.assertTrue(acted(before, released))
+                self.attempt(program, key, check)
+
+    def test_holding_a_key_acts_once(self):
+        program = self.launch()
+        program.start_single_game()
+        program.focus()
+        for _ in range(6):
+            before = program.frame()
+            run("xdotool", "keydown", "Up")
+            time.sleep(1.2)  # well past the keyboard's repeat delay
+            run("xdotool", "keyup", "Up")
+            time.sleep(0.2)
+            after = program.frame()
+            if before.well_height() == after.well_height():
+                self.assertEqual(after.cursor_row(), before.cursor_row() + 1)
+                return
+        self.fail("the well kept rising during every try")
+
+    def test_keys_with_alt_and_f10_never_reach_the_game(self):
+        program = self.launch()
+        program.key("alt+F1")
+        program.key("F10", "Escape", "Escape")
+        time.sleep(0.4)
+        self.assertEqual(program.frame().screen(), "title")
+        program.key("F1")
+        program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+
+
+class AboutBoxTest(DesktopCase):
+    def open_about(self, program):
+        program.click("about", "menu item")
+        return program.wait_window(ABOUT_TITLE)
+
+    def test_a_click_on_about_opens_it_and_only_ok_or_enter_close_it(self):
+        program = self.launch()
+        for closing in ["click", "Return"]:
+            with self.subTest(closing=closing):
+                about = self.open_about(program)
+                program.key("Escape", window=about)
+                time.sleep(0.4)
+                self.assertIsNotNone(program.find_window(ABOUT_TITLE))
+                if closing == "click":
+                    program.click("OK", "push button")
+                else:
+                    program.key("Return", window=about)
+                program.wait_gone(ABOUT_TITLE)
+
+    def test_the_main_window_takes_no_keys_while_it_is_open(self):
+        program = self.launch()
+        about = self.open_about(program)
+        program.key("F1")
+        time.sleep(0.4)
+        self.assertEqual(program.frame().screen(), "title")
+        program.key("Return", window=about)
+        program.wait_gone(ABOUT_TITLE)
+        program.key("F1")
+        program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+
+    def test_the_game_keeps_rising_under_it(self):
+        program = self.launch()
+        start = program.start_single_game()
+        about = self.open_about(program)
+        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the box", 6)
+        program.key("Return", window=about)
+
+
+class SettingsDialogTest(DesktopCase):
+    def test_server_dialog_leaves_the_main_window_playing(self):
+        program = self.launch()
+        program.key("F2")
+        dialog = program.wait_window(SERVER_TITLE)
+        # Keys still reach the main window, and its game ticks under the open dialog.
+        start = program.start_single_game()
+        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the dialog", 6)
+        self.assertIsNotNone(program.find_window(SERVER_TITLE))
+        program.key("Escape", window=dialog)
+        program.wait_gone(SERVER_TITLE)
+
+    def test_cancel_keeps_the_title(self):
+        program = self.launch()
+        for key in ["F2", "F3"]:
+            with self.subTest(key=key):
+                program.key(key)
+                dialog = program.wait_window(SERVER_TITLE if key == "F2" else CLIENT_TITLE)
+                program.key("Tab", "Return", window=dialog)  # Cancel follows OK
+                program.wait_gone(SERVER_TITLE if key == "F2" else CLIENT_TITLE)
+                time.sleep(0.3)
+                self.assertEqual(program.frame().screen(), "title")
+
+
+class VersusTest(DesktopCase):
+    def free_port(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+            probe.bind(("127.0.0.1", 0))
+            return str(probe.getsockname()[1])
+
+    def fill(self, program, dialog, *texts):
+        # Focus starts on OK; the boxes come after OK and Cancel in the tab order.
+        program.key("Tab", "Tab", window=dialog)
+        for index, text in enumerate(texts):
+            if index > 0:
+                program.key("Tab", window=dialog)
+            program.key("ctrl+a", window=dialog)
+            program.type_text(text, dialog)
+        program.key("Return", window=dialog)
+
+    def test_server_and_client_reach_level_selection_and_play(self):
+        server, client = self.launch(), self.launch()
+        port = self.free_port()
+        server.key("F2")
+        self.fill(server, server.wait_window(SERVER_TITLE), port)
+        server.wait_gone(SERVER_TITLE)
+        client.key("F3")
+        self.fill(client, client.wait_window(CLIENT_TITLE), "127.0.0.1", port)
+        client.wait_gone(CLIENT_TITLE)
+        for program in (server, client):
+            program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+        server.key("space")
+        server.wait_frame(lambda f: f.screen() == "waiting", "waiting for the client")
+        client.key("space")
+        for program in (server, client):
+            program.wait_frame(lambda f: f.screen() == "playing", "the versus game")
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    start_display()
+    try:
+        unittest.main(verbosity=2)
+    finally:
+        XVFB.terminate()
+        XVFB.wait(timeout=STEP_TIMEOUT)
