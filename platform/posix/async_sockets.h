@@ -2,7 +2,11 @@
 // listed here and reports their readiness, which the layer turns into socket notifications
 // (postSocketNotification) with the semantics the versus link expects of the asynchronous-select
 // model: FD_READ once until the next receive, FD_ACCEPT once until the next accept, FD_CONNECT
-// when a connect completes, FD_CLOSE once when the peer has closed (told from data by peeking).
+// when a connect completes (its error code in the high word when it failed), FD_CLOSE once when
+// the peer has closed (told from data by peeking, after the data before it has been read),
+// FD_WRITE once a connected socket can send and again after a send that would have blocked.
+// The layer calls socketWatchesChanged() whenever what currentSocketWatches gives has changed;
+// a front end may also read the watches afresh before every wait.
 #pragma once
 
 enum : int { MaxSocketWatches = 64 };
