@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    // What went wrong on the way, for whoever reads the run: the texts of the error boxes.
+    for (const RecordedBox& box : headlessMessageBoxes()) {
+        std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+    }
     say("forced", static_cast<int>(forced));
     say("result", game.result);
     // The connection is left open for the system to close, as the game does when it ends.
