@@ -30,6 +30,7 @@ MESSAGE_BOX_TITLE = "^ERROR$"
 # The well backgrounds: a game on screen shows two of them, no other screen shows this colour.
 WELL_BACKGROUND = (0x44, 0x44, 0x44)
 WELL_PIXELS_OF_A_GAME = 20000
+LEVEL_SELECT = "screen 1"
 PLAYING = "screen 2"
 
 
@@ -327,6 +328,23 @@ def start_program(session, checks, exe, purpose):
     return program, window
 
 
+def open_settings(session, checks, window, key, title, which):
+    """Opens a settings dialog with its key on the title screen; the dialog's window or None."""
+    session.press(window, key)
+    dialog = session.find_window(title, 20)
+    checks.expect("%s opens the %s dialog" % (key, which), dialog is not None)
+    return dialog
+
+
+def start_with_settings(session, checks, exe, key, title, which):
+    """Starts the Windows program and opens a settings dialog: its process, main window and
+    dialog window, the last two None when they did not appear."""
+    program, window = start_program(session, checks, exe, "for the %s dialog" % which)
+    if window is None:
+        return program, None, None
+    return program, window, open_settings(session, checks, window, key, title, which)
+
+
 def start_peer(session, arguments):
     """Starts the Linux headless copy; its process and the list its output lines go into."""
     peer = session.start(
@@ -343,6 +361,9 @@ def play_level_choice(session, checks, role, program, window, peer, lines):
     choice start both games, in whichever order they come. Space is pressed until the Linux
     copy plays; on every other screen of the Windows copy it does nothing."""
     playing = lambda: PLAYING in [line.strip() for line in lines]
+    # A Linux server shows level selection once it has taken the Windows client; from then on
+    # the Windows copy's level message has a connection to go over.
+    wait_until(lambda: LEVEL_SELECT in [line.strip() for line in lines], 15)
     deadline = time.monotonic() + 40
     while not playing() and time.monotonic() < deadline and peer.poll() is None:
         session.press(window, "space")
@@ -363,12 +384,10 @@ def play_level_choice(session, checks, role, program, window, peer, lines):
 
 def windows_server(session, checks, exe, peer):
     port = free_port()
-    program, window = start_program(session, checks, exe, "to serve")
-    if window is None:
-        return
-    session.press(window, "F2")
-    dialog = session.find_window(SERVER_DIALOG_TITLE, 20)
-    if not checks.expect("F2 opens the server dialog", dialog is not None):
+    program, window, dialog = start_with_settings(
+        session, checks, exe, "F2", SERVER_DIALOG_TITLE, "server"
+    )
+    if dialog is None:
         return
     # Tab twice reaches the port box past OK and Cancel and selects its "50000".
     session.press(dialog, "Tab", "Tab")
@@ -388,12 +407,10 @@ def windows_client(session, checks, exe, peer):
     server, lines = start_peer(session, [peer, "server", str(port), "3", "25"])
     if not checks.expect("the Linux server listens", wait_until(lambda: listening(port), 10)):
         return
-    program, window = start_program(session, checks, exe, "to connect")
-    if window is None:
-        return
-    session.press(window, "F3")
-    dialog = session.find_window(CLIENT_DIALOG_TITLE, 20)
-    if not checks.expect("F3 opens the client dialog", dialog is not None):
+    program, window, dialog = start_with_settings(
+        session, checks, exe, "F3", CLIENT_DIALOG_TITLE, "client"
+    )
+    if dialog is None:
         return
     # Tab twice reaches the host box past OK and Cancel, once more the port box; each is
     # selected whole as it is reached, so the typing replaces "localhost" and "50000".
@@ -423,9 +440,8 @@ def dialogs(session, checks, exe):
             checks.expect("Esc leaves the About box open", session.find_window(ABOUT_BOX_TITLE, 1))
             session.press(about, "Return")
             checks.expect("Enter closes the About box", session.gone(ABOUT_BOX_TITLE, 10))
-    session.press(window, "F3")
-    dialog = session.find_window(CLIENT_DIALOG_TITLE, 20)
-    if not checks.expect("F3 opens the client dialog", dialog is not None):
+    dialog = open_settings(session, checks, window, "F3", CLIENT_DIALOG_TITLE, "client")
+    if dialog is None:
         return
     # Past OK, Cancel and the host box ("localhost") to the port box; nothing listens there.
     session.press(dialog, "Tab", "Tab", "Tab")
