@@ -12,6 +12,7 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,33 @@ void BM_ReceivePath(benchmark::State& state) {
     link.close();
 }
 BENCHMARK(BM_ReceivePath)->Arg(1008)->Arg(7)->ArgName("piece");
+
+// The same bytes over the same connection read with a plain recv and not handled: what the
+// system's part of the receive path costs, to set the game's part against.
+void BM_LoopbackBaseline(benchmark::State& state) {
+    const std::size_t piece = static_cast<std::size_t>(state.range(0));
+    const Bytes traffic = playTraffic();
+    LinkToRawPeer link;
+    link.open();
+    if (!link.ready) {
+        state.SkipWithError("no loopback connection");
+        link.close();
+        return;
+    }
+    const int fd = static_cast<int>(link.copy);
+    std::uint8_t buffer[1024];
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < traffic.size(); at += piece) {
+            std::size_t end = at + piece < traffic.size() ? at + piece : traffic.size();
+            rawSend(link.peer, Bytes(traffic.begin() + at, traffic.begin() + end));
+            waitReadable(fd, 1000);
+            benchmark::DoNotOptimize(recv(fd, buffer, sizeof buffer, 0));
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * traffic.size()));
+    link.close();
+}
+BENCHMARK(BM_LoopbackBaseline)->Arg(1008)->Arg(7)->ArgName("piece");
 
 // The second copy: a server whose game has ended, so that it answers every Heights with two
 // Lost. It runs until its client leaves or a minute has passed.
