@@ -89,8 +89,8 @@ ReceiveBuffer* bufferFor(SocketHandle socket) {
         }
     }
     if (unused == nullptr) {
-        // More connections with half a message each than the game ever has: the oldest tail
-        // goes.
+        // More connections with half a message each than the game ever has: the first slot's
+        // tail is given up.
         unused = &receiveBuffers[0];
         unused->held = 0;
     }
