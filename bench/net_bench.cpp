@@ -47,7 +47,7 @@ struct LinkToRawPeer {
     }
 };
 
-// Heights and score reports as a game sends them, filling most of one read.
+// Heights and score reports as a game sends them, 42 messages filling most of one read.
 Bytes playTraffic() {
     Bytes traffic;
     for (int i = 0; i < 21; ++i) {
@@ -58,41 +58,9 @@ Bytes playTraffic() {
     return traffic;
 }
 
-// Bytes in, effects applied: the peer writes each piece and the copy reads and handles it.
-void BM_ReceivePath(benchmark::State& state) {
-    const std::size_t piece = static_cast<std::size_t>(state.range(0));
-    const Bytes traffic = playTraffic();
-    LinkToRawPeer link;
-    link.open();
-    if (!link.ready) {
-        state.SkipWithError("no loopback connection");
-        link.close();
-        return;
-    }
-    const int fd = static_cast<int>(link.copy);
-    std::size_t messages = 0;
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < traffic.size(); at += piece) {
-            std::size_t end = at + piece < traffic.size() ? at + piece : traffic.size();
-            rawSend(link.peer, Bytes(traffic.begin() + at, traffic.begin() + end));
-            waitReadable(fd, 1000);
-            receiveMessage(link.copy);
-        }
-        messages += 42;
-        benchmark::DoNotOptimize(game.opponentScore);
-    }
-    if (game.opponentScore != 2000 || !headlessMessageBoxes().empty()) {
-        state.SkipWithError("the traffic was not handled whole");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * traffic.size()));
-    state.SetItemsProcessed(static_cast<std::int64_t>(messages));
-    link.close();
-}
-BENCHMARK(BM_ReceivePath)->Arg(1008)->Arg(7)->ArgName("piece");
-
-// The same bytes over the same connection read with a plain recv and not handled: what the
-// system's part of the receive path costs, to set the game's part against.
-void BM_LoopbackBaseline(benchmark::State& state) {
+// The peer writes the traffic in pieces of the benchmark's size; after each piece the copy
+// reads once, through the game's receive path when handled, else with a plain recv.
+void sendInPieces(benchmark::State& state, bool handled) {
     const std::size_t piece = static_cast<std::size_t>(state.range(0));
     const Bytes traffic = playTraffic();
     LinkToRawPeer link;
@@ -109,11 +77,32 @@ void BM_LoopbackBaseline(benchmark::State& state) {
             std::size_t end = at + piece < traffic.size() ? at + piece : traffic.size();
             rawSend(link.peer, Bytes(traffic.begin() + at, traffic.begin() + end));
             waitReadable(fd, 1000);
-            benchmark::DoNotOptimize(recv(fd, buffer, sizeof buffer, 0));
+            if (handled) {
+                receiveMessage(link.copy);
+            } else {
+                benchmark::DoNotOptimize(recv(fd, buffer, sizeof buffer, 0));
+            }
         }
+        benchmark::DoNotOptimize(game.opponentScore);
+    }
+    if (handled && (game.opponentScore != 2000 || !headlessMessageBoxes().empty())) {
+        state.SkipWithError("the traffic was not handled whole");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * traffic.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 42));
     link.close();
+}
+
+// Bytes in, effects applied.
+void BM_ReceivePath(benchmark::State& state) {
+    sendInPieces(state, true);
+}
+BENCHMARK(BM_ReceivePath)->Arg(1008)->Arg(7)->ArgName("piece");
+
+// The same bytes over the same connection, read and not handled: what the system's part of the
+// receive path costs, to set the game's part against.
+void BM_LoopbackBaseline(benchmark::State& state) {
+    sendInPieces(state, false);
 }
 BENCHMARK(BM_LoopbackBaseline)->Arg(1008)->Arg(7)->ArgName("piece");
 
