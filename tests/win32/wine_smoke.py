@@ -206,6 +206,13 @@ class Session:
         self.run(["xdotool", "windowfocus", "--sync", window], 10, check=False)
         self.run(["xdotool", "key", "--delay", "80"] + list(keys), 10, check=False)
 
+    def keys(self, window, *steps):
+        """A raw xdotool sequence of commands, sent in one go; with no window, to the one that has
+        the focus (an open menu, say)."""
+        if window is not None:
+            self.run(["xdotool", "windowfocus", "--sync", window], 10, check=False)
+        self.run(["xdotool"] + list(steps), 10, check=False)
+
     def type_text(self, window, text):
         self.run(["xdotool", "windowfocus", "--sync", window], 10, check=False)
         self.run(["xdotool", "type", "--delay", "80", text], 10, check=False)
@@ -423,36 +430,58 @@ def windows_client(session, checks, exe, peer):
     play_level_choice(session, checks, "server", program, window, server, lines)
 
 
-def dialogs(session, checks, exe):
-    program, window = start_program(session, checks, exe, "for the dialogs")
+def frame_below_menu(window_picture):
+    bar, _ = window_picture.menu_bar()
+    return window_picture.data[bar * window_picture.width * 3 :]
+
+
+def menu_keys_and_dialogs(session, checks, exe):
+    program, window = start_program(session, checks, exe, "for the menu and dialogs")
     if window is None:
         return
-    picture = session.picture(window)
-    items, middle = picture.menu_items() if picture is not None else ([], 0)
-    if checks.expect("the menu bar holds two items", len(items) == 2, "items at %r" % items):
-        session.click(window, items[1], middle)
-        about = session.find_window(ABOUT_BOX_TITLE, 15)
-        checks.expect("the menu's about opens the About box", about is not None)
-        if about is not None:
-            # The game's own: Esc leaves the box open, only OK or Enter closes it.
-            session.press(about, "Escape")
-            time.sleep(1.5)
-            checks.expect("Esc leaves the About box open", session.find_window(ABOUT_BOX_TITLE, 1))
-            session.press(about, "Return")
-            checks.expect("Enter closes the About box", session.gone(ABOUT_BOX_TITLE, 10))
-    dialog = open_settings(session, checks, window, "F3", CLIENT_DIALOG_TITLE, "client")
-    if dialog is None:
+    before = session.picture(window)
+    # F1 pressed and released with Alt held: system keys never reach the game, so the title
+    # stays. The keys go one by one, since xdotool's alt+F1 lets go of Alt before F1.
+    session.keys(window, "keydown", "Alt_L", "keydown", "F1", "keyup", "F1", "keyup", "Alt_L")
+    time.sleep(1.5)
+    after = session.picture(window)
+    checks.expect(
+        "F1 with Alt held does nothing in the game",
+        before is not None and after is not None and frame_below_menu(before) == frame_below_menu(after),
+    )
+    items, middle = before.menu_items() if before is not None else ([], 0)
+    if not checks.expect("the menu bar holds two items", len(items) == 2, "items at %r" % items):
         return
-    # Past OK, Cancel and the host box ("localhost") to the port box; nothing listens there.
-    session.press(dialog, "Tab", "Tab", "Tab")
-    session.type_text(dialog, str(free_port()))
-    session.press(dialog, "Return")
-    box = session.find_window(MESSAGE_BOX_TITLE, 20)
-    checks.expect("a refused connection shows an ERROR message box", box is not None)
-    if box is not None:
-        session.press(box, "Return")
-        checks.expect("OK closes the message box", session.gone(MESSAGE_BOX_TITLE, 10))
-    session.stop(program)
+    session.click(window, items[1], middle)
+    about = session.find_window(ABOUT_BOX_TITLE, 15)
+    checks.expect("the menu's about opens the About box", about is not None)
+    if about is not None:
+        # The game's own: Esc leaves the box open, only OK or Enter closes it.
+        session.press(about, "Escape")
+        time.sleep(1.5)
+        checks.expect("Esc leaves the About box open", session.find_window(ABOUT_BOX_TITLE, 1))
+        session.press(about, "Return")
+        checks.expect("Enter closes the About box", session.gone(ABOUT_BOX_TITLE, 10))
+    dialog = open_settings(session, checks, window, "F3", CLIENT_DIALOG_TITLE, "client")
+    if dialog is not None:
+        # Past OK, Cancel and the host box ("localhost") to the port box; nothing listens there.
+        session.press(dialog, "Tab", "Tab", "Tab")
+        session.type_text(dialog, str(free_port()))
+        session.press(dialog, "Return")
+        box = session.find_window(MESSAGE_BOX_TITLE, 20)
+        checks.expect("a refused connection shows an ERROR message box", box is not None)
+        if box is not None:
+            session.press(box, "Return")
+            checks.expect("OK closes the message box", session.gone(MESSAGE_BOX_TITLE, 10))
+    # The start menu's last item ends the program, whose exit status is that of its quit message.
+    session.click(window, items[0], middle)
+    time.sleep(1)
+    session.keys(None, "key", "--delay", "80", "Up", "Return")
+    try:
+        code = program.wait(20)
+    except subprocess.TimeoutExpired:
+        code = None
+    checks.expect("the menu's exit ends the program with status 0", code == 0, "status %r" % code)
 
 
 def main():
@@ -482,7 +511,7 @@ def main():
                 print("SKIP: Wine cannot run here: " + output)
                 return SKIPPED
             single_game(session, checks, exe)
-            dialogs(session, checks, exe)
+            menu_keys_and_dialogs(session, checks, exe)
             if checks.expect(
                 "the Linux copy is there to play", os.path.exists(peer), "no program %r" % peer
             ):
