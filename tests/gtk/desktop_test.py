@@ -12,6 +12,7 @@ import subprocess
 import sys
 import time
 import unittest
+import ctypes
 
 import gi
 
@@ -75,6 +76,45 @@ def start_display():
         number += chunk
     os.close(read_end)
     DISPLAY = ":" + number.decode().strip()
+
+
+def send_close_request(window):
+    """What a window manager's close box sends: WM_PROTOCOLS with WM_DELETE_WINDOW."""
+    xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("padding", ctypes.c_long * 12)]
+    display = xlib.XOpenDisplay(DISPLAY.encode())
+    message = ClientMessage()
+    message.type = 33  # ClientMessage
+    message.window = int(window)
+    message.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    message.format = 32
+    message.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    xlib.XSendEvent(display, int(window), 0, 0, ctypes.byref(message))
+    xlib.XFlush(display)
+    xlib.XCloseDisplay(display)
+
+
+def icon_resource():
+    """Icon 106 as the game's resources hold it: 32 x 32 0xAARRGGBB words."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources",
+                        "game_icon_pixels.inc")
+    with open(path, encoding="utf-8") as source:
+        text = "".join(line for line in source if not line.lstrip().startswith("//"))
+    return [int(word, 16) for word in text.replace(",", " ").split()]
 
 
 class Frame:
@@ -147,6 +187,13 @@ class Program:
         return found[0] if found else None
 
     def close(self):
+        # As a person leaves: the close box first, so the program ends its own way.
+        if self.process.poll() is None and getattr(self, "window", None):
+            send_close_request(self.window)
+            try:
+                self.process.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                pass
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -242,7 +289,8 @@ class DesktopCase(unittest.TestCase):
             program.close()
 
     def launch(self):
-        program = Program(len(self.programs))
+        # Each running copy gets its own place on the screen.
+        program = Program(sum(1 for other in self.programs if other.process.poll() is None))
         self.programs.append(program)
         program.wait_started()
         return program
@@ -273,11 +321,38 @@ class WindowTest(DesktopCase):
         self.assertEqual(frame.pixel(700, 300), BLACK)
         self.assertEqual(frame.pixel(300, FRAME_H + 100), BLACK)
 
-    def test_close_box_and_exit_end_the_program(self):
+    def test_window_icon_is_the_games_icon(self):
         program = self.launch()
-        program.click("開始", "menu")
-        program.click("終了", "menu item")
+        shown = run("xprop", "-id", program.window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                    " = $0+", "_NET_WM_ICON").stdout.decode()
+        words = [int(word) for word in shown.partition("=")[2].replace(",", " ").split()]
+        self.assertEqual(words[:2], [32, 32])
+        self.assertEqual(words[2:2 + 32 * 32], icon_resource())
+
+    def test_close_box_ends_the_program(self):
+        program = self.launch()
+        send_close_request(program.window)
         self.assertEqual(program.process.wait(timeout=STEP_TIMEOUT), 0)
+
+
+class MenuTest(DesktopCase):
+    def test_each_item_sends_its_command(self):
+        def exited(program):
+            return program.process.wait(timeout=STEP_TIMEOUT) == 0
+        cases = [
+            ("単独", lambda p: p.wait_frame(lambda f: f.screen() == "level select",
+                                            "level selection")),
+            ("接続待ち", lambda p: p.wait_window(SERVER_TITLE)),
+            ("他へ接続", lambda p: p.wait_window(CLIENT_TITLE)),
+            ("終了", exited),
+        ]
+        for item, effect in cases:
+            with self.subTest(item=item):
+                program = self.launch()
+                program.click("開始", "menu")
+                program.click(item, "menu item")
+                self.assertTrue(effect(program))
+                program.close()
 
 
 class KeyTest(DesktopCase):
@@ -370,6 +445,15 @@ class AboutBoxTest(DesktopCase):
                     program.key("Return", window=about)
                 program.wait_gone(ABOUT_TITLE)
 
+    def test_its_close_box_leaves_it_open(self):
+        program = self.launch()
+        about = self.open_about(program)
+        send_close_request(about)
+        time.sleep(0.4)
+        self.assertIsNotNone(program.find_window(ABOUT_TITLE))
+        program.key("Return", window=about)
+        program.wait_gone(ABOUT_TITLE)
+
     def test_the_main_window_takes_no_keys_while_it_is_open(self):
         program = self.launch()
         about = self.open_about(program)
@@ -413,30 +497,50 @@ class SettingsDialogTest(DesktopCase):
                 self.assertEqual(program.frame().screen(), "title")
 
 
+class MessageBoxTest(DesktopCase):
+    def test_a_failed_start_shows_the_error_box_without_owner(self):
+        program = self.launch()
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen(1)
+            program.key("F2")
+            dialog = program.wait_window(SERVER_TITLE)
+            fill_boxes(program, dialog, str(taken.getsockname()[1]))
+            box = program.wait_window("^ERROR$")
+            self.assertIsNotNone(program.accessible("socket Bindエラー", "label"))
+        # Its nested loop leaves the main window's keys working.
+        program.start_single_game()
+        self.assertIsNotNone(program.find_window("^ERROR$"))
+        program.key("Return", window=box)
+        program.wait_gone("^ERROR$")
+
+
+def fill_boxes(program, dialog, *texts):
+    """Types into a settings dialog's boxes and confirms with Enter."""
+    # Focus starts on OK; the boxes come after OK and Cancel in the tab order.
+    program.key("Tab", "Tab", window=dialog)
+    for index, text in enumerate(texts):
+        if index > 0:
+            program.key("Tab", window=dialog)
+        program.key("ctrl+a", window=dialog)
+        program.type_text(text, dialog)
+    program.key("Return", window=dialog)
+
+
 class VersusTest(DesktopCase):
     def free_port(self):
         with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
             probe.bind(("127.0.0.1", 0))
             return str(probe.getsockname()[1])
 
-    def fill(self, program, dialog, *texts):
-        # Focus starts on OK; the boxes come after OK and Cancel in the tab order.
-        program.key("Tab", "Tab", window=dialog)
-        for index, text in enumerate(texts):
-            if index > 0:
-                program.key("Tab", window=dialog)
-            program.key("ctrl+a", window=dialog)
-            program.type_text(text, dialog)
-        program.key("Return", window=dialog)
-
     def test_server_and_client_reach_level_selection_and_play(self):
         server, client = self.launch(), self.launch()
         port = self.free_port()
         server.key("F2")
-        self.fill(server, server.wait_window(SERVER_TITLE), port)
+        fill_boxes(server, server.wait_window(SERVER_TITLE), port)
         server.wait_gone(SERVER_TITLE)
         client.key("F3")
-        self.fill(client, client.wait_window(CLIENT_TITLE), "127.0.0.1", port)
+        fill_boxes(client, client.wait_window(CLIENT_TITLE), "127.0.0.1", port)
         client.wait_gone(CLIENT_TITLE)
         for program in (server, client):
             program.wait_frame(lambda f: f.screen() == "level select", "level selection")
