@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Smoke test of the Windows program under Wine on a virtual X display, driven by xdotool and read
-# back from screenshots: it starts with its window and menu, F1 and Space start a game, and as
-# server it plays the Linux headless copy, connected as client over loopback, through a level
-# choice.
+# back from screenshots: it starts with its window and menu, F1 and Space start a game, system keys
+# stay out of the game, the About box keeps its keys, a refused connection shows its ERROR box, the
+# menu's exit ends it, and it plays the Linux headless copy over loopback through a level choice,
+# as server and as client.
 #
 # Everything runs in a fresh Wine prefix under a temporary folder, every wait is bounded, and all
 # it starts is ended at the close. Exits 0 when every check passed, 1 when one failed, and 77
@@ -50,7 +51,7 @@ class Checks:
 
 
 class Picture:
-    """A screenshot of one window: width, height and rows of (r, g, b)."""
+    """A screenshot of one window: its width, height and RGB bytes, rows top to bottom."""
 
     def __init__(self, ppm):
         parts = []
@@ -484,6 +485,32 @@ def menu_keys_and_dialogs(session, checks, exe):
     checks.expect("the menu's exit ends the program with status 0", code == 0, "status %r" % code)
 
 
+def run_checks(checks, exe, peer):
+    """Every check in turn; SKIPPED when Wine cannot run here, else None."""
+    missing = [tool for tool in ("Xvfb", "xdotool", "import") if shutil.which(tool) is None]
+    if not checks.expect("the display tools are installed", not missing, " ".join(missing)):
+        return None
+    built = os.path.exists(exe)
+    if not checks.expect("the Windows program is built", built, exe + "; run scripts/build-windows"):
+        return None
+    session = Session()
+    try:
+        session.prepare_locale()
+        session.start_display()
+        booted, output = session.start_wine()
+        if not booted:
+            print("SKIP: Wine cannot run here: " + output)
+            return SKIPPED
+        single_game(session, checks, exe)
+        menu_keys_and_dialogs(session, checks, exe)
+        if checks.expect("the Linux copy is there to play", os.path.exists(peer), repr(peer)):
+            windows_server(session, checks, exe, peer)
+            windows_client(session, checks, exe, peer)
+    finally:
+        session.close()
+    return None
+
+
 def main():
     if len(sys.argv) < 2:
         print("usage: wine_smoke.py VORLIX_EXE VORLIX_PEER", file=sys.stderr)
@@ -494,31 +521,11 @@ def main():
         print("SKIP: Wine is not installed, so the Windows program cannot run here")
         return SKIPPED
     checks = Checks()
-    missing = [tool for tool in ("Xvfb", "xdotool", "import") if shutil.which(tool) is None]
-    if missing:
-        checks.expect("the display tools are installed", False, "missing " + " ".join(missing))
-    elif not checks.expect(
-        "the Windows program is built", os.path.exists(exe), "%s; run scripts/build-windows" % exe
-    ):
-        pass
-    else:
-        session = Session()
-        try:
-            session.prepare_locale()
-            session.start_display()
-            booted, output = session.start_wine()
-            if not booted:
-                print("SKIP: Wine cannot run here: " + output)
-                return SKIPPED
-            single_game(session, checks, exe)
-            menu_keys_and_dialogs(session, checks, exe)
-            if checks.expect(
-                "the Linux copy is there to play", os.path.exists(peer), "no program %r" % peer
-            ):
-                windows_server(session, checks, exe, peer)
-                windows_client(session, checks, exe, peer)
-        finally:
-            session.close()
+    try:
+        if run_checks(checks, exe, peer) == SKIPPED:
+            return SKIPPED
+    except (OSError, subprocess.SubprocessError, RuntimeError, ValueError) as error:
+        checks.expect("the checks run to their end", False, repr(error))
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 1 if checks.failed else 0
 
