@@ -154,8 +154,13 @@ class Session:
     def start_wine(self):
         self.env["WINEPREFIX"] = os.path.join(self.folder, "prefix")
         self.env["WINEDEBUG"] = "-all"
-        # No installer dialogs for the runtimes Wine would offer to fetch.
-        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        # No installer dialogs for the runtimes Wine would offer to fetch, and no desktop menu
+        # entries; what Wine still keeps in the home folder stays in the temporary one.
+        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+        self.env["HOME"] = self.folder
+        self.env["XDG_CACHE_HOME"] = os.path.join(self.folder, "cache")
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.folder, "config")
+        self.env["XDG_DATA_HOME"] = os.path.join(self.folder, "data")
         boot = self.run(["wineboot", "-i"], 240, capture_output=True, text=True)
         self.run(["wineserver", "-w"], 120)
         return boot.returncode == 0, (boot.stdout + boot.stderr).strip()[-400:]
