@@ -32,10 +32,59 @@ std::vector<GMainLoop*> nestedLoops;
 // Which way a frame reaches the screen: a tick's frame is shown by a queued draw, a paint's frame
 // is drawn by the draw handler that asked for it.
 struct PresentTarget {
-    bool fromTick;
+    int unused;
 };
-PresentTarget tickTarget{true};
-PresentTarget paintTarget{false};
+PresentTarget tickTarget{0};
+PresentTarget paintTarget{0};
+// A repaint the shell asked for is drawn straight to the window, without waiting for GTK's next
+// frame, so a key's effect shows at once.
+PresentTarget repaintTarget{0};
+guint repaintSource = 0;
+
+void paintFrameImage(cairo_t* cr, int width, int height) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // Only a maximized window has room around the frame; it shows the black background there.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (width > FrameWidth) {
+        cairo_rectangle(cr, FrameWidth, 0, width - FrameWidth, height);
+    }
+    if (height > FrameHeight) {
+        cairo_rectangle(cr, 0, FrameHeight, FrameWidth, height - FrameHeight);
+    }
+    cairo_fill(cr);
+    cairo_set_source_surface(cr, frontEnd.frameImage, 0, 0);
+    cairo_rectangle(cr, 0, 0, FrameWidth, FrameHeight);
+    cairo_fill(cr);
+}
+
+void drawImageNow() {
+    GtkWidget* area = frontEnd.frameArea;
+    GdkWindow* surface = area != nullptr ? gtk_widget_get_window(area) : nullptr;
+    if (surface == nullptr || !gtk_widget_get_mapped(area)) {
+        return;
+    }
+    GtkAllocation place;
+    gtk_widget_get_allocation(area, &place);
+    // A widget without a window of its own draws at its place in its parent's.
+    int x = gtk_widget_get_has_window(area) ? 0 : place.x;
+    int y = gtk_widget_get_has_window(area) ? 0 : place.y;
+    cairo_rectangle_int_t whole{x, y, place.width, place.height};
+    cairo_region_t* region = cairo_region_create_rectangle(&whole);
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(surface, region);
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    cairo_translate(cr, x, y);
+    paintFrameImage(cr, place.width, place.height);
+    gdk_window_end_draw_frame(surface, context);
+    cairo_region_destroy(region);
+}
+
+gboolean repaintNow(gpointer) {
+    repaintSource = 0;
+    if (frontEnd.windowAlive) {
+        onPaint(&repaintTarget);
+    }
+    return G_SOURCE_REMOVE;
+}
 
 gboolean onTimerSource(gpointer) {
     if (frontEnd.windowAlive) {
@@ -139,9 +188,9 @@ void requestRepaint(WindowHandle window) {
     if (!frontEnd.windowAlive || window != frontEnd.window) {
         return;
     }
-    // The draw must run the paint handler: the state changed since the last tick's frame.
-    frontEnd.tickFramePending = false;
-    gtk_widget_queue_draw(frontEnd.frameArea);
+    if (repaintSource == 0) {
+        repaintSource = g_idle_add_full(G_PRIORITY_DEFAULT, repaintNow, nullptr, nullptr);
+    }
 }
 
 void presentFrame(PaintTarget target, const Canvas* backBuffer) {
@@ -160,9 +209,14 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
                     static_cast<std::size_t>(width) * sizeof(std::uint32_t));
     }
     cairo_surface_mark_dirty(frontEnd.frameImage);
-    if (static_cast<const PresentTarget*>(target)->fromTick && frontEnd.frameArea != nullptr) {
+    if (frontEnd.frameArea == nullptr) {
+        return;
+    }
+    if (target == &tickTarget) {
         frontEnd.tickFramePending = true;
         gtk_widget_queue_draw(frontEnd.frameArea);
+    } else if (target == &repaintTarget) {
+        drawImageNow();
     }
 }
 
@@ -194,21 +248,8 @@ gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer) {
         onPaint(&paintTarget);
     }
     frontEnd.tickFramePending = false;
-    int width = gtk_widget_get_allocated_width(widget);
-    int height = gtk_widget_get_allocated_height(widget);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    // Only a maximized window has room around the frame; it shows the black background there.
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    if (width > FrameWidth) {
-        cairo_rectangle(cr, FrameWidth, 0, width - FrameWidth, height);
-    }
-    if (height > FrameHeight) {
-        cairo_rectangle(cr, 0, FrameHeight, FrameWidth, height - FrameHeight);
-    }
-    cairo_fill(cr);
-    cairo_set_source_surface(cr, frontEnd.frameImage, 0, 0);
-    cairo_rectangle(cr, 0, 0, FrameWidth, FrameHeight);
-    cairo_fill(cr);
+    paintFrameImage(cr, gtk_widget_get_allocated_width(widget),
+                    gtk_widget_get_allocated_height(widget));
     frontEnd.firstFrameDrawn = true;
     return TRUE;
 }

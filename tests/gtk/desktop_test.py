@@ -17,7 +17,7 @@ import ctypes
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 PROGRAM = None
 DISPLAY = None
@@ -256,6 +256,11 @@ class Program:
             return None
 
         def once():
+            # The accessibility library learns of programs that came and went from the bus
+            # messages it is sent; they wait in this process's main context until handled.
+            context = GLib.MainContext.default()
+            while context.iteration(False):
+                pass
             desktop = Atspi.get_desktop(0)
             for index in range(desktop.get_child_count()):
                 app = desktop.get_child_at_index(index)
