@@ -230,6 +230,15 @@ class Session:
     def gone(self, title, seconds):
         return wait_until(lambda: self.find_window(title, 0.5) is None, seconds)
 
+    def confirm(self, window, title):
+        """Enter on a dialog or box until it closes (a key can be lost while Wine is busy);
+        whether it closed."""
+        for _ in range(2):
+            self.press(window, "Return")
+            if self.gone(title, 6):
+                return True
+        return False
+
     def picture(self, window):
         shot = self.run(["import", "-window", window, "-depth", "8", "ppm:-"], 20, capture_output=True)
         return Picture(shot.stdout) if shot.returncode == 0 and shot.stdout else None
@@ -405,12 +414,8 @@ def windows_server(session, checks, exe, peer):
     # Tab twice reaches the port box past OK and Cancel and selects its "50000".
     session.press(dialog, "Tab", "Tab")
     session.type_text(dialog, str(port))
-    session.press(dialog, "Return")
-    if not wait_until(lambda: listening(port), 10):
-        session.press(dialog, "Return")
-    checks.expect(
-        "OK in the server dialog listens on the port typed", wait_until(lambda: listening(port), 10)
-    )
+    checks.expect("OK closes the server dialog", session.confirm(dialog, SERVER_DIALOG_TITLE))
+    checks.expect("the server listens on the port typed", wait_until(lambda: listening(port), 10))
     client, lines = start_peer(session, [peer, "client", "127.0.0.1", str(port), "1", "25"])
     play_level_choice(session, checks, "client", program, window, client, lines)
 
@@ -431,8 +436,7 @@ def windows_client(session, checks, exe, peer):
     session.type_text(dialog, "127.0.0.1")
     session.press(dialog, "Tab")
     session.type_text(dialog, str(port))
-    session.press(dialog, "Return")
-    checks.expect("OK in the client dialog closes it", session.gone(CLIENT_DIALOG_TITLE, 10))
+    checks.expect("OK closes the client dialog", session.confirm(dialog, CLIENT_DIALOG_TITLE))
     play_level_choice(session, checks, "server", program, window, server, lines)
 
 
@@ -473,12 +477,11 @@ def menu_keys_and_dialogs(session, checks, exe):
         # Past OK, Cancel and the host box ("localhost") to the port box; nothing listens there.
         session.press(dialog, "Tab", "Tab", "Tab")
         session.type_text(dialog, str(free_port()))
-        session.press(dialog, "Return")
+        session.confirm(dialog, CLIENT_DIALOG_TITLE)
         box = session.find_window(MESSAGE_BOX_TITLE, 20)
         checks.expect("a refused connection shows an ERROR message box", box is not None)
         if box is not None:
-            session.press(box, "Return")
-            checks.expect("OK closes the message box", session.gone(MESSAGE_BOX_TITLE, 10))
+            checks.expect("OK closes the message box", session.confirm(box, MESSAGE_BOX_TITLE))
     # The start menu's last item ends the program, whose exit status is that of its quit message.
     session.click(window, items[0], middle)
     time.sleep(1)
