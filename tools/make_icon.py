@@ -7,11 +7,13 @@
 #   resources/game_icon_pixels.inc   a C initializer list of 32 x 32 0xAARRGGBB words, rows top
 #                                    to bottom, for the GTK window icon
 #
-# Usage: make_icon.py [--output-dir DIR]
+# Usage: make_icon.py [--output-dir DIR] [--check]
+#   --check  writes nothing; exits 1 when a file in DIR differs from what the picture gives
 
 import argparse
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -164,18 +166,29 @@ def initializer(pixels):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--output-dir", default=os.path.join(ROOT, "resources"))
+    parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
     pixels = draw()
-    os.makedirs(args.output_dir, exist_ok=True)
     outputs = {
         "vorlix.ico": ico(pixels),
         "vorlix.png": png(pixels),
         "game_icon_pixels.inc": initializer(pixels).encode("ascii"),
     }
+    if args.check:
+        stale = []
+        for name, data in outputs.items():
+            path = os.path.join(args.output_dir, name)
+            if not os.path.exists(path) or open(path, "rb").read() != data:
+                stale.append(name)
+        for name in stale:
+            print("%s does not match the picture: run tools/make_icon.py" % name)
+        return 1 if stale else 0
+    os.makedirs(args.output_dir, exist_ok=True)
     for name, data in outputs.items():
         with open(os.path.join(args.output_dir, name), "wb") as f:
             f.write(data)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
