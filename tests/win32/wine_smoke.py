@@ -32,6 +32,8 @@ MESSAGE_BOX_TITLE = "^ERROR$"
 WELL_BACKGROUND = (0x44, 0x44, 0x44)
 WELL_PIXELS_OF_A_GAME = 20000
 LEVEL_SELECT = "screen 1"
+# The Linux copy's whole run from its start, in seconds: it reaches its game well within it.
+PEER_SECONDS = "30"
 PLAYING = "screen 2"
 
 
@@ -358,15 +360,6 @@ def open_settings(session, checks, window, key, title, which):
     return dialog
 
 
-def start_with_settings(session, checks, exe, key, title, which):
-    """Starts the Windows program and opens a settings dialog: its process, main window and
-    dialog window, the last two None when they did not appear."""
-    program, window = start_program(session, checks, exe, "for the %s dialog" % which)
-    if window is None:
-        return program, None, None
-    return program, window, open_settings(session, checks, window, key, title, which)
-
-
 def start_peer(session, arguments):
     """Starts the Linux headless copy; its process and the list its output lines go into."""
     peer = session.start(
@@ -406,9 +399,8 @@ def play_level_choice(session, checks, role, program, window, peer, lines):
 
 def windows_server(session, checks, exe, peer):
     port = free_port()
-    program, window, dialog = start_with_settings(
-        session, checks, exe, "F2", SERVER_DIALOG_TITLE, "server"
-    )
+    program, window = start_program(session, checks, exe, "to serve")
+    dialog = window and open_settings(session, checks, window, "F2", SERVER_DIALOG_TITLE, "server")
     if dialog is None:
         return
     # Tab twice reaches the port box past OK and Cancel and selects its "50000".
@@ -416,18 +408,20 @@ def windows_server(session, checks, exe, peer):
     session.type_text(dialog, str(port))
     checks.expect("OK closes the server dialog", session.confirm(dialog, SERVER_DIALOG_TITLE))
     checks.expect("the server listens on the port typed", wait_until(lambda: listening(port), 10))
-    client, lines = start_peer(session, [peer, "client", "127.0.0.1", str(port), "1", "25"])
+    client, lines = start_peer(session, [peer, "client", "127.0.0.1", str(port), "1", PEER_SECONDS])
     play_level_choice(session, checks, "client", program, window, client, lines)
 
 
 def windows_client(session, checks, exe, peer):
     port = free_port()
-    server, lines = start_peer(session, [peer, "server", str(port), "3", "25"])
+    program, window = start_program(session, checks, exe, "to connect")
+    if window is None:
+        return
+    # The Linux copy starts once the Windows one is up, so its time runs from the dialog on.
+    server, lines = start_peer(session, [peer, "server", str(port), "3", PEER_SECONDS])
     if not checks.expect("the Linux server listens", wait_until(lambda: listening(port), 10)):
         return
-    program, window, dialog = start_with_settings(
-        session, checks, exe, "F3", CLIENT_DIALOG_TITLE, "client"
-    )
+    dialog = open_settings(session, checks, window, "F3", CLIENT_DIALOG_TITLE, "client")
     if dialog is None:
         return
     # Tab twice reaches the host box past OK and Cancel, once more the port box; each is
