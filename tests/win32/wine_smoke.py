@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # Smoke test of the Windows program under Wine on a virtual X display, driven by xdotool and read
-# back from screenshots: it starts with its window and menu, F1 and Space start a game, system keys
-# stay out of the game, the About box keeps its keys, a refused connection shows its ERROR box, the
-# menu's exit ends it, and it plays the Linux headless copy over loopback through a level choice,
-# as server and as client.
+# back from screenshots: it starts with its window and menu, F1 and Space start a game, a larger
+# window keeps the frame unscaled at its top-left corner, system keys stay out of the game, the
+# About box keeps its keys, a refused connection shows its ERROR box, the menu's exit ends it, and
+# it plays the Linux headless copy over loopback through a level choice, as server and as client.
 #
 # Everything runs in a fresh Wine prefix under a temporary folder, every wait is bounded, and all
 # it starts is ended at the close. Exits 0 when every check passed, 1 when one failed, and 77
@@ -34,6 +34,8 @@ WELL_PIXELS_OF_A_GAME = 20000
 LEVEL_SELECT = "screen 1"
 # The Linux copy's whole run from its start, in seconds: it reaches its game well within it.
 PEER_SECONDS = "30"
+# The frame the game draws, in pixels.
+FRAME_WIDTH, FRAME_HEIGHT = 550, 380
 PLAYING = "screen 2"
 
 
@@ -80,6 +82,15 @@ class Picture:
     def count(self, colour):
         wanted = bytes(colour)
         return sum(1 for at in range(0, len(self.data), 3) if self.data[at : at + 3] == wanted)
+
+    def only_black(self, left, top):
+        """Whether everything right of column left and below row top is black."""
+        return all(
+            self.pixel(x, y) == (0, 0, 0)
+            for y in range(self.height)
+            for x in range(self.width)
+            if x >= left and y >= top
+        )
 
     def menu_bar(self):
         """(height, dark pixels) of the light band along the top: the menu bar and its texts."""
@@ -337,8 +348,24 @@ def single_game(session, checks, exe):
         )
     session.press(window, "F1")
     session.press(window, "space")
-    _, ok = session.wait_for_picture(window, game_on_screen, 15)
+    game, ok = session.wait_for_picture(window, game_on_screen, 15)
     checks.expect("F1 and Space start a game", ok)
+    if ok:
+        # As when maximized: the frame stays 550 x 380 at the client area's top-left corner,
+        # unscaled, and the rest of the larger window shows the black background.
+        session.run(["xdotool", "windowsize", window, "800", "600"], 10, check=False)
+        larger, ok = session.wait_for_picture(window, lambda p: p.width == 800, 10)
+        if checks.expect("the window takes a larger size", ok):
+            wells_before = game.count(WELL_BACKGROUND)
+            wells_after = larger.count(WELL_BACKGROUND)
+            bar, _ = larger.menu_bar()
+            checks.expect(
+                "a larger window shows the frame unscaled at its top-left, black beyond it",
+                wells_before * 0.8 <= wells_after <= wells_before * 1.2
+                and larger.only_black(FRAME_WIDTH, bar)
+                and larger.only_black(0, bar + FRAME_HEIGHT),
+                "well pixels %d, then %d" % (wells_before, wells_after),
+            )
     session.stop(program)
 
 
