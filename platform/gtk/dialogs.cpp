@@ -191,9 +191,7 @@ void showAboutBox(WindowHandle owner) {
     gtk_grid_attach(GTK_GRID(grid), newLabel("Version 0.10"), 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), ok, 1, 0, 1, 1);
     makeDefault(window, ok);
-    ++frontEnd.aboutBoxesOpen;
     runBox(window, ok, &box);
-    --frontEnd.aboutBoxesOpen;
 }
 
 int runServerDialog(char* portText, int portCapacity) {

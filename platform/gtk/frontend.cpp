@@ -179,9 +179,12 @@ void destroyWindow(WindowHandle window) {
     onDestroy(window);
     postedNotifications.clear();
     GtkWidget* widget = frontEnd.window;
+    frontEnd.window = nullptr;
     frontEnd.menuBar = nullptr;
     frontEnd.frameArea = nullptr;
     gtk_widget_destroy(widget);
+    cairo_surface_destroy(frontEnd.frameImage);
+    frontEnd.frameImage = nullptr;
 }
 
 void requestRepaint(WindowHandle window) {

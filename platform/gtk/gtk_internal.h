@@ -13,7 +13,6 @@ struct GtkFrontEnd {
     // A tick presented a fresh frame that the next draw shows as it is.
     bool tickFramePending = false;
     bool firstFrameDrawn = false;
-    int aboutBoxesOpen = 0;
 };
 
 extern GtkFrontEnd frontEnd;

@@ -30,6 +30,9 @@ void paintOnce() {
 int main() {
     int argc = 0;
     char** argv = nullptr;
+    // A fixed name for the desktop to match the window with its entry and icon.
+    g_set_prgname("vorlix");
+    g_set_application_name("VORLIX K/8");
     if (!gtk_init_check(&argc, &argv)) {
         return 1;
     }

@@ -32,7 +32,8 @@ MAIN_TITLE = "^VORLIX K/8$"
 ABOUT_TITLE = "^VORLIX K/8 について$"
 SERVER_TITLE = "^サーバ設定$"
 CLIENT_TITLE = "^クライアント設定$"
-STEP_TIMEOUT = 8.0
+# Generous: the machine may be busy with other work; a wait ends as soon as its state shows.
+STEP_TIMEOUT = 20.0
 
 
 def run(*args, timeout=STEP_TIMEOUT):
@@ -159,6 +160,9 @@ class Frame:
 
     def row(self, row):
         return [self.cell(column, row) for column in range(8)]
+
+    def rows(self):
+        return [self.row(row) for row in range(12)]
 
     def well_height(self):
         return sum(1 for row in range(12) if any(c != DARK_GREY for c in self.row(row)))
@@ -361,49 +365,63 @@ class MenuTest(DesktopCase):
 
 
 class KeyTest(DesktopCase):
-    def attempt(self, program, key, check):
-        """Press, look, release, look: retried when a timed rise moved the well meanwhile."""
-        for _ in range(6):
+    def attempt(self, program, key, expected):
+        """Press, look, release, look; retried when something else moved the well meanwhile: a
+        timed rise, falling blocks or a clear."""
+        for _ in range(8):
             before = program.frame()
+            row = before.cursor_row()
             run("xdotool", "keydown", key)
-            time.sleep(0.2)
+            time.sleep(0.25)  # a few ticks: long enough for a press to show if it acted
             pressed = program.frame()
             run("xdotool", "keyup", key)
-            time.sleep(0.2)
-            released = program.frame()
-            if before.well_height() == pressed.well_height() == released.well_height():
-                check(before, pressed, released)
-                return
-        self.fail("the well kept rising during every try of " + key)
+            released = program.wait_frame(
+                lambda f: (f.cursor_row(), f.rows()) != (row, before.rows()), "the release of " + key)
+            others = [r for r in range(12) if r != row]
+            if [before.row(r) for r in others] != [released.row(r) for r in others]:
+                continue
+            self.assertEqual((pressed.cursor_row(), pressed.row(row)), (row, before.row(row)))
+            wanted_cursor, wanted_row = expected(row, before.row(row))
+            got = released.row(row)
+            if wanted_row is None:  # a cursor move leaves the blocks alone
+                wanted_row = before.row(row)
+            # A rotation that completes a group starts its clear at once: those cells go blank.
+            if released.cursor_row() == wanted_cursor and got != wanted_row and all(
+                    g == w or (g in (WHITE, DARK_GREY) and w != DARK_GREY)
+                    for g, w in zip(got, wanted_row)):
+                continue
+            self.assertEqual((released.cursor_row(), got), (wanted_cursor, wanted_row))
+            return
+        self.fail("the well kept moving during every try of " + key)
 
     def test_single_game_starts_and_the_well_rises_on_its_own(self):
         program = self.launch()
         start = program.start_single_game()
-        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a timed rise", timeout=6)
+        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a timed rise")
 
     def test_moves_act_on_release(self):
         program = self.launch()
         program.start_single_game()
-        program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=12)
-        program.focus()
-        program.key("Up")
+        program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=30)
+        # The cursor rides just above the rising rows: down onto the top row of blocks.
+        def on_blocks():
+            frame = program.frame()
+            if frame.cursor_row() < frame.well_height():
+                return True
+            program.key("Down")  # dropped while a clear runs, so tried again
+            time.sleep(0.2)
+            return False
+        wait_for(on_blocks, "the cursor on blocks")
 
-        def rotated(row, step):
-            return row[step:] + row[:step]
         cases = [
-            ("Left", lambda b, r: r.row(b.cursor_row()) == rotated(b.row(b.cursor_row()), 1)),
-            ("Right", lambda b, r: r.row(b.cursor_row()) == rotated(b.row(b.cursor_row()), -1)),
-            ("Up", lambda b, r: r.cursor_row() == b.cursor_row() + 1),
-            ("Down", lambda b, r: r.cursor_row() == b.cursor_row() - 1),
+            ("Left", lambda row, cells: (row, cells[1:] + cells[:1])),
+            ("Right", lambda row, cells: (row, cells[-1:] + cells[:-1])),
+            ("Up", lambda row, _: (row + 1, None)),
+            ("Down", lambda row, _: (row - 1, None)),
         ]
-        for key, acted in cases:
+        for key, expected in cases:
             with self.subTest(key=key):
-                def check(before, pressed, released):
-                    self.assertEqual(pressed.cursor_row(), before.cursor_row())
-                    self.assertEqual(pressed.row(before.cursor_row()),
-                                     before.row(before.cursor_row()))
-                    self.assertTrue(acted(before, released))
-                self.attempt(program, key, check)
+                self.attempt(program, key, expected)
 
     def test_holding_a_key_acts_once(self):
         program = self.launch()
@@ -414,7 +432,8 @@ class KeyTest(DesktopCase):
             run("xdotool", "keydown", "Up")
             time.sleep(1.2)  # well past the keyboard's repeat delay
             run("xdotool", "keyup", "Up")
-            time.sleep(0.2)
+            program.wait_frame(lambda f: f.cursor_row() != before.cursor_row(), "the release")
+            time.sleep(0.3)  # the repeated presses, had they acted, would have moved it on
             after = program.frame()
             if before.well_height() == after.well_height():
                 self.assertEqual(after.cursor_row(), before.cursor_row() + 1)
@@ -474,7 +493,7 @@ class AboutBoxTest(DesktopCase):
         program = self.launch()
         start = program.start_single_game()
         about = self.open_about(program)
-        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the box", 6)
+        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the box")
         program.key("Return", window=about)
 
 
@@ -485,7 +504,7 @@ class SettingsDialogTest(DesktopCase):
         dialog = program.wait_window(SERVER_TITLE)
         # Keys still reach the main window, and its game ticks under the open dialog.
         start = program.start_single_game()
-        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the dialog", 6)
+        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the dialog")
         self.assertIsNotNone(program.find_window(SERVER_TITLE))
         program.key("Escape", window=dialog)
         program.wait_gone(SERVER_TITLE)
