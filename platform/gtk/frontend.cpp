@@ -29,16 +29,16 @@ bool quitting = false;
 int quitCode = 0;
 std::vector<GMainLoop*> nestedLoops;
 
-// Which way a frame reaches the screen: a tick's frame is shown by a queued draw, a paint's frame
-// is drawn by the draw handler that asked for it.
-struct PresentTarget {
-    int unused;
-};
-PresentTarget tickTarget{0};
-PresentTarget paintTarget{0};
-// A repaint the shell asked for is drawn straight to the window, without waiting for GTK's next
-// frame, so a key's effect shows at once.
-PresentTarget repaintTarget{0};
+// The targets handed to the shell say how presentFrame shows the frame: a tick's frame by a
+// queued draw; a draw's frame by that draw itself; a repaint the shell asked for straight to the
+// window, without waiting for GTK's next frame, so a key's effect shows at once.
+enum PresentWay : int { AfterTick, InDraw, AtOnce };
+PresentWay presentWays[] = {AfterTick, InDraw, AtOnce};
+
+PaintTarget targetFor(PresentWay way) {
+    return &presentWays[way];
+}
+
 guint repaintSource = 0;
 
 void paintFrameImage(cairo_t* cr, int width, int height) {
@@ -81,14 +81,14 @@ void drawImageNow() {
 gboolean repaintNow(gpointer) {
     repaintSource = 0;
     if (frontEnd.windowAlive) {
-        onPaint(&repaintTarget);
+        onPaint(targetFor(AtOnce));
     }
     return G_SOURCE_REMOVE;
 }
 
 gboolean onTimerSource(gpointer) {
     if (frontEnd.windowAlive) {
-        onTimer(&tickTarget);
+        onTimer(targetFor(AfterTick));
     }
     return G_SOURCE_CONTINUE;
 }
@@ -215,11 +215,16 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     if (frontEnd.frameArea == nullptr) {
         return;
     }
-    if (target == &tickTarget) {
+    switch (*static_cast<const PresentWay*>(target)) {
+    case AfterTick:
         frontEnd.tickFramePending = true;
         gtk_widget_queue_draw(frontEnd.frameArea);
-    } else if (target == &repaintTarget) {
+        break;
+    case AtOnce:
         drawImageNow();
+        break;
+    case InDraw:
+        break;
     }
 }
 
@@ -248,7 +253,7 @@ void socketWatchesChanged() {
 
 gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer) {
     if (!frontEnd.tickFramePending && frontEnd.windowAlive) {
-        onPaint(&paintTarget);
+        onPaint(targetFor(InDraw));
     }
     frontEnd.tickFramePending = false;
     paintFrameImage(cr, gtk_widget_get_allocated_width(widget),
