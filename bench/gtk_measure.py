@@ -182,7 +182,7 @@ def main():
         screen.tap("F1")
         wait_until(lambda: level_cursor(screen, top) == 2, "level selection")
         latencies = []
-        for trial in range(41):
+        for trial in range(40):  # an even count ends on NORMAL again
             key, wanted = ("Down", 3) if trial % 2 == 0 else ("Up", 2)
             screen.key(key, True)
             time.sleep(0.03)
@@ -191,11 +191,19 @@ def main():
             wait_until(lambda: level_cursor(screen, top) == wanted, "the key's frame")
             latencies.append((time.monotonic() - begun) * 1000)
             time.sleep(0.03)
-        print("key release to its frame: median %.2f ms, worst %.2f ms (41 releases)"
+        print("key release to its frame: median %.2f ms, worst %.2f ms (40 releases)"
               % (statistics.median(latencies), max(latencies)))
 
+        # The first timed rise of a NORMAL game comes after 40 ticks: its time gives the pace.
         screen.tap("space")
-        time.sleep(1.0)
+        begun = time.monotonic()
+        def risen():
+            # One read for both: the well's top shows the game, its bottom cell the first row.
+            column = screen.rows(50 + 12, top + 60, 1, 221)
+            return has_colour(column[0], 0x444444) and not has_colour(column[220], 0x444444)
+        wait_until(risen, "the first rise")
+        risen = time.monotonic() - begun
+        print("first timed rise after %.2f s: %.1f ticks a second" % (risen, 40 / risen))
         before, begun = cpu_seconds(process.pid), time.monotonic()
         time.sleep(10.0)
         used, elapsed = cpu_seconds(process.pid) - before, time.monotonic() - begun
