@@ -186,8 +186,8 @@ class Program:
         wait_for(lambda: self.frame().screen() == "title", "the title screen")
 
     def find_window(self, title):
-        found = xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name",
-                        title)
+        found = xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                        "--name", title)
         return found[0] if found else None
 
     def close(self):
@@ -376,7 +376,8 @@ class KeyTest(DesktopCase):
             pressed = program.frame()
             run("xdotool", "keyup", key)
             released = program.wait_frame(
-                lambda f: (f.cursor_row(), f.rows()) != (row, before.rows()), "the release of " + key)
+                lambda f: (f.cursor_row(), f.rows()) != (row, before.rows()),
+                "the release of " + key)
             others = [r for r in range(12) if r != row]
             if [before.row(r) for r in others] != [released.row(r) for r in others]:
                 continue
@@ -504,7 +505,8 @@ class SettingsDialogTest(DesktopCase):
         dialog = program.wait_window(SERVER_TITLE)
         # Keys still reach the main window, and its game ticks under the open dialog.
         start = program.start_single_game()
-        program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the dialog")
+        program.wait_frame(lambda f: f.well_height() > start.well_height(),
+                           "a rise under the dialog")
         self.assertIsNotNone(program.find_window(SERVER_TITLE))
         program.key("Escape", window=dialog)
         program.wait_gone(SERVER_TITLE)
