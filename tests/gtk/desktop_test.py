@@ -565,11 +565,17 @@ class VersusTest(DesktopCase):
         server.key("F2")
         fill_boxes(server, server.wait_window(SERVER_TITLE), port)
         server.wait_gone(SERVER_TITLE)
+        # The server accepts its client inside the About box's nested loop.
+        server.click("about", "menu item")
+        about = server.wait_window(ABOUT_TITLE)
         client.key("F3")
         fill_boxes(client, client.wait_window(CLIENT_TITLE), "127.0.0.1", port)
         client.wait_gone(CLIENT_TITLE)
         for program in (server, client):
             program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+        self.assertIsNotNone(server.find_window(ABOUT_TITLE))
+        server.key("Return", window=about)
+        server.wait_gone(ABOUT_TITLE)
         server.key("space")
         server.wait_frame(lambda f: f.screen() == "waiting", "waiting for the client")
         client.key("space")
