@@ -34,6 +34,8 @@ int main() {
     g_set_prgname("vorlix");
     g_set_application_name("VORLIX K/8");
     if (!gtk_init_check(&argc, &argv)) {
+        const char* display = g_getenv("DISPLAY");
+        g_printerr("vorlix: cannot open the display %s\n", display != nullptr ? display : "(none)");
         return 1;
     }
     GtkWidget* window = createMainWindow();

@@ -10,6 +10,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import ctypes
@@ -28,6 +29,7 @@ DARK_GREY = (0x44, 0x44, 0x44)
 WHITE = (0xFF, 0xFF, 0xFF)
 CYAN = (0x00, 0xFF, 0xFF)
 BLACK = (0, 0, 0)
+POPUP_BLUE = (0, 0, 68)
 MAIN_TITLE = "^VORLIX K/8$"
 ABOUT_TITLE = "^VORLIX K/8 について$"
 SERVER_TITLE = "^サーバ設定$"
@@ -164,6 +166,10 @@ class Frame:
     def rows(self):
         return [self.row(row) for row in range(12)]
 
+    def clearing(self):
+        # A clear animation shows as white blocks or a score popup's dark blue over the cells.
+        return any(c in (WHITE, POPUP_BLUE) for row in self.rows() for c in row)
+
     def well_height(self):
         return sum(1 for row in range(12) if any(c != DARK_GREY for c in self.row(row)))
 
@@ -174,11 +180,20 @@ class Program:
     def __init__(self, place):
         self.place = place
         env = dict(os.environ, DISPLAY=DISPLAY, ASAN_OPTIONS="detect_leaks=0")
+        # What the program says on its error stream is kept to explain a start that fails.
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=self.errors)
 
     def wait_started(self):
-        self.window = wait_for(lambda: self.find_window(MAIN_TITLE), "the main window")
+        try:
+            self.window = wait_for(lambda: self.find_window(MAIN_TITLE), "the main window")
+        except AssertionError as failure:
+            self.errors.seek(0)
+            said = self.errors.read()[-2000:].decode(errors="replace")
+            raise AssertionError("%s (program %s; it said: %s)" % (
+                failure, "still running" if self.process.poll() is None
+                else "ended with %d" % self.process.returncode, said)) from None
         # Side by side: screenshots read the screen, so the windows must not overlap.
         run("xdotool", "windowmove", "--sync", self.window, str(600 * self.place), "0")
         # The frame sits under the menu bar, at the bottom of the window as it opens.
@@ -205,6 +220,7 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self.errors.close()
 
     def geometry(self, window=None):
         values = {}
@@ -298,11 +314,20 @@ class DesktopCase(unittest.TestCase):
             program.close()
 
     def launch(self):
-        # Each running copy gets its own place on the screen.
-        program = Program(sum(1 for other in self.programs if other.process.poll() is None))
-        self.programs.append(program)
-        program.wait_started()
-        return program
+        # Each running copy gets its own place on the screen. On a busy machine the test's own
+        # display server now and then turns a new client away: a copy that ends before its
+        # window shows is started again, and said so.
+        place = sum(1 for other in self.programs if other.process.poll() is None)
+        for attempt in range(3):
+            program = Program(place)
+            self.programs.append(program)
+            try:
+                program.wait_started()
+                return program
+            except AssertionError as failure:
+                if program.process.poll() is None or attempt == 2:
+                    raise
+                print("started again: " + str(failure), file=sys.stderr)
 
 
 class WindowTest(DesktopCase):
@@ -369,7 +394,8 @@ class KeyTest(DesktopCase):
         """Press, look, release, look; retried when something else moved the well meanwhile: a
         timed rise, falling blocks or a clear."""
         for _ in range(8):
-            before = program.frame()
+            # Keys are dropped while a clear runs: each try starts on a quiet well.
+            before = program.wait_frame(lambda f: not f.clearing(), "a well with no clear")
             row = before.cursor_row()
             run("xdotool", "keydown", key)
             time.sleep(0.25)  # a few ticks: long enough for a press to show if it acted
@@ -378,6 +404,8 @@ class KeyTest(DesktopCase):
             released = program.wait_frame(
                 lambda f: (f.cursor_row(), f.rows()) != (row, before.rows()),
                 "the release of " + key)
+            if pressed.clearing() or released.clearing():
+                continue
             others = [r for r in range(12) if r != row]
             if [before.row(r) for r in others] != [released.row(r) for r in others]:
                 continue
