@@ -5,6 +5,7 @@
 //
 // Input: byte 0 picks the screen and mode; then records of one length byte and that many bytes
 // of stream, each record one read. The length 255 is a failed read.
+#include "net/connection.h"
 #include "net/wire.h"
 #include "platform/frontend.h"
 #include "platform/sockets.h"
@@ -48,14 +49,20 @@ int lastSocketError() {
     return WSAEWOULDBLOCK;
 }
 
-// The front end and the flow, as far as the receive path reaches them.
+// The front end, and the connections that the flow's other keys would open or close: the
+// receive path reaches only the flow's return to level selection.
 void showMessageBox(const char*, const char*) {}
-void returnToLevelSelect() {
-    game.screen = LevelSelect;
-    game.cursor = game.level;
-    game.opponentLevel = -1;
-    game.clearTimer = 0;
-    clearLog();
+int openServerDialog() {
+    return 0;
+}
+int openClientDialog() {
+    return 0;
+}
+int stopServer() {
+    return 1;
+}
+int closeClient() {
+    return 1;
 }
 
 // The event log's drawing is never reached from here.

@@ -14,7 +14,7 @@ mkdir -p "$work_dir/corpus"
     "$source_dir/net/wire.cpp" \
     "$source_dir/rules/game_state.cpp" "$source_dir/rules/levels.cpp" \
     "$source_dir/rules/moves.cpp" "$source_dir/rules/matching.cpp" "$source_dir/rules/tick.cpp" \
-    "$source_dir/shell/event_log.cpp" \
+    "$source_dir/shell/event_log.cpp" "$source_dir/shell/flow.cpp" \
     -o "$work_dir/receive_fuzz"
 # A seed: choosing on level selection, a score report split over two reads, heights, a loss.
 printf '\001\010\040\000\000\000\003\000\000\000\005\000\001\000\000\100\014\000\000\000\004\000\000\000\044\000\004\000\000\001\000\000\000\002\000\000\000\003\000\000\000\004\000\000\000\005\000\000\000\006\000\000\000\007\000\000\000\010\000\000\000\010\010\000\000\000\011\000\000\000' \
