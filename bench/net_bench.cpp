@@ -6,7 +6,7 @@
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/headless/headless.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Benchmarks of the window's handlers: what one 50 ms timer message costs (the tick and the whole
 // frame) on a busy well, and what a key release with its repaint costs.
 #include "platform/headless/headless.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,14 +49,14 @@ void startBusyGame() {
     headlessStart(12345);
     game.screen = LevelSelect;
     game.mode = Single;
-    game.cursor = 2;
+    game.match.cursor = 2;
     headlessKeyUp(VK_SPACE);
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < 6; ++r) {
-            game.cells[c][r] = 1 + (c + r) % 4;
+            game.match.cells[c][r] = 1 + (c + r) % 4;
         }
     }
-    game.riseCountdown = 1 << 30;
+    game.match.riseCountdown = 1 << 30;
 }
 
 void BM_TimerMessage(benchmark::State& state) {
@@ -74,7 +74,7 @@ BENCHMARK(BM_TimerMessage);
 
 void BM_KeyReleaseWithRepaint(benchmark::State& state) {
     startBusyGame();
-    game.cursor = 5;
+    game.match.cursor = 5;
     bool up = true;
     measure(state, [&up] {
         // Up and Down in turn keep the cursor between rows 5 and 6, so the game never changes.
@@ -82,7 +82,7 @@ void BM_KeyReleaseWithRepaint(benchmark::State& state) {
         up = !up;
         benchmark::DoNotOptimize(headlessPixel(60, 280));
     });
-    if (game.screen != Playing || game.cursor < 5 || game.cursor > 6) {
+    if (game.screen != Playing || game.match.cursor < 5 || game.match.cursor > 6) {
         state.SkipWithError("the game moved on");
     }
     headlessReset();

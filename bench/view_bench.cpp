@@ -1,7 +1,7 @@
 // Cost of drawing the busiest frame, beside a plain fill and copy of the 550 x 380 buffer.
 #include "platform/canvas.h"
-#include "rules/game_state.h"
 #include "shell/event_log.h"
+#include "shell/game_state.h"
 #include "view/view.h"
 
 #include <benchmark/benchmark.h>
@@ -52,17 +52,17 @@ BENCHMARK(FillAndCopy);
 void setUpBusiestFrame() {
     game.screen = Playing;
     game.mode = Server;
-    game.level = 4;
+    game.match.level = 4;
     game.opponentLevel = 3;
-    game.score = 2147483647;
+    game.match.score = 2147483647;
     game.opponentScore = -2147483647;
-    game.cursor = 5;
-    game.chain = 256;
-    game.clearTimer = 3;
+    game.match.cursor = 5;
+    game.match.chain = 256;
+    game.match.clearTimer = 3;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows - 1; ++r) {
-            game.cells[c][r] = 1 + (c + r) % 6;
-            game.marks[c][r] = c % 4 == 3 ? 990 : 1;
+            game.match.cells[c][r] = 1 + (c + r) % 6;
+            game.match.marks[c][r] = c % 4 == 3 ? 990 : 1;
         }
         game.opponentHeights[c] = 12 - c;
     }

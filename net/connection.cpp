@@ -5,8 +5,8 @@
 #include "net/wire.h"
 #include "platform/frontend.h"
 #include "platform/sockets.h"
-#include "rules/game_state.h"
 #include "shell/event_log.h"
+#include "shell/game_state.h"
 
 #include <cstdio>
 
@@ -69,7 +69,7 @@ void enterLevelSelect(SocketHandle connection) {
     game.peerSocket = connection;
     game.screen = LevelSelect;
     // Mended fault: a clear animation left running here kept every key dropped for good.
-    game.clearTimer = 0;
+    game.match.clearTimer = 0;
 }
 
 } // namespace

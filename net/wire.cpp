@@ -3,77 +3,24 @@
 
 #include "platform/frontend.h"
 #include "platform/sockets.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
 #include "shell/event_log.h"
 #include "shell/flow.h"
+#include "shell/game_state.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
 namespace {
 
-enum : int {
-    FieldBytes = 4,
-    KindAndValueBytes = 8, // BackToSelect, Lost, LevelChosen
-    ScoreReportBytes = 12,
-    HeightsBytes = 36,
-    LargestMessageBytes = HeightsBytes,
-    ReadBytes = 1024, // what one receive asks for
-    ReceiveBuffers = 4,
-    MaxHeight = WellRows,
-};
-
-// Every field is a 32-bit signed integer in little-endian order, written and read byte by byte
-// so that neither the host's byte order nor its struct layout matters.
-void putField(unsigned char* message, int index, std::int32_t value) {
-    std::uint32_t bits = static_cast<std::uint32_t>(value);
-    unsigned char* at = message + index * FieldBytes;
-    at[0] = static_cast<unsigned char>(bits);
-    at[1] = static_cast<unsigned char>(bits >> 8);
-    at[2] = static_cast<unsigned char>(bits >> 16);
-    at[3] = static_cast<unsigned char>(bits >> 24);
-}
-
-std::int32_t fieldOf(const unsigned char* message, int index) {
-    const unsigned char* at = message + index * FieldBytes;
-    std::uint32_t bits =
-        static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-        (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-    return static_cast<std::int32_t>(bits);
-}
-
-// The size a kind fixes, or 0 for a kind whose size is not known (Attack and unknown kinds).
-int messageBytes(std::int32_t kind) {
-    switch (kind) {
-    case BackToSelect:
-    case Lost:
-    case LevelChosen:
-        return KindAndValueBytes;
-    case ScoreReport:
-        return ScoreReportBytes;
-    case Heights:
-        return HeightsBytes;
-    default:
-        return 0;
-    }
-}
-
-void sendKindAndValue(SocketHandle socket, std::int32_t kind, std::int32_t value) {
-    unsigned char message[KindAndValueBytes];
-    putField(message, 0, kind);
-    putField(message, 1, value);
-    sendBytes(socket, message, KindAndValueBytes);
-}
+enum : int { ReceiveBuffers = 4, MaxHeight = WellRows };
 
 // Mended fault: TCP is a byte stream, and taking only the start of each read lost every message
 // after the first in a read and misread messages split across reads. Each connection keeps the
-// incomplete tail of its reads here until the rest arrives.
+// incomplete tail of its reads in a reader of its own until the rest arrives.
 struct ReceiveBuffer {
     SocketHandle socket;
-    int held;
-    unsigned char bytes[ReadBytes + LargestMessageBytes];
+    MessageReader reader;
 };
 
 ReceiveBuffer receiveBuffers[ReceiveBuffers];
@@ -81,10 +28,10 @@ ReceiveBuffer receiveBuffers[ReceiveBuffers];
 ReceiveBuffer* bufferFor(SocketHandle socket) {
     ReceiveBuffer* unused = nullptr;
     for (ReceiveBuffer& buffer : receiveBuffers) {
-        if (buffer.held > 0 && buffer.socket == socket) {
+        if (buffer.reader.held() > 0 && buffer.socket == socket) {
             return &buffer;
         }
-        if (buffer.held == 0 && unused == nullptr) {
+        if (buffer.reader.held() == 0 && unused == nullptr) {
             unused = &buffer;
         }
     }
@@ -92,7 +39,7 @@ ReceiveBuffer* bufferFor(SocketHandle socket) {
         // More connections with half a message each than the game ever has: the first slot's
         // tail is given up.
         unused = &receiveBuffers[0];
-        unused->held = 0;
+        unused->reader.clear();
     }
     unused->socket = socket;
     return unused;
@@ -105,131 +52,106 @@ std::int32_t keptToWell(std::int32_t height) {
 
 void addForcedRise() {
     // Mended fault: a flood of attacks from a peer could overflow the count.
-    if (game.pendingRises < INT32_MAX) {
-        ++game.pendingRises;
+    if (game.match.pendingRises < INT32_MAX) {
+        ++game.match.pendingRises;
     }
 }
 
-void handleMessage(std::int32_t kind, const unsigned char* message) {
-    switch (kind) {
-    case LevelChosen:
-        game.opponentLevel = fieldOf(message, 1);
+void handleMessage(const Message& message) {
+    switch (message.kind) {
+    case MessageKind::LevelChosen:
+        game.opponentLevel = message.value;
         logEvent("level receive");
         if (game.screen == WaitingForOpponent) {
             startGame();
             game.screen = Playing;
         }
         break;
-    case ScoreReport:
-        game.opponentScore = fieldOf(message, 1);
-        if (fieldOf(message, 2) > 2) {
+    case MessageKind::ScoreReport:
+        game.opponentScore = message.value;
+        if (message.chain > 2) {
             addForcedRise();
         }
         break;
-    case Lost:
+    case MessageKind::Lost:
         // The game's own behaviour: neither the screen nor the result is looked at first.
-        game.clearTimer = 0;
-        game.opponentScore = fieldOf(message, 1);
+        game.match.clearTimer = 0;
+        game.opponentScore = message.value;
         game.screen = Finished;
-        game.result = YouWin;
+        game.match.result = MatchResult::YouWin;
         sendScoreReport(game.peerSocket);
         break;
-    case BackToSelect:
+    case MessageKind::BackToSelect:
         returnToLevelSelect();
         break;
-    case Heights:
+    case MessageKind::Heights:
         for (int c = 0; c < WellColumns; ++c) {
-            game.opponentHeights[c] = keptToWell(fieldOf(message, 1 + c));
+            game.opponentHeights[c] = keptToWell(message.heights[c]);
         }
         if (game.screen == Finished) {
             sendLost(game.peerSocket);
         }
         break;
-    default:
+    case MessageKind::Attack:
+        addForcedRise();
         break;
-    }
-}
-
-// Handles every whole message held, in order, and keeps an incomplete tail for the next read.
-void handleHeldMessages(ReceiveBuffer* buffer) {
-    int offset = 0;
-    while (buffer->held - offset >= FieldBytes) {
-        const unsigned char* message = buffer->bytes + offset;
-        std::int32_t kind = fieldOf(message, 0);
-        int size = messageBytes(kind);
-        if (size == 0) {
-            // A kind without a known size leaves no way to find the next message: it is handled
-            // from its kind alone and the rest of what is held is dropped.
-            if (kind == Attack) {
-                addForcedRise();
-            }
-            buffer->held = 0;
-            return;
-        }
-        if (buffer->held - offset < size) {
-            break;
-        }
-        handleMessage(kind, message);
-        offset += size;
-    }
-    buffer->held -= offset;
-    if (buffer->held > 0 && offset > 0) {
-        std::memmove(buffer->bytes, buffer->bytes + offset, static_cast<std::size_t>(buffer->held));
     }
 }
 
 } // namespace
 
+void sendMessage(SocketHandle socket, const Message& message) {
+    std::uint8_t bytes[MaxMessageBytes];
+    std::size_t count = encode(message, bytes);
+    sendBytes(socket, bytes, static_cast<int>(count));
+}
+
 void reportHeights(SocketHandle socket) {
-    unsigned char message[HeightsBytes];
-    putField(message, 0, Heights);
-    for (int c = 0; c < WellColumns; ++c) {
-        int h = 0;
-        while (h <= OverflowRow && game.cells[c][h] > 0) {
-            ++h;
-        }
-        if (game.mode == Single) {
-            game.opponentHeights[c] = h;
-        }
-        putField(message, 1 + c, h);
-    }
+    reportHeightsOf(socket, wellHeights(game.match), game.match.score, game.match.chain);
+}
+
+void reportHeightsOf(SocketHandle socket, const std::array<std::int32_t, HeightFields>& heights,
+                     std::int32_t score, std::int32_t chain) {
     if (game.mode == Single) {
+        for (int c = 0; c < WellColumns; ++c) {
+            game.opponentHeights[c] = heights[c];
+        }
         return;
     }
-    sendBytes(socket, message, HeightsBytes);
-    sendScoreReport(socket);
+    sendMessage(socket, heightsMessage(heights));
+    sendScoreReportOf(socket, score, chain);
 }
 
 void sendScoreReport(SocketHandle socket) {
+    sendScoreReportOf(socket, game.match.score, game.match.chain);
+}
+
+void sendScoreReportOf(SocketHandle socket, std::int32_t score, std::int32_t chain) {
     if (game.mode == Single) {
         return;
     }
-    unsigned char message[ScoreReportBytes];
-    putField(message, 0, ScoreReport);
-    putField(message, 1, game.score);
-    putField(message, 2, game.chain);
-    sendBytes(socket, message, ScoreReportBytes);
+    sendMessage(socket, scoreReportMessage(score, chain));
 }
 
 void sendLost(SocketHandle socket) {
     if (game.mode == Single) {
         return;
     }
-    sendKindAndValue(socket, Lost, game.score);
-    sendKindAndValue(socket, Lost, game.score);
-    game.result = YouLose;
+    sendMessage(socket, lostMessage(game.match.score));
+    sendMessage(socket, lostMessage(game.match.score));
+    game.match.result = MatchResult::YouLose;
 }
 
 void sendBackToSelect(SocketHandle socket) {
     if (game.mode == Single) {
         return;
     }
-    sendKindAndValue(socket, BackToSelect, game.score);
-    sendKindAndValue(socket, BackToSelect, game.score);
+    sendMessage(socket, backToSelectMessage(game.match.score));
+    sendMessage(socket, backToSelectMessage(game.match.score));
 }
 
 void sendLevelChosen() {
-    sendKindAndValue(game.peerSocket, LevelChosen, game.level);
+    sendMessage(game.peerSocket, levelChosenMessage(game.match.level));
     if (game.opponentLevel < 0) {
         game.screen = WaitingForOpponent;
     } else {
@@ -240,7 +162,7 @@ void sendLevelChosen() {
 
 void receiveMessage(SocketHandle socket) {
     ReceiveBuffer* buffer = bufferFor(socket);
-    int received = receiveBytes(socket, buffer->bytes + buffer->held, ReadBytes);
+    int received = receiveBytes(socket, buffer->reader.readSpace(), MessageReader::ReadBytes);
     if (received < 0) {
         char text[64];
         std::snprintf(text, sizeof text, "socket recv ERROR %d", lastSocketError());
@@ -249,14 +171,17 @@ void receiveMessage(SocketHandle socket) {
     }
     // Mended fault: a read of 0 bytes (the peer closing) or a short message was taken for a
     // message with whatever the buffer held; only whole messages are handled now.
-    buffer->held += received;
-    handleHeldMessages(buffer);
+    std::vector<Message> messages;
+    buffer->reader.received(received, messages);
+    for (const Message& message : messages) {
+        handleMessage(message);
+    }
 }
 
 void forgetReceivedBytes(SocketHandle socket) {
     for (ReceiveBuffer& buffer : receiveBuffers) {
         if (buffer.socket == socket) {
-            buffer.held = 0;
+            buffer.reader.clear();
         }
     }
 }

@@ -1,57 +1,54 @@
 // The five levels, the block colour generator and the preparation of a new game.
-#include "rules/game_state.h"
-#include "rules/rules.h"
-#include "shell/event_log.h"
+#include "rules/match.h"
 
 const LevelParameters LevelTable[LevelCount] = {
     {"Super EASY", 3, 60, 30}, {"EASY", 4, 50, 25},       {"NORMAL", 5, 40, 20},
     {"HARD", 6, 30, 20},       {"Super HARD", 6, 25, 15},
 };
 
-void seedRandom(std::uint32_t seed) {
-    randomState = seed;
+void seedRandom(Match& match, std::uint32_t seed) {
+    match.randomState = seed;
 }
 
-int nextRandom() {
+int nextRandom(Match& match) {
     // Unsigned arithmetic wraps modulo 2^32, which is the generator's own modulus.
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int>((randomState >> 16) & 0x7FFFu);
+    match.randomState = match.randomState * 214013u + 2531011u;
+    return static_cast<int>((match.randomState >> 16) & 0x7FFFu);
 }
 
-double randomFraction() {
-    return static_cast<double>(nextRandom()) * (1.0 / 32767.0);
+double randomFraction(Match& match) {
+    return static_cast<double>(nextRandom(match)) * (1.0 / 32767.0);
 }
 
-int randomColour() {
-    int colour = static_cast<int>(randomFraction() * static_cast<double>(game.colourCount)) + 1;
+int randomColour(Match& match) {
+    int colour =
+        static_cast<int>(randomFraction(match) * static_cast<double>(match.colourCount)) + 1;
     // Only the output 32767 reaches one past the top colour; it counts as the top colour.
-    return colour > game.colourCount ? game.colourCount : colour;
+    return colour > match.colourCount ? match.colourCount : colour;
 }
 
-void startGame() {
+void startGame(Match& match) {
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.cells[c][r] = -1;
+            match.cells[c][r] = -1;
         }
-        game.opponentHeights[c] = 0;
     }
-    if (game.level >= 0 && game.level < LevelCount) {
-        const LevelParameters& row = LevelTable[game.level];
-        game.colourCount = row.colourCount;
-        game.riseInterval = row.riseInterval;
-        game.minRiseInterval = row.minRiseInterval;
+    if (match.level >= 0 && match.level < LevelCount) {
+        const LevelParameters& row = LevelTable[match.level];
+        match.colourCount = row.colourCount;
+        match.riseInterval = row.riseInterval;
+        match.minRiseInterval = row.minRiseInterval;
     } else {
         // The game's own behaviour: a level outside the table (a row number taken as the level
         // when a connection arrives mid-game) plays two colours and keeps the previous floor.
-        game.colourCount = 2;
-        game.riseInterval = 30;
+        match.colourCount = 2;
+        match.riseInterval = 30;
     }
-    game.riseCountdown = game.riseInterval;
-    game.risesSinceSpeedUp = 0;
-    game.cursor = 0;
-    game.pendingRises = 0;
-    game.opponentScore = 0;
-    game.score = 0;
+    match.riseCountdown = match.riseInterval;
+    match.risesSinceSpeedUp = 0;
+    match.cursor = 0;
+    match.pendingRises = 0;
+    match.score = 0;
+    match.result = MatchResult::None;
     // chain, clearTimer, falling and the marks carry over; the first ticks of the game settle them.
-    clearLog();
 }

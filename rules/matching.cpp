@@ -1,16 +1,26 @@
 // Groups of four or more blocks of one colour: finding, marking, scoring and removing them.
-#include "net/wire.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
+#include "rules/match.h"
+
+namespace {
 
 enum : int { MinimumGroup = 4 };
 
-int floodCount(int colour, int column, int row) {
-    if (game.visited[column][row] == 1) {
+void clearVisited(Match& match) {
+    for (int c = 0; c < WellColumns; ++c) {
+        for (int r = 0; r < WellRows; ++r) {
+            match.visited[c][r] = 0;
+        }
+    }
+}
+
+} // namespace
+
+int floodCount(Match& match, int colour, int column, int row) {
+    if (match.visited[column][row] == 1) {
         return 0;
     }
-    std::int32_t cell = game.cells[column][row];
-    if (cell <= 0 || game.marks[column][row] > 0) {
+    std::int32_t cell = match.cells[column][row];
+    if (cell <= 0 || match.marks[column][row] > 0) {
         return 0;
     }
     if (colour == 0) {
@@ -18,71 +28,72 @@ int floodCount(int colour, int column, int row) {
     } else if (cell != colour) {
         return 0;
     }
-    game.visited[column][row] = 1;
+    match.visited[column][row] = 1;
     int count = 1;
     if (column > 0) {
-        count += floodCount(colour, column - 1, row);
+        count += floodCount(match, colour, column - 1, row);
     }
     if (column < WellColumns - 1) {
-        count += floodCount(colour, column + 1, row);
+        count += floodCount(match, colour, column + 1, row);
     }
     if (row > 0) {
-        count += floodCount(colour, column, row - 1);
+        count += floodCount(match, colour, column, row - 1);
     }
     if (row < OverflowRow) {
-        count += floodCount(colour, column, row + 1);
+        count += floodCount(match, colour, column, row + 1);
     }
     return count;
 }
 
-void removeClearedBlocks() {
+void removeClearedBlocks(Match& match) {
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            if (game.marks[c][r] > 0) {
-                game.cells[c][r] = 0;
-                game.marks[c][r] = 0;
+            if (match.marks[c][r] > 0) {
+                match.cells[c][r] = 0;
+                match.marks[c][r] = 0;
             }
         }
     }
 }
 
-void findMatches() {
-    removeClearedBlocks();
+void findMatches(Match& match, MatchEvents& events) {
+    removeClearedBlocks(match);
     int groupsFound = 0;
     for (int r = 0; r < WellRows; ++r) {
         for (int c = 0; c < WellColumns; ++c) {
-            if (game.cells[c][r] <= 0 || game.marks[c][r] != 0) {
+            if (match.cells[c][r] <= 0 || match.marks[c][r] != 0) {
                 continue;
             }
-            for (int vc = 0; vc < WellColumns; ++vc) {
-                for (int vr = 0; vr < WellRows; ++vr) {
-                    game.visited[vc][vr] = 0;
-                }
-            }
-            int n = floodCount(0, c, r);
+            clearVisited(match);
+            int n = floodCount(match, 0, c, r);
             if (n < MinimumGroup) {
                 continue;
             }
             for (int vc = 0; vc < WellColumns; ++vc) {
                 for (int vr = 0; vr < WellRows; ++vr) {
-                    if (game.visited[vc][vr] == 1) {
-                        game.marks[vc][vr] = 1;
+                    if (match.visited[vc][vr] == 1) {
+                        match.marks[vc][vr] = 1;
                     }
                 }
             }
             // The scan meets a group first at its lowest row's leftmost block: the anchor, which
             // carries the group's points before the multiplier.
-            game.marks[c][r] = n * 10;
+            match.marks[c][r] = n * 10;
             // The game's own: before the first quiet tick after start-up chain is still 0, so a
-            // group found then scores nothing.
-            game.score += 10 * n * game.chain;
+            // group found then scores nothing. The sum is worked out in 64 bits and stops at the
+            // largest score instead of wrapping.
+            std::int64_t score = static_cast<std::int64_t>(match.score) +
+                                 std::int64_t{10} * n * static_cast<std::int64_t>(match.chain);
+            match.score = score > MaxScore ? MaxScore : static_cast<std::int32_t>(score);
             ++groupsFound;
         }
     }
     if (groupsFound > 0) {
-        game.falling = 1;
-        game.clearTimer = 1;
-        game.chain *= 2;
-        sendScoreReport(game.peerSocket);
+        match.falling = 1;
+        match.clearTimer = 1;
+        if (match.chain < MaxDoublingChain) {
+            match.chain *= 2;
+        }
+        events.push_back({MatchEventKind::ClearBegan, match.score, match.chain, {}});
     }
 }

@@ -1,70 +1,88 @@
 // The player's row rotations, gravity and the rise of the well by one row.
-#include "net/wire.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 
-void rotateRowLeft(int row) {
-    std::int32_t kept = game.cells[0][row];
+namespace {
+
+void reportHeights(const Match& match, MatchEvents& events) {
+    events.push_back(
+        {MatchEventKind::HeightsReported, match.score, match.chain, wellHeights(match)});
+}
+
+} // namespace
+
+std::array<std::int32_t, WellColumns> wellHeights(const Match& match) {
+    std::array<std::int32_t, WellColumns> heights{};
+    for (int c = 0; c < WellColumns; ++c) {
+        int h = 0;
+        while (h <= OverflowRow && match.cells[c][h] > 0) {
+            ++h;
+        }
+        heights[c] = h;
+    }
+    return heights;
+}
+
+void rotateRowLeft(Match& match, int row) {
+    std::int32_t kept = match.cells[0][row];
     for (int c = 1; c < WellColumns; ++c) {
-        game.cells[c - 1][row] = game.cells[c][row];
+        match.cells[c - 1][row] = match.cells[c][row];
     }
-    game.cells[WellColumns - 1][row] = kept;
+    match.cells[WellColumns - 1][row] = kept;
 }
 
-void rotateRowRight(int row) {
-    std::int32_t kept = game.cells[WellColumns - 1][row];
+void rotateRowRight(Match& match, int row) {
+    std::int32_t kept = match.cells[WellColumns - 1][row];
     for (int c = WellColumns - 1; c > 0; --c) {
-        game.cells[c][row] = game.cells[c - 1][row];
+        match.cells[c][row] = match.cells[c - 1][row];
     }
-    game.cells[0][row] = kept;
+    match.cells[0][row] = kept;
 }
 
-void gravityStep() {
+void gravityStep(Match& match, MatchEvents& events) {
     bool moved = false;
     // Scanning upward lands each falling block in a row already passed, so a block drops at most
     // one row per step and a stack comes down together.
     for (int r = 1; r < WellRows; ++r) {
         for (int c = 0; c < WellColumns; ++c) {
-            if (game.cells[c][r] > 0 && game.cells[c][r - 1] <= 0) {
-                game.cells[c][r - 1] = game.cells[c][r];
-                game.cells[c][r] = 0;
+            if (match.cells[c][r] > 0 && match.cells[c][r - 1] <= 0) {
+                match.cells[c][r - 1] = match.cells[c][r];
+                match.cells[c][r] = 0;
                 moved = true;
             }
         }
     }
-    game.falling = moved ? 1 : 0;
+    match.falling = moved ? 1 : 0;
     if (!moved) {
-        reportHeights(game.peerSocket);
-        findMatches();
+        reportHeights(match, events);
+        findMatches(match, events);
     }
 }
 
-void riseOneRow() {
+void riseOneRow(Match& match, MatchEvents& events) {
     int blocksInTopRow = 0;
     for (int c = 0; c < WellColumns; ++c) {
-        if (game.cells[c][TopWellRow] > 0) {
+        if (match.cells[c][TopWellRow] > 0) {
             ++blocksInTopRow;
         }
     }
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = TopWellRow; r >= 0; --r) {
-            game.cells[c][r + 1] = game.cells[c][r];
+            match.cells[c][r + 1] = match.cells[c][r];
         }
     }
     for (int c = 0; c < WellColumns; ++c) {
-        game.cells[c][0] = randomColour();
+        match.cells[c][0] = randomColour(match);
     }
-    if (game.cursor < TopWellRow) {
-        ++game.cursor;
+    if (match.cursor < TopWellRow) {
+        ++match.cursor;
     }
-    game.riseCountdown = game.riseInterval;
-    reportHeights(game.peerSocket);
+    match.riseCountdown = match.riseInterval;
+    reportHeights(match, events);
     // The game's own order: groups formed by the topping-out rise still score before it ends.
-    findMatches();
+    findMatches(match, events);
     if (blocksInTopRow > 0) {
-        game.clearTimer = 0;
-        game.screen = Finished;
-        game.result = GameOver;
-        sendLost(game.peerSocket);
+        match.clearTimer = 0;
+        match.result = MatchResult::GameOver;
+        events.push_back({MatchEventKind::ToppedOut, match.score, match.chain, {}});
     }
 }

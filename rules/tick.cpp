@@ -1,44 +1,47 @@
-// One 50 ms step of a running game: the clear animation, falling, forced and timed rises.
-#include "rules/game_state.h"
-#include "rules/rules.h"
+// One 50 ms step of a running match: the clear animation, falling, forced and timed rises.
+#include "rules/match.h"
+
+namespace {
 
 enum : int { ClearAnimationTicks = 8, RisesPerSpeedUp = 10 };
 
-void gameTick() {
-    if (game.screen != Playing) {
+} // namespace
+
+void gameTick(Match& match, MatchEvents& events) {
+    if (match.result != MatchResult::None) {
         return;
     }
-    if (game.clearTimer > 0) {
-        ++game.clearTimer;
-        if (game.clearTimer > ClearAnimationTicks) {
-            game.clearTimer = 0;
-            removeClearedBlocks();
+    if (match.clearTimer > 0) {
+        ++match.clearTimer;
+        if (match.clearTimer > ClearAnimationTicks) {
+            match.clearTimer = 0;
+            removeClearedBlocks(match);
         }
         return;
     }
-    if (game.falling > 0) {
-        gravityStep();
+    if (match.falling > 0) {
+        gravityStep(match, events);
         return;
     }
-    if (game.pendingRises > 0) {
-        riseOneRow();
-        --game.pendingRises;
+    if (match.pendingRises > 0) {
+        riseOneRow(match, events);
+        --match.pendingRises;
         return;
     }
     // A quiet tick: the only place a chain ends and the only ticks that count down.
-    game.chain = 1;
-    --game.riseCountdown;
-    if (game.riseCountdown > 0) {
+    match.chain = 1;
+    --match.riseCountdown;
+    if (match.riseCountdown > 0) {
         return;
     }
-    riseOneRow();
-    ++game.risesSinceSpeedUp;
-    if (game.risesSinceSpeedUp >= RisesPerSpeedUp) {
+    riseOneRow(match, events);
+    ++match.risesSinceSpeedUp;
+    if (match.risesSinceSpeedUp >= RisesPerSpeedUp) {
         // The shorter interval first applies to the countdown the next rise starts.
-        --game.riseInterval;
-        if (game.riseInterval < game.minRiseInterval) {
-            game.riseInterval = game.minRiseInterval;
+        --match.riseInterval;
+        if (match.riseInterval < match.minRiseInterval) {
+            match.riseInterval = match.minRiseInterval;
         }
-        game.risesSinceSpeedUp = 0;
+        match.risesSinceSpeedUp = 0;
     }
 }

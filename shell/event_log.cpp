@@ -2,7 +2,7 @@
 #include "shell/event_log.h"
 
 #include "platform/canvas.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <cstring>
 

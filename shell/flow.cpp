@@ -5,9 +5,9 @@
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/types.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "shell/event_log.h"
+#include "shell/game_state.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void onLevelSelectKey(unsigned virtualKey) {
         game.screen = Title;
         break;
     case VK_SPACE:
-        game.level = game.cursor;
+        game.match.level = game.match.cursor;
         if (game.mode == Single) {
             startGame();
             game.screen = Playing;
@@ -65,10 +65,10 @@ void onLevelSelectKey(unsigned virtualKey) {
     case VK_UP:
         // The game's own behaviour: a cursor left above the last level by a connection counts
         // down from where it is.
-        game.cursor = game.cursor - 1 < 0 ? LastLevel : game.cursor - 1;
+        game.match.cursor = game.match.cursor - 1 < 0 ? LastLevel : game.match.cursor - 1;
         break;
     case VK_DOWN:
-        game.cursor = game.cursor + 1 > LastLevel ? 0 : game.cursor + 1;
+        game.match.cursor = game.match.cursor + 1 > LastLevel ? 0 : game.match.cursor + 1;
         break;
     default:
         break;
@@ -78,23 +78,23 @@ void onLevelSelectKey(unsigned virtualKey) {
 void onPlayingKey(unsigned virtualKey) {
     switch (virtualKey) {
     case VK_LEFT:
-        rotateRowLeft(game.cursor);
+        rotateRowLeft(game.match, game.match.cursor);
         gravityStep();
         break;
     case VK_RIGHT:
-        rotateRowRight(game.cursor);
+        rotateRowRight(game.match, game.match.cursor);
         gravityStep();
         break;
     case VK_UP:
-        game.cursor = game.cursor + 1 > TopWellRow ? TopWellRow : game.cursor + 1;
+        game.match.cursor = game.match.cursor + 1 > TopWellRow ? TopWellRow : game.match.cursor + 1;
         break;
     case VK_DOWN:
         // Down on the bottom row raises the well instead, which carries the cursor up to row 1.
-        if (game.cursor - 1 < 0) {
-            game.cursor = 0;
+        if (game.match.cursor - 1 < 0) {
+            game.match.cursor = 0;
             riseOneRow();
         } else {
-            game.cursor = game.cursor - 1;
+            game.match.cursor = game.match.cursor - 1;
         }
         break;
     default:
@@ -127,7 +127,7 @@ void onKeyUp(unsigned virtualKey, int isKeyDown) {
         return;
     }
     // A release during the clear animation is dropped, on every screen, not kept for later.
-    if (game.clearTimer > 0) {
+    if (game.match.clearTimer > 0) {
         return;
     }
     switch (game.screen) {
@@ -152,18 +152,18 @@ void onKeyUp(unsigned virtualKey, int isKeyDown) {
 }
 
 void startSinglePlay() {
-    game.cursor = 2; // "NORMAL"
+    game.match.cursor = 2; // "NORMAL"
     game.screen = LevelSelect;
     game.mode = Single;
 }
 
 void returnToLevelSelect() {
     game.screen = LevelSelect;
-    game.cursor = game.level;
+    game.match.cursor = game.match.level;
     game.opponentLevel = -1;
     // Mended: leaving a game in the middle of a clear animation left clearTimer running with no
     // tick to end it, and every key was dropped from then on; it ends here as at a top-out.
-    game.clearTimer = 0;
+    game.match.clearTimer = 0;
     clearLog();
 }
 

@@ -5,9 +5,9 @@
 #include "net/connection.h"
 #include "platform/canvas.h"
 #include "platform/frontend.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "shell/flow.h"
+#include "shell/game_state.h"
 #include "view/view.h"
 
 #include <climits>
@@ -138,5 +138,5 @@ int dispatchWindowMessage(WindowHandle window, unsigned message, std::uintptr_t 
 }
 
 void onStarted() {
-    seedRandom(tickCount());
+    seedRandom(game.match, tickCount());
 }

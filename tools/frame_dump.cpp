@@ -3,8 +3,8 @@
 //
 // Usage: frame_dump <folder>
 #include "platform/canvas.h"
-#include "rules/game_state.h"
 #include "shell/event_log.h"
+#include "shell/game_state.h"
 #include "view/view.h"
 
 #include <png.h>
@@ -61,7 +61,7 @@ void resetGame() {
     game.backBufferDC = surface;
     game.backBufferBitmap = bitmap;
     game.textFont = font;
-    game.chain = 1;
+    game.match.chain = 1;
     game.opponentLevel = -1;
 }
 
@@ -69,15 +69,15 @@ void startPlaying(std::int32_t mode) {
     resetGame();
     game.screen = Playing;
     game.mode = mode;
-    game.level = 2;
-    game.cursor = 3;
+    game.match.level = 2;
+    game.match.cursor = 3;
 }
 
 // Fills the bottom rows with blocks in every colour, and copies their heights to the outline.
 void fillWell(int rows) {
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < rows; ++r) {
-            game.cells[c][r] = 1 + (c + 2 * r) % 6;
+            game.match.cells[c][r] = 1 + (c + 2 * r) % 6;
         }
     }
     for (int c = 0; c < WellColumns; ++c) {
@@ -88,10 +88,10 @@ void fillWell(int rows) {
 // A group of `size` blocks being cleared in a row, its anchor (10 x size) at the right end.
 void markGroup(int firstColumn, int row, int size) {
     for (int i = 0; i < size; ++i) {
-        game.cells[firstColumn + i][row] = 2;
-        game.marks[firstColumn + i][row] = 1;
+        game.match.cells[firstColumn + i][row] = 2;
+        game.match.marks[firstColumn + i][row] = 1;
     }
-    game.marks[firstColumn + size - 1][row] = 10 * size;
+    game.match.marks[firstColumn + size - 1][row] = 10 * size;
 }
 
 struct Dump {
@@ -120,7 +120,7 @@ void dumpAll(Dump& dump) {
         resetGame();
         game.screen = LevelSelect;
         game.mode = cursor % 2 == 0 ? Single : Client;
-        game.cursor = cursor;
+        game.match.cursor = cursor;
         char name[32];
         std::snprintf(name, sizeof name, "level_select_%d", cursor);
         dump.frame(name);
@@ -134,11 +134,11 @@ void dumpAll(Dump& dump) {
     dump.frame("waiting_connection_gone");
 
     startPlaying(Server);
-    game.score = 1230;
+    game.match.score = 1230;
     game.opponentScore = 870;
     game.opponentLevel = 4;
     fillWell(5);
-    game.cells[0][5] = 7; // a value with no colour of its own shows white
+    game.match.cells[0][5] = 7; // a value with no colour of its own shows white
     dump.frame("playing_versus");
 
     startPlaying(Single);
@@ -162,8 +162,8 @@ void dumpAll(Dump& dump) {
             if (clear.chain > 2) {
                 markGroup(2, 4, 6);
             }
-            game.chain = clear.chain;
-            game.clearTimer = timer;
+            game.match.chain = clear.chain;
+            game.match.clearTimer = timer;
             char name[40];
             std::snprintf(name, sizeof name, "clear_chain%d_timer%d", clear.chain, timer);
             dump.frame(name);
@@ -173,28 +173,28 @@ void dumpAll(Dump& dump) {
     startPlaying(Single);
     markGroup(0, 0, 8);
     markGroup(6, 1, 2);
-    game.marks[7][0] = 1;
-    game.marks[7][1] = 100; // the anchor of all ten
-    game.chain = 2;
-    game.clearTimer = 3;
+    game.match.marks[7][0] = 1;
+    game.match.marks[7][1] = 100; // the anchor of all ten
+    game.match.chain = 2;
+    game.match.clearTimer = 3;
     dump.frame("clear_group_of_ten");
-    game.chain = 256;
+    game.match.chain = 256;
     dump.frame("clear_chain256");
 
     const struct {
         std::int32_t mode;
-        std::int32_t result;
+        MatchResult result;
         const char* name;
-    } endings[] = {{Single, GameOver, "finished_game_over"},
-                   {Client, YouWin, "finished_you_win"},
-                   {Server, YouLose, "finished_you_lose"}};
+    } endings[] = {{Single, MatchResult::GameOver, "finished_game_over"},
+                   {Client, MatchResult::YouWin, "finished_you_win"},
+                   {Server, MatchResult::YouLose, "finished_you_lose"}};
     for (auto ending : endings) {
         startPlaying(ending.mode);
         fillWell(WellRows - 1);
-        game.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
+        game.match.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
         game.screen = Finished;
-        game.result = ending.result;
-        game.score = 4560;
+        game.match.result = ending.result;
+        game.match.score = 4560;
         game.opponentScore = -20;
         game.opponentLevel = 0;
         dump.frame(ending.name);

@@ -3,9 +3,9 @@
 
 #include "platform/canvas.h"
 #include "platform/frontend.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "shell/event_log.h"
+#include "shell/game_state.h"
 #include "view/view_text.h"
 
 #include <cstring>
@@ -71,8 +71,8 @@ void drawLevelMenu(Canvas* surface) {
     }
     // The name under the cursor is drawn again in cyan over its blue glyphs.
     setTextColour(surface, Cyan);
-    if (game.cursor >= 0 && game.cursor < LevelCount) {
-        drawLevelName(surface, 100, 100 + 20 * game.cursor, game.cursor);
+    if (game.match.cursor >= 0 && game.match.cursor < LevelCount) {
+        drawLevelName(surface, 100, 100 + 20 * game.match.cursor, game.match.cursor);
     }
 }
 

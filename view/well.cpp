@@ -3,7 +3,7 @@
 #include "view/view.h"
 
 #include "platform/canvas.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 #include "view/view_text.h"
 
 #include <algorithm>
@@ -29,15 +29,15 @@ void drawBoardCaption(Canvas* surface, int rightX, std::int32_t value, std::int3
 
 // A block in its cell: solid, white, an outline or nothing, by the clear phase.
 static void drawBlock(Canvas* surface, int column, int row) {
-    std::int32_t colour = game.cells[column][row];
-    bool clearing = game.marks[column][row] > 0 && game.clearTimer > 1;
+    std::int32_t colour = game.match.cells[column][row];
+    bool clearing = game.match.marks[column][row] > 0 && game.match.clearTimer > 1;
     if (!clearing) {
         setPen(surface, NullPaint);
         setBrush(surface, colourOf(colour));
-    } else if (game.clearTimer <= 3) {
+    } else if (game.match.clearTimer <= 3) {
         setPen(surface, NullPaint);
         setBrush(surface, White);
-    } else if (game.clearTimer <= 5) {
+    } else if (game.match.clearTimer <= 5) {
         setPen(surface, colourOf(colour));
         setBrush(surface, NullPaint);
     } else {
@@ -48,11 +48,13 @@ static void drawBlock(Canvas* surface, int column, int row) {
 
 // The score popup over a group's anchor cell, raised by clearTimer pixels.
 static void drawPopup(Canvas* surface, int column, int row) {
-    std::int32_t value = game.marks[column][row];
+    std::int32_t value = game.match.marks[column][row];
     std::int64_t ax = 72 + 24 * column;
-    std::int64_t top = 270 - 20 * row - static_cast<std::int64_t>(game.clearTimer);
-    bool secondLine = game.chain > 2;
-    std::int64_t width = game.chain > 128 ? 32 : game.chain > 16 || value >= 100 ? 24 : 18;
+    std::int64_t top = 270 - 20 * row - static_cast<std::int64_t>(game.match.clearTimer);
+    bool secondLine = game.match.chain > 2;
+    std::int64_t width = game.match.chain > 128                  ? 32
+                         : game.match.chain > 16 || value >= 100 ? 24
+                                                                 : 18;
 
     setPen(surface, NullPaint);
     setBrush(surface, DarkBlue);
@@ -64,7 +66,7 @@ static void drawPopup(Canvas* surface, int column, int row) {
     if (secondLine) {
         setTextColour(surface, Green);
         int digits = drawNumberRightAligned(surface, pixelPosition(ax), pixelPosition(top + 18),
-                                            game.chain / 2);
+                                            game.match.chain / 2);
         drawLiteral(surface, pixelPosition(ax - 8 * digits - 8), pixelPosition(top + 18), "x");
     }
 }
@@ -89,14 +91,14 @@ static void drawHeightOutline(Canvas* surface) {
 
 static void drawBanner(Canvas* surface) {
     setTextColour(surface, White);
-    switch (game.result) {
-    case GameOver:
+    switch (game.match.result) {
+    case MatchResult::GameOver:
         drawLiteral(surface, 316, 170, "ＧＡＭＥ　ＯＶＥＲ");
         break;
-    case YouWin:
+    case MatchResult::YouWin:
         drawLiteral(surface, 336, 170, "ＹＯＵ　ＷＩＮ");
         break;
-    case YouLose:
+    case MatchResult::YouLose:
         drawLiteral(surface, 326, 170, "ＹＯＵ　ＬＯＳＥ");
         break;
     default:
@@ -106,7 +108,7 @@ static void drawBanner(Canvas* surface) {
 }
 
 void drawWell(Canvas* surface) {
-    drawBoardCaption(surface, 242, game.score, game.level);
+    drawBoardCaption(surface, 242, game.match.score, game.match.level);
     if (game.mode != Single) {
         drawBoardCaption(surface, 484, game.opponentScore, game.opponentLevel);
     }
@@ -123,15 +125,15 @@ void drawWell(Canvas* surface) {
 
     for (int row = 0; row < WellRows; ++row) {
         for (int column = 0; column < WellColumns; ++column) {
-            if (game.cells[column][row] > 0) {
+            if (game.match.cells[column][row] > 0) {
                 drawBlock(surface, column, row);
             }
         }
     }
-    if (game.clearTimer >= 2) {
+    if (game.match.clearTimer >= 2) {
         for (int row = 0; row < WellRows; ++row) {
             for (int column = 0; column < WellColumns; ++column) {
-                if (game.cells[column][row] > 0 && game.marks[column][row] > 1) {
+                if (game.match.cells[column][row] > 0 && game.match.marks[column][row] > 1) {
                     drawPopup(surface, column, row);
                 }
             }
@@ -139,7 +141,7 @@ void drawWell(Canvas* surface) {
     }
 
     // The row cursor reaches across both sides of the frame.
-    std::int64_t cursorTop = 270 - 20 * static_cast<std::int64_t>(game.cursor);
+    std::int64_t cursorTop = 270 - 20 * static_cast<std::int64_t>(game.match.cursor);
     setPen(surface, White);
     setBrush(surface, NullPaint);
     drawRectangle(surface, 26, pixelPosition(cursorTop), 266, pixelPosition(cursorTop + 20));

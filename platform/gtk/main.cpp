@@ -1,6 +1,6 @@
 // The Linux desktop program: start-up as the game's entry does it, then the GTK main loop.
 #include "platform/gtk/gtk_internal.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 #include "shell/main_window.h"
 
 #include <time.h>

@@ -4,7 +4,7 @@
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/types.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <cstdint>
 #include <cstring>

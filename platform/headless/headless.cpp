@@ -5,7 +5,7 @@
 #include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "platform/headless/headless_internal.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 #include "shell/main_window.h"
 
 #include <cstring>
@@ -162,8 +162,7 @@ void resetToProgramStart() {
     if (windowAlive) {
         destroyWindow(&windowObject);
     }
-    std::memset(&game, 0, sizeof game);
-    randomState = 1;
+    game = GameState{};
     quitPosted = false;
     quitCode = 0;
     startTickCount = 1;

@@ -17,7 +17,7 @@ void headlessStart(std::uint32_t tickCountAtStart = 1);
 void headlessClose();
 bool headlessQuit();
 int headlessQuitCode();
-// Back to program start without a window: every GameState field 0, randomState 1, nothing
+// Back to program start without a window: every GameState field at its start value, nothing
 // recorded, no dialog answers left. Sockets the test opened are its own to close.
 void headlessReset();
 bool headlessWindowOpen();

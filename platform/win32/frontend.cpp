@@ -4,7 +4,7 @@
 
 #include "platform/canvas.h"
 #include "platform/frontend.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 namespace {
 

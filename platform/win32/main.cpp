@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/types.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 #include "shell/main_window.h"
 
 namespace {

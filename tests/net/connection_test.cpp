@@ -6,7 +6,7 @@
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/headless/headless.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
 
     // The client arrives during a clear of a single game played meanwhile.
     game.screen = Playing;
-    game.clearTimer = 4;
+    game.match.clearTimer = 4;
     RawSocket client = rawConnect(port);
     ASSERT_GE(client.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return game.screen == LevelSelect; }, 2000));
@@ -101,7 +101,7 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
                      "message : accept", "server session start", "accept!"}));
     EXPECT_EQ(game.peerAccepted, 1);
     EXPECT_EQ(game.peerSocket, game.acceptedSocket);
-    EXPECT_EQ(game.clearTimer, 0) << "keys work again on level selection";
+    EXPECT_EQ(game.match.clearTimer, 0) << "keys work again on level selection";
     EXPECT_TRUE(headlessMessageBoxes().empty());
 
     // While a client is accepted the server dialog is refused without a word.
@@ -195,7 +195,7 @@ TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
 TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) {
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    game.clearTimer = 0;
+    game.match.clearTimer = 0;
     connectTo("localhost", port);
     EXPECT_EQ(game.screen, LevelSelect) << "level selection shows before the connection is made";
     EXPECT_EQ(game.peerSocket, game.clientSocket);

@@ -2,7 +2,7 @@
 #include "loopback_peer.h"
 
 #include "platform/headless/headless.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <algorithm>
 

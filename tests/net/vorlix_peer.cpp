@@ -16,7 +16,7 @@
 //   --quit-after N   leaves N ticks after its game started, as if the window were closed
 #include "net/connection.h"
 #include "platform/headless/headless.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -149,7 +149,7 @@ bool connected(const Options& options) {
 
 // Moves the level cursor to the level with the keys, then chooses it.
 void chooseLevel(int level) {
-    for (int i = 0; i < 6 && game.cursor != level; ++i) {
+    for (int i = 0; i < 6 && game.match.cursor != level; ++i) {
         headlessKey(VK_DOWN);
     }
     headlessKey(VK_SPACE);
@@ -183,10 +183,10 @@ int main(int argc, char** argv) {
             break;
         }
         while (nowMs() < nextTick) {
-            int before = game.pendingRises;
+            int before = game.match.pendingRises;
             headlessPump(static_cast<int>(nextTick - nowMs()));
-            if (game.pendingRises > before) {
-                forced += game.pendingRises - before;
+            if (game.match.pendingRises > before) {
+                forced += game.match.pendingRises - before;
             }
             watched.look();
         }
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
             started = true;
             startedAt = tick;
         }
-        if (game.screen == Playing && options.riseEvery > 0 && game.clearTimer == 0 &&
+        if (game.screen == Playing && options.riseEvery > 0 && game.match.clearTimer == 0 &&
             tick % options.riseEvery == 0) {
             headlessKey(VK_DOWN);
             watched.look();
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
     }
     say("forced", static_cast<int>(forced));
-    say("result", game.result);
+    say("result", static_cast<int>(game.match.result));
     // The connection is left open for the system to close, as the game does when it ends.
     return started ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/headless/headless.h"
-#include "rules/game_state.h"
 #include "shell/event_log.h"
+#include "shell/game_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -23,7 +23,7 @@ namespace {
 // its own fields is caught.
 struct Effects {
     int screen;
-    int result;
+    MatchResult result;
     int cursor;
     int opponentLevel;
     int opponentScore;
@@ -35,8 +35,8 @@ struct Effects {
 };
 
 void PrintTo(const Effects& e, std::ostream* out) {
-    *out << "screen " << e.screen << " result " << e.result << " cursor " << e.cursor
-         << " opponentLevel " << e.opponentLevel << " opponentScore " << e.opponentScore
+    *out << "screen " << e.screen << " result " << static_cast<int>(e.result) << " cursor "
+         << e.cursor << " opponentLevel " << e.opponentLevel << " opponentScore " << e.opponentScore
          << " pendingRises " << e.pendingRises << " clearTimer " << e.clearTimer << " heights";
     for (int h : e.heights) {
         *out << ' ' << h;
@@ -45,9 +45,10 @@ void PrintTo(const Effects& e, std::ostream* out) {
 }
 
 Effects currentEffects() {
-    Effects e{game.screen,        game.result,       game.cursor,     game.opponentLevel,
-              game.opponentScore, game.pendingRises, game.clearTimer, {},
-              game.logText};
+    Effects e{
+        game.screen,        game.match.result,       game.match.cursor,     game.opponentLevel,
+        game.opponentScore, game.match.pendingRises, game.match.clearTimer, {},
+        game.logText};
     for (int c = 0; c < WellColumns; ++c) {
         e.heights[c] = game.opponentHeights[c];
     }
@@ -78,15 +79,15 @@ class WireTest : public ::testing::Test {
     // A known state to receive into: mid-game, with a clear running and a peer level known.
     void setBaseline(int screen) {
         game.screen = screen;
-        game.result = 0;
-        game.level = 1;
-        game.cursor = 6;
+        game.match.result = MatchResult::None;
+        game.match.level = 1;
+        game.match.cursor = 6;
         game.opponentLevel = 2;
         game.opponentScore = 5;
-        game.pendingRises = 0;
-        game.clearTimer = 3;
-        game.score = 77;
-        game.chain = 4;
+        game.match.pendingRises = 0;
+        game.match.clearTimer = 3;
+        game.match.score = 77;
+        game.match.chain = 4;
         for (int c = 0; c < WellColumns; ++c) {
             game.opponentHeights[c] = 2;
         }
@@ -117,22 +118,22 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
     const std::int32_t score = 0x01020304; // shows the byte order of every score field
     auto prepare = [&] {
         setBaseline(Playing);
-        game.score = score;
-        game.level = 3;
+        game.match.score = score;
+        game.match.level = 3;
         game.opponentLevel = -1;
         // Heights 0, 13, 2 and 0 (row 0 empty under a block), the rest 1.
         for (int c = 0; c < WellColumns; ++c) {
             for (int r = 0; r < WellRows; ++r) {
-                game.cells[c][r] = r == 0 ? 1 : -1;
+                game.match.cells[c][r] = r == 0 ? 1 : -1;
             }
         }
-        game.cells[0][0] = 0;
+        game.match.cells[0][0] = 0;
         for (int r = 0; r < WellRows; ++r) {
-            game.cells[1][r] = 2;
+            game.match.cells[1][r] = 2;
         }
-        game.cells[2][1] = 3;
-        game.cells[3][0] = -1;
-        game.cells[3][1] = 4;
+        game.match.cells[2][1] = 3;
+        game.match.cells[3][0] = -1;
+        game.match.cells[3][1] = 4;
     };
     const SenderCase cases[] = {
         {"heights then score report", [] { reportHeights(game.peerSocket); },
@@ -143,7 +144,7 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
          wireMessage({ScoreReport, score, 4}), [] {}},
         {"lost twice", [] { sendLost(game.peerSocket); },
          joined({wireMessage({Lost, score}), wireMessage({Lost, score})}),
-         [] { EXPECT_EQ(game.result, YouLose); }},
+         [] { EXPECT_EQ(game.match.result, MatchResult::YouLose); }},
         {"back to select twice", [] { sendBackToSelect(game.peerSocket); },
          joined({wireMessage({BackToSelect, score}), wireMessage({BackToSelect, score})}),
          [] { EXPECT_EQ(game.screen, Playing); }},
@@ -157,8 +158,8 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
          wireMessage({LevelChosen, 3}),
          [] {
              EXPECT_EQ(game.screen, Playing);
-             EXPECT_EQ(game.score, 0) << "the game was started";
-             EXPECT_EQ(game.riseInterval, 30);
+             EXPECT_EQ(game.match.score, 0) << "the game was started";
+             EXPECT_EQ(game.match.riseInterval, 30);
          }},
     };
     for (const SenderCase& c : cases) {
@@ -176,17 +177,18 @@ TEST_F(WireTest, SinglePlaySendsNothingAndKeepsItsOwnHeights) {
     game.mode = Single;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.cells[c][r] = r < c ? 1 : 0;
+            game.match.cells[c][r] = r < c ? 1 : 0;
         }
     }
-    game.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
+    game.match.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
     reportHeights(game.peerSocket);
     sendScoreReport(game.peerSocket);
     sendLost(game.peerSocket);
     sendBackToSelect(game.peerSocket);
     EXPECT_TRUE(rawReceiveAll(peer, 50).empty());
     EXPECT_EQ(currentEffects().heights, (std::array<int, WellColumns>{0, 1, 2, 3, 4, 5, 6, 0}));
-    EXPECT_EQ(game.result, 0) << "a loss in single play keeps the caller's result";
+    EXPECT_EQ(game.match.result, MatchResult::None)
+        << "a loss in single play keeps the caller's result";
 }
 
 struct HandlerCase {
@@ -243,7 +245,7 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
              e.clearTimer = 0;
              e.opponentScore = 4321;
              e.screen = Finished;
-             e.result = YouWin;
+             e.result = MatchResult::YouWin;
          },
          wireMessage({ScoreReport, 77, 4})},
         {"back to select leaves a running game",
@@ -266,7 +268,7 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          wireMessage({Heights, 1, 1, 1, 1, 1, 1, 1, 1}),
          [](Effects& e) {
              e.heights = {1, 1, 1, 1, 1, 1, 1, 1};
-             e.result = YouLose;
+             e.result = MatchResult::YouLose;
          },
          joined({wireMessage({Lost, 77}), wireMessage({Lost, 77})})},
         {"heights beyond a well are kept to it",
@@ -343,7 +345,7 @@ TEST_F(WireTest, AKindWithoutKnownSizeEndsWhatIsBuffered) {
         deliverAsOneRead(joined({wireMessage({ScoreReport, 10, 2}), wireMessage({c.kind}),
                                  wireMessage({ScoreReport, 20, 8})}));
         EXPECT_EQ(game.opponentScore, 10);
-        EXPECT_EQ(game.pendingRises, c.rises);
+        EXPECT_EQ(game.match.pendingRises, c.rises);
         // The dropped rest leaves no tail behind: the next read starts a message.
         deliverAsOneRead(wireMessage({ScoreReport, 30, 2}));
         EXPECT_EQ(game.opponentScore, 30);
@@ -387,7 +389,7 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     // A new connection, on the descriptor number the closed one freed.
     game.mode = Client;
     game.screen = Title;
-    game.clearTimer = 0;
+    game.match.clearTimer = 0;
     headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
     headlessKey(VK_F3);
     peer = rawAccept(second, 2000);

@@ -1,6 +1,5 @@
-// Levels, the block colour generator and the preparation of a new game.
-#include "rules/rules.h"
-#include "shell/event_log.h"
+// Levels, the block colour generator and the preparation of a new match.
+#include "rules/match.h"
 #include "well_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +19,24 @@ TEST(Generator, FirstOutputsOfASeed) {
         {1, 2745024u, {41, 18467, 6334, 26500}},
     };
     for (const Case& c : cases) {
-        seedRandom(c.seed);
-        EXPECT_EQ(nextRandom(), c.outputs[0]) << "seed " << c.seed;
-        EXPECT_EQ(randomState, c.firstState) << "seed " << c.seed;
+        Match match;
+        seedRandom(match, c.seed);
+        EXPECT_EQ(nextRandom(match), c.outputs[0]) << "seed " << c.seed;
+        EXPECT_EQ(match.randomState, c.firstState) << "seed " << c.seed;
         for (int i = 1; i < 4; ++i) {
-            EXPECT_EQ(nextRandom(), c.outputs[i]) << "seed " << c.seed << " output " << i;
+            EXPECT_EQ(nextRandom(match), c.outputs[i]) << "seed " << c.seed << " output " << i;
         }
     }
 }
 
 TEST(Generator, FractionReachesBothEnds) {
-    makeNextRandom(0);
-    EXPECT_EQ(randomFraction(), 0.0);
-    makeNextRandom(32767);
-    EXPECT_EQ(randomFraction(), 1.0);
-    makeNextRandom(16384);
-    double middle = randomFraction();
+    Match match;
+    makeNextRandom(match, 0);
+    EXPECT_EQ(randomFraction(match), 0.0);
+    makeNextRandom(match, 32767);
+    EXPECT_EQ(randomFraction(match), 1.0);
+    makeNextRandom(match, 16384);
+    double middle = randomFraction(match);
     EXPECT_GT(middle, 0.5);
     EXPECT_LT(middle, 0.5001);
 }
@@ -54,12 +55,12 @@ TEST(Generator, ColourDistributionOverAllOutputs) {
         {6, {5462, 5461, 5461, 5461, 5461, 5462}},
     };
     for (const Case& c : cases) {
-        resetGame();
-        game.colourCount = c.colourCount;
+        Match match = restingMatch();
+        match.colourCount = c.colourCount;
         std::vector<int> counts(c.colourCount, 0);
         for (int output = 0; output <= 32767; ++output) {
-            makeNextRandom(output);
-            int colour = randomColour();
+            makeNextRandom(match, output);
+            int colour = randomColour(match);
             ASSERT_GE(colour, 1) << "output " << output;
             ASSERT_LE(colour, c.colourCount) << "output " << output;
             // The integer form of the same colours.
@@ -83,80 +84,68 @@ TEST(StartGame, SetsTheLevelsPaceAndEmptiesTheWell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(LevelTable[c.level].name);
-        resetGame();
+        Match match = restingMatch();
         // What an earlier game may have left behind.
-        game.level = c.level;
-        game.score = 990;
-        game.opponentScore = 120;
-        game.pendingRises = 3;
-        game.risesSinceSpeedUp = 7;
-        game.cursor = 9;
-        game.opponentHeights[3] = 5;
-        game.cells[2][OverflowRow] = 4;
-        logEvent("single play");
+        match.level = c.level;
+        match.score = 990;
+        match.pendingRises = 3;
+        match.risesSinceSpeedUp = 7;
+        match.cursor = 9;
+        match.cells[2][OverflowRow] = 4;
+        match.result = MatchResult::GameOver;
 
-        startGame();
+        startGame(match);
 
-        EXPECT_EQ(game.colourCount, c.colourCount);
-        EXPECT_EQ(game.riseInterval, c.riseInterval);
-        EXPECT_EQ(game.riseCountdown, c.riseInterval);
-        EXPECT_EQ(game.minRiseInterval, c.minRiseInterval);
+        EXPECT_EQ(match.colourCount, c.colourCount);
+        EXPECT_EQ(match.riseInterval, c.riseInterval);
+        EXPECT_EQ(match.riseCountdown, c.riseInterval);
+        EXPECT_EQ(match.minRiseInterval, c.minRiseInterval);
         for (int col = 0; col < WellColumns; ++col) {
             for (int r = 0; r < WellRows; ++r) {
-                ASSERT_EQ(game.cells[col][r], -1) << col << "," << r;
+                ASSERT_EQ(match.cells[col][r], -1) << col << "," << r;
             }
-            EXPECT_EQ(game.opponentHeights[col], 0);
         }
-        EXPECT_EQ(game.score, 0);
-        EXPECT_EQ(game.opponentScore, 0);
-        EXPECT_EQ(game.pendingRises, 0);
-        EXPECT_EQ(game.risesSinceSpeedUp, 0);
-        EXPECT_EQ(game.cursor, 0);
-        EXPECT_EQ(game.logText[0], '\0');
+        EXPECT_EQ(match.score, 0);
+        EXPECT_EQ(match.pendingRises, 0);
+        EXPECT_EQ(match.risesSinceSpeedUp, 0);
+        EXPECT_EQ(match.cursor, 0);
+        EXPECT_EQ(match.result, MatchResult::None) << "a new game has no result yet";
     }
 }
 
 TEST(StartGame, LeavesTheCarriedOverFieldsAlone) {
-    resetGame();
-    game.level = 2;
-    game.chain = 8;
-    game.clearTimer = 5;
-    game.falling = 1;
-    game.marks[4][6] = 40;
-    game.visited[1][1] = 1;
-    game.result = YouWin;
-    game.screen = WaitingForOpponent;
-    game.mode = Client;
-    game.opponentLevel = 3;
-    randomState = 12345u;
+    Match match = restingMatch();
+    match.level = 2;
+    match.chain = 8;
+    match.clearTimer = 5;
+    match.falling = 1;
+    match.marks[4][6] = 40;
+    match.visited[1][1] = 1;
+    match.randomState = 12345u;
 
-    startGame();
+    startGame(match);
 
-    EXPECT_EQ(game.chain, 8);
-    EXPECT_EQ(game.clearTimer, 5);
-    EXPECT_EQ(game.falling, 1);
-    EXPECT_EQ(game.marks[4][6], 40);
-    EXPECT_EQ(game.visited[1][1], 1);
-    EXPECT_EQ(game.result, YouWin);
-    EXPECT_EQ(game.screen, WaitingForOpponent);
-    EXPECT_EQ(game.mode, Client);
-    EXPECT_EQ(game.level, 2);
-    EXPECT_EQ(game.opponentLevel, 3);
-    EXPECT_EQ(randomState, 12345u);
+    EXPECT_EQ(match.chain, 8);
+    EXPECT_EQ(match.clearTimer, 5);
+    EXPECT_EQ(match.falling, 1);
+    EXPECT_EQ(match.marks[4][6], 40);
+    EXPECT_EQ(match.visited[1][1], 1);
+    EXPECT_EQ(match.level, 2);
+    EXPECT_EQ(match.randomState, 12345u);
 }
 
-// A row number taken as the level when a connection arrives mid-game.
+// A row number taken as the level when a connection arrives mid-match.
 TEST(StartGame, LevelOutsideTheTableKeepsTheLastFloor) {
     for (int outside : {7, 11, 5, -1}) {
-        resetGame();
-        game.level = 4;
-        startGame();
-        game.level = outside;
-        startGame();
-        EXPECT_EQ(game.colourCount, 2) << "level " << outside;
-        EXPECT_EQ(game.riseInterval, 30) << "level " << outside;
-        EXPECT_EQ(game.riseCountdown, 30) << "level " << outside;
-        EXPECT_EQ(game.minRiseInterval, 15) << "level " << outside;
+        Match match = restingMatch();
+        match.level = 4;
+        startGame(match);
+        match.level = outside;
+        startGame(match);
+        EXPECT_EQ(match.colourCount, 2) << "level " << outside;
+        EXPECT_EQ(match.riseInterval, 30) << "level " << outside;
+        EXPECT_EQ(match.riseCountdown, 30) << "level " << outside;
+        EXPECT_EQ(match.minRiseInterval, 15) << "level " << outside;
     }
 }
 

@@ -1,5 +1,5 @@
 // Finding, marking, scoring and removing groups of four or more blocks of one colour.
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "well_fixture.h"
 
 #include <gtest/gtest.h>
@@ -68,94 +68,136 @@ TEST(FindMatches, MarksAndScoresEveryGroupOfOneScan) {
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
-        resetGame();
-        setWell(c.well);
-        game.chain = c.chainBefore;
-        game.score = 1000;
-        findMatches();
+        Match match = restingMatch();
+        MatchEvents events;
+        setWell(match, c.well);
+        match.chain = c.chainBefore;
+        match.score = 1000;
+        findMatches(match, events);
         int rows = static_cast<int>(c.well.size());
-        EXPECT_EQ(marksPicture(rows), c.marks);
-        EXPECT_EQ(wellPicture(rows), c.well) << "the scan moves no block";
+        EXPECT_EQ(marksPicture(match, rows), c.marks);
+        EXPECT_EQ(wellPicture(match, rows), c.well) << "the scan moves no block";
         for (int col = 0; col < WellColumns; ++col) {
             for (int r = 0; r < rows; ++r) {
-                if (game.marks[col][r] > 1) {
-                    EXPECT_EQ(game.marks[col][r], c.anchorMark) << col << "," << r;
+                if (match.marks[col][r] > 1) {
+                    EXPECT_EQ(match.marks[col][r], c.anchorMark) << col << "," << r;
                 }
             }
         }
-        EXPECT_EQ(game.score, 1000 + c.scoreAdded);
-        EXPECT_EQ(game.chain, c.chainAfter);
+        EXPECT_EQ(match.score, 1000 + c.scoreAdded);
+        EXPECT_EQ(match.chain, c.chainAfter);
         bool cleared = c.anchorMark > 0;
-        EXPECT_EQ(game.clearTimer, cleared ? 1 : 0);
-        EXPECT_EQ(game.falling, cleared ? 1 : 0);
+        EXPECT_EQ(match.clearTimer, cleared ? 1 : 0);
+        EXPECT_EQ(match.falling, cleared ? 1 : 0);
+    }
+}
+
+// The score stops at its largest value and the chain stops doubling at 2^30; the clear's event
+// carries what was kept.
+TEST(FindMatches, ScoreAndChainStopAtTheirLargestValues) {
+    struct Case {
+        const char* name;
+        std::int32_t scoreBefore;
+        std::int32_t chainBefore;
+        std::int32_t scoreAfter;
+        std::int32_t chainAfter;
+    };
+    const Case cases[] = {
+        {"a score just below the top stops at the top", MaxScore - 39, 1, MaxScore, 2},
+        {"a score reaching the top exactly", MaxScore - 40, 1, MaxScore, 2},
+        {"a score at the top stays", MaxScore, 1, MaxScore, 2},
+        {"the last doubling of the chain", 0, 1 << 29, MaxScore, 1 << 30},
+        {"a chain of 2^30 stays", 0, 1 << 30, MaxScore, 1 << 30},
+        {"a product beyond 32 bits is not wrapped", 5, 1 << 26, MaxScore, 1 << 27},
+        {"a sum within 32 bits", 5, 1 << 24, 671088645, 1 << 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Match match = restingMatch();
+        MatchEvents events;
+        setWell(match, {"1111...."});
+        match.score = c.scoreBefore;
+        match.chain = c.chainBefore;
+        findMatches(match, events);
+        EXPECT_EQ(match.score, c.scoreAfter);
+        EXPECT_EQ(match.chain, c.chainAfter);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, MatchEventKind::ClearBegan);
+        EXPECT_EQ(events[0].score, c.scoreAfter);
+        EXPECT_EQ(events[0].chain, c.chainAfter);
     }
 }
 
 TEST(FindMatches, AColumnOfThirteenIncludesTheOverflowRow) {
-    resetGame();
-    setWell({});
+    Match match = restingMatch();
+    MatchEvents events;
+    setWell(match, {});
     for (int r = 0; r < WellRows; ++r) {
-        game.cells[3][r] = 6;
+        match.cells[3][r] = 6;
     }
-    findMatches();
-    EXPECT_EQ(game.marks[3][0], 130);
+    findMatches(match, events);
+    EXPECT_EQ(match.marks[3][0], 130);
     for (int r = 1; r < WellRows; ++r) {
-        EXPECT_EQ(game.marks[3][r], 1) << "row " << r;
+        EXPECT_EQ(match.marks[3][r], 1) << "row " << r;
     }
-    EXPECT_EQ(game.score, 130);
+    EXPECT_EQ(match.score, 130);
 }
 
 TEST(FindMatches, EmptiesCellsStillMarkedBeforeTheScan) {
-    resetGame();
-    setWell({"22222..."});
+    Match match = restingMatch();
+    MatchEvents events;
+    setWell(match, {"22222..."});
     // Marks left by a game that ended during a clear.
-    game.marks[0][0] = 1;
-    game.marks[7][5] = 40;
-    game.cells[7][5] = 3;
-    game.falling = 1;
-    findMatches();
-    EXPECT_EQ(game.cells[0][0], 0);
-    EXPECT_EQ(game.cells[7][5], 0);
-    EXPECT_EQ(game.marks[7][5], 0);
+    match.marks[0][0] = 1;
+    match.marks[7][5] = 40;
+    match.cells[7][5] = 3;
+    match.falling = 1;
+    findMatches(match, events);
+    EXPECT_EQ(match.cells[0][0], 0);
+    EXPECT_EQ(match.cells[7][5], 0);
+    EXPECT_EQ(match.marks[7][5], 0);
     // The stale mark's block is emptied, not counted into the new group.
-    EXPECT_EQ(marksPicture(1), (Picture{".Axxx..."}));
-    EXPECT_EQ(game.score, 40);
+    EXPECT_EQ(marksPicture(match, 1), (Picture{".Axxx..."}));
+    EXPECT_EQ(match.score, 40);
 }
 
 TEST(FindMatches, NoGroupChangesNothingElse) {
-    resetGame();
-    setWell({"12121212", "21212121"});
-    game.chain = 4;
-    game.falling = 0;
-    findMatches();
-    EXPECT_EQ(game.chain, 4);
-    EXPECT_EQ(game.score, 0);
-    EXPECT_EQ(game.clearTimer, 0);
-    EXPECT_EQ(game.falling, 0);
+    Match match = restingMatch();
+    MatchEvents events;
+    setWell(match, {"12121212", "21212121"});
+    match.chain = 4;
+    match.falling = 0;
+    findMatches(match, events);
+    EXPECT_EQ(match.chain, 4);
+    EXPECT_EQ(match.score, 0);
+    EXPECT_EQ(match.clearTimer, 0);
+    EXPECT_EQ(match.falling, 0);
 }
 
 TEST(FloodCount, StopsAtMarkedBlocksAndCountsTheStartColour) {
-    resetGame();
-    setWell({"111.....", "1111...."});
-    game.marks[2][0] = 1;
-    EXPECT_EQ(floodCount(0, 0, 0), 5) << "the marked block cuts (3,0) off";
+    Match match = restingMatch();
+    MatchEvents events;
+    setWell(match, {"111.....", "1111...."});
+    match.marks[2][0] = 1;
+    EXPECT_EQ(floodCount(match, 0, 0, 0), 5) << "the marked block cuts (3,0) off";
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.visited[c][r] = 0;
+            match.visited[c][r] = 0;
         }
     }
-    EXPECT_EQ(floodCount(2, 0, 0), 0) << "a given colour other than the cell's";
+    EXPECT_EQ(floodCount(match, 2, 0, 0), 0) << "a given colour other than the cell's";
 }
 
 TEST(RemoveClearedBlocks, EmptiesExactlyTheMarkedCells) {
-    resetGame();
-    setWell({"3-......", "12345612"});
-    game.marks[1][0] = 1;
-    game.marks[2][0] = 50;
-    game.marks[0][1] = 1;
-    removeClearedBlocks();
-    EXPECT_EQ(wellPicture(2), (Picture{".-......", "1..45612"}));
-    EXPECT_EQ(marksPicture(2), (Picture{"........", "........"}));
+    Match match = restingMatch();
+    MatchEvents events;
+    setWell(match, {"3-......", "12345612"});
+    match.marks[1][0] = 1;
+    match.marks[2][0] = 50;
+    match.marks[0][1] = 1;
+    removeClearedBlocks(match);
+    EXPECT_EQ(wellPicture(match, 2), (Picture{".-......", "1..45612"}));
+    EXPECT_EQ(marksPicture(match, 2), (Picture{"........", "........"}));
 }
 
 } // namespace

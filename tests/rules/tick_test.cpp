@@ -1,9 +1,10 @@
 // The game tick: the clear animation, falling, forced and timed rises, and whole seeded games.
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "well_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 
@@ -11,104 +12,108 @@ namespace {
 
 using Picture = std::vector<std::string>;
 
-void startPlaying(int level) {
-    resetGame();
-    game.level = level;
-    startGame();
-    game.screen = Playing;
+Match playingMatch(int level) {
+    Match match = restingMatch();
+    match.level = level;
+    startGame(match);
+    return match;
 }
 
-TEST(GameTick, DoesNothingOffThePlayingScreen) {
-    // Title, LevelSelect, a code that names no screen, WaitingForOpponent and Finished.
-    for (int screen : {0, 1, 3, 5, 10}) {
-        resetGame();
-        setWell({"1111....", "2.2....."});
-        game.screen = screen;
-        game.clearTimer = 3;
-        game.marks[0][0] = 40;
-        game.falling = 1;
-        game.pendingRises = 2;
-        game.riseCountdown = 1;
-        GameState before = game;
-        gameTick();
-        EXPECT_EQ(std::memcmp(&before, &game, sizeof game), 0) << "screen " << screen;
+TEST(GameTick, DoesNothingOnceTheMatchHasAResult) {
+    for (MatchResult result : {MatchResult::GameOver, MatchResult::YouWin, MatchResult::YouLose}) {
+        Match match = restingMatch();
+        MatchEvents events;
+        setWell(match, {"1111....", "2.2....."});
+        match.result = result;
+        match.clearTimer = 3;
+        match.marks[0][0] = 40;
+        match.falling = 1;
+        match.pendingRises = 2;
+        match.riseCountdown = 1;
+        Match before = match;
+        gameTick(match, events);
+        EXPECT_EQ(std::memcmp(&before, &match, sizeof match), 0)
+            << "result " << static_cast<int>(result);
+        EXPECT_TRUE(events.empty());
     }
 }
 
 TEST(GameTick, ClearAnimationRunsEightTicksThenTheBlocksFall) {
-    resetGame();
-    game.screen = Playing;
-    setWell({"..3.....", // row 1: comes down once the group is gone
-             "..1111.."});
-    game.cells[2][0] = 1;
-    game.cells[2][1] = 3;
-    game.falling = 1;
+    Match match = restingMatch();
+    MatchEvents events;
+    setWell(match, {"..3.....", // row 1: comes down once the group is gone
+                    "..1111.."});
+    match.cells[2][0] = 1;
+    match.cells[2][1] = 3;
+    match.falling = 1;
 
-    gameTick(); // tick T: the step at rest finds the group
-    EXPECT_EQ(game.clearTimer, 1);
+    gameTick(match, events); // tick T: the step at rest finds the group
+    EXPECT_EQ(match.clearTimer, 1);
     for (int step = 2; step <= 8; ++step) {
-        gameTick();
-        EXPECT_EQ(game.clearTimer, step);
-        EXPECT_EQ(game.cells[3][0], 1) << "the marked blocks stay during the animation";
-        EXPECT_EQ(game.cells[2][1], 3) << "nothing falls during the animation";
+        gameTick(match, events);
+        EXPECT_EQ(match.clearTimer, step);
+        EXPECT_EQ(match.cells[3][0], 1) << "the marked blocks stay during the animation";
+        EXPECT_EQ(match.cells[2][1], 3) << "nothing falls during the animation";
     }
-    gameTick(); // T+8
-    EXPECT_EQ(game.clearTimer, 0);
-    EXPECT_EQ(wellPicture(2), (Picture{"..3.....", "........"}));
-    EXPECT_EQ(game.falling, 1);
-    gameTick(); // T+9: a gravity step
-    EXPECT_EQ(wellPicture(2), (Picture{"........", "..3....."}));
+    gameTick(match, events); // T+8
+    EXPECT_EQ(match.clearTimer, 0);
+    EXPECT_EQ(wellPicture(match, 2), (Picture{"..3.....", "........"}));
+    EXPECT_EQ(match.falling, 1);
+    gameTick(match, events); // T+9: a gravity step
+    EXPECT_EQ(wellPicture(match, 2), (Picture{"........", "..3....."}));
 }
 
 // A top-out during a clear leaves its marks; the next game's first tick clears them away.
 TEST(GameTick, MarksLeftByAnEndedGameGoOnTheNextGamesFirstTick) {
-    startPlaying(0);
-    setWell({});
-    game.cells[6][TopWellRow] = 2;
-    game.colourCount = 1;
-    riseOneRow();
-    ASSERT_EQ(game.screen, Finished);
-    ASSERT_EQ(game.marks[0][0], 80);
-    ASSERT_EQ(game.falling, 1);
+    Match match = playingMatch(0);
+    MatchEvents events;
+    setWell(match, {});
+    match.cells[6][TopWellRow] = 2;
+    match.colourCount = 1;
+    riseOneRow(match, events);
+    ASSERT_EQ(match.result, MatchResult::GameOver);
+    ASSERT_EQ(match.marks[0][0], 80);
+    ASSERT_EQ(match.falling, 1);
 
-    game.level = 1;
-    startGame();
-    game.screen = Playing;
-    gameTick();
-    EXPECT_EQ(wellPicture(2), (Picture{"--------", "........"}));
-    EXPECT_EQ(marksPicture(1), (Picture{"........"}));
-    EXPECT_EQ(game.falling, 0);
-    EXPECT_EQ(game.clearTimer, 0);
-    EXPECT_EQ(game.score, 0);
+    match.level = 1;
+    startGame(match);
+    gameTick(match, events);
+    EXPECT_EQ(wellPicture(match, 2), (Picture{"--------", "........"}));
+    EXPECT_EQ(marksPicture(match, 1), (Picture{"........"}));
+    EXPECT_EQ(match.falling, 0);
+    EXPECT_EQ(match.clearTimer, 0);
+    EXPECT_EQ(match.score, 0);
 }
 
 TEST(GameTick, ForcedRisesWaitForTheWellToRest) {
-    startPlaying(2);
-    setWell({"..2.....", "........"});
-    game.falling = 1;
-    game.pendingRises = 2;
-    gameTick();
-    EXPECT_EQ(game.pendingRises, 2) << "the fall comes first";
-    EXPECT_EQ(game.cells[2][0], 2);
-    gameTick(); // the step at rest
-    EXPECT_EQ(game.falling, 0);
-    EXPECT_EQ(game.pendingRises, 2);
+    Match match = playingMatch(2);
+    MatchEvents events;
+    setWell(match, {"..2.....", "........"});
+    match.falling = 1;
+    match.pendingRises = 2;
+    gameTick(match, events);
+    EXPECT_EQ(match.pendingRises, 2) << "the fall comes first";
+    EXPECT_EQ(match.cells[2][0], 2);
+    gameTick(match, events); // the step at rest
+    EXPECT_EQ(match.falling, 0);
+    EXPECT_EQ(match.pendingRises, 2);
     // Emptying the well after each rise keeps its clears out of the way of the next tick.
     for (int owed = 1; owed >= 0; --owed) {
-        game.riseCountdown = 7;
-        gameTick();
-        EXPECT_EQ(game.pendingRises, owed) << "one forced rise per tick";
-        EXPECT_GT(game.cells[0][0], 0);
-        EXPECT_EQ(game.riseCountdown, game.riseInterval) << "a forced rise restarts the countdown";
-        EXPECT_EQ(game.risesSinceSpeedUp, 0) << "forced rises do not count toward a speed-up";
-        std::memset(game.cells, 0, sizeof game.cells);
-        std::memset(game.marks, 0, sizeof game.marks);
-        game.clearTimer = 0;
-        game.falling = 0;
+        match.riseCountdown = 7;
+        gameTick(match, events);
+        EXPECT_EQ(match.pendingRises, owed) << "one forced rise per tick";
+        EXPECT_GT(match.cells[0][0], 0);
+        EXPECT_EQ(match.riseCountdown, match.riseInterval)
+            << "a forced rise restarts the countdown";
+        EXPECT_EQ(match.risesSinceSpeedUp, 0) << "forced rises do not count toward a speed-up";
+        std::memset(match.cells, 0, sizeof match.cells);
+        std::memset(match.marks, 0, sizeof match.marks);
+        match.clearTimer = 0;
+        match.falling = 0;
     }
-    gameTick();
-    EXPECT_EQ(game.riseCountdown, game.riseInterval - 1) << "then the quiet ticks count down";
-    EXPECT_EQ(blocksInWell(), 0);
+    gameTick(match, events);
+    EXPECT_EQ(match.riseCountdown, match.riseInterval - 1) << "then the quiet ticks count down";
+    EXPECT_EQ(blocksInWell(match), 0);
 }
 
 // A rise on a one-colour well forms a group of 8 at once, scored with the chain of that tick.
@@ -127,16 +132,17 @@ TEST(GameTick, ChainOfTheTickThatRises) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startPlaying(0);
-        setWell({});
-        game.colourCount = 1;
-        game.pendingRises = c.pendingRises;
-        game.riseCountdown = c.riseCountdown;
-        game.chain = c.chainBefore;
-        gameTick();
-        EXPECT_EQ(game.score, c.scoreAdded);
-        EXPECT_EQ(game.chain, c.chainAfter);
-        EXPECT_EQ(game.clearTimer, 1);
+        Match match = playingMatch(0);
+        MatchEvents events;
+        setWell(match, {});
+        match.colourCount = 1;
+        match.pendingRises = c.pendingRises;
+        match.riseCountdown = c.riseCountdown;
+        match.chain = c.chainBefore;
+        gameTick(match, events);
+        EXPECT_EQ(match.score, c.scoreAdded);
+        EXPECT_EQ(match.chain, c.chainAfter);
+        EXPECT_EQ(match.clearTimer, 1);
     }
 }
 
@@ -155,22 +161,23 @@ TEST(GameTick, PaceOfEachLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(LevelTable[c.level].name);
-        startPlaying(c.level);
+        Match match = playingMatch(c.level);
+        MatchEvents events;
         std::vector<int> riseTicks; // quiet tick on which each timed rise came
         int tick = 0;
         int floorReachedAtRise = 0;
         int floorReachedAtTick = 0;
         while (static_cast<int>(riseTicks.size()) < c.riseReachingFloor + 20) {
-            std::memset(game.cells, 0, sizeof game.cells);
-            std::memset(game.marks, 0, sizeof game.marks);
-            game.clearTimer = 0;
-            game.falling = 0;
-            gameTick();
+            std::memset(match.cells, 0, sizeof match.cells);
+            std::memset(match.marks, 0, sizeof match.marks);
+            match.clearTimer = 0;
+            match.falling = 0;
+            gameTick(match, events);
             ++tick;
-            if (game.cells[0][0] > 0) {
+            if (match.cells[0][0] > 0) {
                 riseTicks.push_back(tick);
-                ASSERT_GE(game.riseInterval, c.floor);
-                if (floorReachedAtRise == 0 && game.riseInterval == c.floor) {
+                ASSERT_GE(match.riseInterval, c.floor);
+                if (floorReachedAtRise == 0 && match.riseInterval == c.floor) {
                     floorReachedAtRise = static_cast<int>(riseTicks.size());
                     floorReachedAtTick = tick;
                 }
@@ -192,81 +199,90 @@ class WholeGame : public ::testing::TestWithParam<unsigned> {
   protected:
     void checkInvariants(const char* after) {
         SCOPED_TRACE(after);
+        for (const MatchEvent& event : events) {
+            ASSERT_EQ(toppedOut, 0) << "no event after the top-out";
+            if (event.kind == MatchEventKind::HeightsReported) {
+                heights = event.heights;
+            }
+            toppedOut += event.kind == MatchEventKind::ToppedOut;
+        }
+        events.clear();
         for (int c = 0; c < WellColumns; ++c) {
             for (int r = 0; r < WellRows; ++r) {
-                int v = game.cells[c][r];
-                ASSERT_TRUE(v == 0 || v == -1 || (v >= 1 && v <= game.colourCount))
+                int v = match.cells[c][r];
+                ASSERT_TRUE(v == 0 || v == -1 || (v >= 1 && v <= match.colourCount))
                     << "cell " << c << "," << r << " holds " << v;
-                if (game.screen == Playing && game.clearTimer == 0) {
-                    ASSERT_EQ(game.marks[c][r], 0) << "mark outside a clear at " << c << "," << r;
+                if (match.result == MatchResult::None && match.clearTimer == 0) {
+                    ASSERT_EQ(match.marks[c][r], 0) << "mark outside a clear at " << c << "," << r;
                 }
             }
         }
         // 0 only before the first quiet tick of a freshly started program.
-        ASSERT_TRUE(game.chain == 0 || (game.chain & (game.chain - 1)) == 0) << game.chain;
-        ASSERT_GE(game.score, lastScore);
-        ASSERT_EQ((game.score - lastScore) % 10, 0);
-        lastScore = game.score;
-        ASSERT_GE(game.riseInterval, game.minRiseInterval);
-        ASSERT_GE(game.cursor, 0);
-        ASSERT_LE(game.cursor, TopWellRow);
-        if (game.screen == Playing && game.falling == 0 && game.clearTimer == 0) {
+        ASSERT_TRUE(match.chain == 0 || (match.chain & (match.chain - 1)) == 0) << match.chain;
+        ASSERT_GE(match.score, lastScore);
+        ASSERT_EQ((match.score - lastScore) % 10, 0);
+        lastScore = match.score;
+        ASSERT_GE(match.riseInterval, match.minRiseInterval);
+        ASSERT_GE(match.cursor, 0);
+        ASSERT_LE(match.cursor, TopWellRow);
+        if (match.result == MatchResult::None && match.falling == 0 && match.clearTimer == 0) {
             for (int c = 0; c < WellColumns; ++c) {
-                ASSERT_EQ(game.opponentHeights[c], columnHeight(c)) << "column " << c;
+                ASSERT_EQ(heights[c], columnHeight(match, c)) << "column " << c;
             }
         }
     }
 
+    Match match;
+    MatchEvents events;
+    std::array<std::int32_t, WellColumns> heights{};
+    int toppedOut = 0;
     int lastScore = 0;
 };
 
 TEST_P(WholeGame, RunsToItsTopOutKeepingTheRules) {
     unsigned seed = GetParam();
-    game = GameState{};
-    game.mode = Single;
-    game.level = static_cast<int>(seed % LevelCount);
-    seedRandom(seed);
-    startGame();
-    game.screen = Playing;
+    match.level = static_cast<int>(seed % LevelCount);
+    seedRandom(match, seed);
+    startGame(match);
     std::mt19937 player(seed);
     int ticks = 0;
     int clears = 0;
-    while (game.screen == Playing) {
+    while (match.result == MatchResult::None) {
         ASSERT_LT(ticks, 200000) << "the game should top out";
-        if (game.clearTimer == 0 && player() % 4 == 0) {
+        if (match.clearTimer == 0 && player() % 4 == 0) {
             switch (player() % 5) {
             case 0:
-                rotateRowLeft(game.cursor);
-                gravityStep();
+                rotateRowLeft(match, match.cursor);
+                gravityStep(match, events);
                 break;
             case 1:
-                rotateRowRight(game.cursor);
-                gravityStep();
+                rotateRowRight(match, match.cursor);
+                gravityStep(match, events);
                 break;
             case 2:
-                game.cursor = std::min(game.cursor + 1, static_cast<int>(TopWellRow));
+                match.cursor = std::min(match.cursor + 1, static_cast<int>(TopWellRow));
                 break;
             default:
-                if (--game.cursor < 0) {
-                    game.cursor = 0;
-                    riseOneRow();
+                if (--match.cursor < 0) {
+                    match.cursor = 0;
+                    riseOneRow(match, events);
                 }
                 break;
             }
             ASSERT_NO_FATAL_FAILURE(checkInvariants("a key"));
         }
-        int before = game.clearTimer;
-        gameTick();
+        int before = match.clearTimer;
+        gameTick(match, events);
         ++ticks;
-        clears += before == 0 && game.clearTimer == 1;
+        clears += before == 0 && match.clearTimer == 1;
         ASSERT_NO_FATAL_FAILURE(checkInvariants("a tick"));
     }
-    EXPECT_EQ(game.screen, Finished);
-    EXPECT_EQ(game.result, GameOver);
-    EXPECT_EQ(game.clearTimer, 0);
+    EXPECT_EQ(toppedOut, 1);
+    EXPECT_EQ(match.result, MatchResult::GameOver);
+    EXPECT_EQ(match.clearTimer, 0);
     bool overflowHoldsABlock = false;
     for (int c = 0; c < WellColumns; ++c) {
-        overflowHoldsABlock |= game.cells[c][OverflowRow] > 0;
+        overflowHoldsABlock |= match.cells[c][OverflowRow] > 0;
     }
     EXPECT_TRUE(overflowHoldsABlock);
     RecordProperty("ticks", ticks);

@@ -1,26 +1,27 @@
-// Test helpers for the rules: a fresh single-play state and wells written as small pictures.
+// Test helpers for the rules: a match at rest and wells written as small pictures.
 #pragma once
 
-#include "rules/game_state.h"
+#include "rules/match.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-// A state as after an earlier game: everything 0 but single play and a chain at rest.
-inline void resetGame() {
-    game = GameState{};
-    game.mode = Single;
-    game.chain = 1;
-    game.colourCount = 6;
+// A match as after an earlier game: everything at its start value but a chain at rest.
+inline Match restingMatch() {
+    Match match;
+    match.chain = 1;
+    match.colourCount = 6;
+    return match;
 }
 
 // A picture lists rows top first, so its last line is row 0; each line has 8 characters, one per
 // column: '.' an empty cell (0), '-' an empty cell (-1), '1'..'9' a block of that colour. Rows
 // above the picture are empty (0).
-inline void setWell(const std::vector<std::string>& picture) {
+inline void setWell(Match& match, const std::vector<std::string>& picture) {
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.cells[c][r] = 0;
+            match.cells[c][r] = 0;
         }
     }
     int rows = static_cast<int>(picture.size());
@@ -28,7 +29,7 @@ inline void setWell(const std::vector<std::string>& picture) {
         int r = rows - 1 - i;
         for (int c = 0; c < WellColumns; ++c) {
             char ch = picture[i][c];
-            game.cells[c][r] = ch == '.' ? 0 : ch == '-' ? -1 : ch - '0';
+            match.cells[c][r] = ch == '.' ? 0 : ch == '-' ? -1 : ch - '0';
         }
     }
 }
@@ -47,43 +48,64 @@ inline std::vector<std::string> gridPicture(const Playfield& grid, int rows, cha
 }
 
 // The bottom `rows` rows of the well in the picture form of setWell.
-inline std::vector<std::string> wellPicture(int rows) {
-    return gridPicture(game.cells, rows, [](int v) {
+inline std::vector<std::string> wellPicture(const Match& match, int rows) {
+    return gridPicture(match.cells, rows, [](int v) {
         return v == 0 ? '.' : v < 0 ? '-' : static_cast<char>('0' + v);
     });
 }
 
 // The bottom `rows` rows of the marks: '.' none, 'x' a member of a clearing group, 'A' an anchor.
-inline std::vector<std::string> marksPicture(int rows) {
-    return gridPicture(game.marks, rows, [](int m) { return m == 0 ? '.' : m == 1 ? 'x' : 'A'; });
+inline std::vector<std::string> marksPicture(const Match& match, int rows) {
+    return gridPicture(match.marks, rows, [](int m) { return m == 0 ? '.' : m == 1 ? 'x' : 'A'; });
 }
 
 // How many blocks stand without a gap from row 0 up in a column.
-inline int columnHeight(int column) {
+inline int columnHeight(const Match& match, int column) {
     int h = 0;
-    while (h < WellRows && game.cells[column][h] > 0) {
+    while (h < WellRows && match.cells[column][h] > 0) {
         ++h;
     }
     return h;
 }
 
-inline int blocksInWell() {
+inline int blocksInWell(const Match& match) {
     int n = 0;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            n += game.cells[c][r] > 0;
+            n += match.cells[c][r] > 0;
         }
     }
     return n;
 }
 
-// Sets randomState so that the next nextRandom() returns `output`.
-inline void makeNextRandom(int output) {
+// The kinds of the events, in order.
+inline std::vector<MatchEventKind> eventKinds(const MatchEvents& events) {
+    std::vector<MatchEventKind> kinds;
+    for (const MatchEvent& event : events) {
+        kinds.push_back(event.kind);
+    }
+    return kinds;
+}
+
+// The heights of the last HeightsReported event; all -1 when none came.
+inline std::array<std::int32_t, WellColumns> lastReportedHeights(const MatchEvents& events) {
+    std::array<std::int32_t, WellColumns> heights;
+    heights.fill(-1);
+    for (const MatchEvent& event : events) {
+        if (event.kind == MatchEventKind::HeightsReported) {
+            heights = event.heights;
+        }
+    }
+    return heights;
+}
+
+// Sets the generator so that the next nextRandom() returns `output`.
+inline void makeNextRandom(Match& match, int output) {
     // 214013 is odd, so the step is invertible modulo 2^32; Newton's iteration finds the inverse.
     std::uint32_t inverse = 214013u;
     for (int i = 0; i < 5; ++i) {
         inverse *= 2u - 214013u * inverse;
     }
     std::uint32_t next = static_cast<std::uint32_t>(output) << 16;
-    randomState = (next - 2531011u) * inverse;
+    match.randomState = (next - 2531011u) * inverse;
 }

@@ -2,7 +2,7 @@
 // through the window's handlers under the headless front end.
 #include "shell_fixture.h"
 
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "shell/event_log.h"
 #include "shell/flow.h"
 
@@ -38,14 +38,14 @@ void keepOpponentLevel() {
 }
 
 void expectNormalSelectedSilently() {
-    EXPECT_EQ(game.cursor, 2);
+    EXPECT_EQ(game.match.cursor, 2);
     EXPECT_STREQ(game.logText, "");
     EXPECT_EQ(game.opponentLevel, 3);
     expectNoDialog();
 }
 
 void expectNormalSelectedAfterLog() {
-    EXPECT_EQ(game.cursor, 2);
+    EXPECT_EQ(game.match.cursor, 2);
     EXPECT_STREQ(game.logText, "single play\n");
 }
 
@@ -67,49 +67,49 @@ void expectUntouchedOpponentLevel() {
 }
 
 void cursorOnHard() {
-    game.cursor = 3;
+    game.match.cursor = 3;
 }
 
 void expectHardStarted() {
-    EXPECT_EQ(game.level, 3);
-    EXPECT_EQ(game.cursor, 0);
-    EXPECT_EQ(game.colourCount, LevelTable[3].colourCount);
-    EXPECT_EQ(game.riseCountdown, LevelTable[3].riseInterval);
+    EXPECT_EQ(game.match.level, 3);
+    EXPECT_EQ(game.match.cursor, 0);
+    EXPECT_EQ(game.match.colourCount, LevelTable[3].colourCount);
+    EXPECT_EQ(game.match.riseCountdown, LevelTable[3].riseInterval);
 }
 
 void finishedAfterNormal() {
-    game.level = 2;
-    game.cursor = 7;
+    game.match.level = 2;
+    game.match.cursor = 7;
     game.opponentLevel = 4;
-    game.result = GameOver;
+    game.match.result = MatchResult::GameOver;
     logEvent("single play");
 }
 
 void expectNormalPreselected() {
-    EXPECT_EQ(game.cursor, 2);
+    EXPECT_EQ(game.match.cursor, 2);
     EXPECT_EQ(game.opponentLevel, -1);
     EXPECT_STREQ(game.logText, "");
 }
 
 // Column 0 full to the top row in two alternating colours: the next rise tops out.
 void wellFullInColumnZero() {
-    game.colourCount = 4;
-    game.riseInterval = 30;
-    game.cursor = 0;
+    game.match.colourCount = 4;
+    game.match.riseInterval = 30;
+    game.match.cursor = 0;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.cells[c][r] = -1;
+            game.match.cells[c][r] = -1;
         }
     }
     for (int r = 0; r <= TopWellRow; ++r) {
-        game.cells[0][r] = 1 + r % 2;
+        game.match.cells[0][r] = 1 + r % 2;
     }
 }
 
 void expectToppedOut() {
-    EXPECT_EQ(game.result, GameOver);
-    EXPECT_EQ(game.clearTimer, 0);
-    EXPECT_GT(game.cells[0][OverflowRow], 0);
+    EXPECT_EQ(game.match.result, MatchResult::GameOver);
+    EXPECT_EQ(game.match.clearTimer, 0);
+    EXPECT_GT(game.match.cells[0][OverflowRow], 0);
 }
 
 const TransitionRow transitionRows[] = {
@@ -188,6 +188,22 @@ TEST_F(ShellTest, TransitionTableRows) {
     }
 }
 
+// A new game wipes what the last one left of the opponent and of the log; the match starts anew.
+TEST_F(ShellTest, StartingAGameClearsTheOpponentsSideAndTheLog) {
+    game.opponentScore = 120;
+    game.opponentHeights[3] = 5;
+    game.match.level = 3;
+    logEvent("single play");
+    startGame();
+    EXPECT_EQ(game.opponentScore, 0);
+    for (int c = 0; c < WellColumns; ++c) {
+        EXPECT_EQ(game.opponentHeights[c], 0) << "column " << c;
+    }
+    EXPECT_EQ(game.logText[0], '\0');
+    EXPECT_EQ(game.match.colourCount, 6);
+    EXPECT_EQ(game.match.riseCountdown, 30);
+}
+
 TEST_F(ShellTest, ProgramStartsOnTheTitleWithNoMode) {
     EXPECT_EQ(game.screen, Title);
     EXPECT_EQ(game.mode, None);
@@ -207,13 +223,13 @@ const int everyScreen[] = {Title, LevelSelect, Playing, WaitingForOpponent, Fini
 void busyState(int screen, int mode) {
     game.screen = screen;
     game.mode = mode;
-    game.level = 1;
-    game.cursor = 3;
-    game.colourCount = 4;
-    game.riseInterval = 30;
+    game.match.level = 1;
+    game.match.cursor = 3;
+    game.match.colourCount = 4;
+    game.match.riseInterval = 30;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
+            game.match.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
         }
     }
 }
@@ -241,7 +257,7 @@ TEST_F(ShellTest, EveryReleaseDuringAClearAnimationIsDropped) {
     for (int screen : everyScreen) {
         for (int mode : {Single, Server, Client}) {
             busyState(screen, mode);
-            game.clearTimer = 3;
+            game.match.clearTimer = 3;
             auto before = snapshot();
             for (unsigned key : everyKey) {
                 SCOPED_TRACE(testing::Message()
@@ -303,9 +319,9 @@ TEST_F(ShellTest, LevelCursorWrapsAround) {
         SCOPED_TRACE(testing::Message() << "cursor " << c.cursor << " key " << c.key);
         game.screen = LevelSelect;
         game.mode = Single;
-        game.cursor = c.cursor;
+        game.match.cursor = c.cursor;
         headlessKeyUp(c.key);
-        EXPECT_EQ(game.cursor, c.after);
+        EXPECT_EQ(game.match.cursor, c.after);
         EXPECT_EQ(game.screen, LevelSelect);
     }
 }
@@ -320,50 +336,51 @@ TEST_F(ShellTest, RowCursorStopsAtTheTopAndRaisesTheWellAtTheBottom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.cursor << " key " << c.key);
         busyState(Playing, Single);
-        game.cursor = c.cursor;
-        auto cellsBefore = std::vector<std::int32_t>(&game.cells[0][0], &game.cells[0][0] + 104);
+        game.match.cursor = c.cursor;
+        auto cellsBefore =
+            std::vector<std::int32_t>(&game.match.cells[0][0], &game.match.cells[0][0] + 104);
         headlessKeyUp(c.key);
-        EXPECT_EQ(game.cursor, c.after);
-        EXPECT_EQ(std::vector<std::int32_t>(&game.cells[0][0], &game.cells[0][0] + 104),
+        EXPECT_EQ(game.match.cursor, c.after);
+        EXPECT_EQ(std::vector<std::int32_t>(&game.match.cells[0][0], &game.match.cells[0][0] + 104),
                   cellsBefore);
     }
 
     // Down on row 0: the well rises one row and the cursor stays on the blocks it was on.
     busyState(Playing, Single);
-    game.cursor = 0;
+    game.match.cursor = 0;
     std::int32_t bottomRow[WellColumns];
     for (int c = 0; c < WellColumns; ++c) {
-        bottomRow[c] = game.cells[c][0];
+        bottomRow[c] = game.match.cells[c][0];
     }
     headlessKeyUp(VK_DOWN);
-    EXPECT_EQ(game.cursor, 1);
+    EXPECT_EQ(game.match.cursor, 1);
     for (int c = 0; c < WellColumns; ++c) {
-        EXPECT_EQ(game.cells[c][1], bottomRow[c]) << "column " << c;
-        EXPECT_GT(game.cells[c][0], 0) << "column " << c;
+        EXPECT_EQ(game.match.cells[c][1], bottomRow[c]) << "column " << c;
+        EXPECT_GT(game.match.cells[c][0], 0) << "column " << c;
     }
 }
 
 TEST_F(ShellTest, RotationsMoveTheCursorRowAndLetBlocksFall) {
     busyState(Playing, Single);
     for (int c = 0; c < WellColumns; ++c) {
-        game.cells[c][5] = -1;
-        game.cells[c][6] = -1;
+        game.match.cells[c][5] = -1;
+        game.match.cells[c][6] = -1;
     }
     // Row 6 holds one block over a hole in row 5: the rotation carries it and gravity drops it.
-    game.cells[7][6] = 3;
-    game.cursor = 6;
+    game.match.cells[7][6] = 3;
+    game.match.cursor = 6;
     headlessKeyUp(VK_RIGHT);
-    EXPECT_LE(game.cells[0][6], 0);
-    EXPECT_EQ(game.cells[0][5], 3);
-    EXPECT_EQ(game.falling, 1);
+    EXPECT_LE(game.match.cells[0][6], 0);
+    EXPECT_EQ(game.match.cells[0][5], 3);
+    EXPECT_EQ(game.match.falling, 1);
 
     // Row 5 now holds it in column 0: Left wraps it round to column 7, where it rests on row 4,
     // so the step finds nothing falling and reports the heights (single play keeps them).
-    game.cursor = 5;
+    game.match.cursor = 5;
     headlessKeyUp(VK_LEFT);
-    EXPECT_EQ(game.cells[7][5], 3);
-    EXPECT_LE(game.cells[0][5], 0);
-    EXPECT_EQ(game.falling, 0);
+    EXPECT_EQ(game.match.cells[7][5], 3);
+    EXPECT_LE(game.match.cells[0][5], 0);
+    EXPECT_EQ(game.match.falling, 0);
     EXPECT_EQ(game.opponentHeights[7], 6);
     EXPECT_EQ(game.opponentHeights[0], 5);
 }
@@ -409,21 +426,21 @@ TEST_F(ShellTest, EnterOnFinishedInSinglePlaySendsNothing) {
 // left clearTimer above 0 with no tick to end it, so every key was dropped from then on.
 TEST_F(ShellTest, LeavingAGameDuringAClearAnimationKeepsTheKeysUsable) {
     busyState(Playing, Single);
-    game.level = 1;
-    game.clearTimer = 4;
-    game.marks[0][0] = 40;
-    game.marks[1][0] = 1;
+    game.match.level = 1;
+    game.match.clearTimer = 4;
+    game.match.marks[0][0] = 40;
+    game.match.marks[1][0] = 1;
 
     returnToLevelSelect();
     EXPECT_EQ(game.screen, LevelSelect);
-    EXPECT_EQ(game.clearTimer, 0);
+    EXPECT_EQ(game.match.clearTimer, 0);
     headlessTick(10); // ticks off Playing change nothing, so the keys must work without them
 
     headlessKeyUp(VK_DOWN);
-    EXPECT_EQ(game.cursor, 2);
+    EXPECT_EQ(game.match.cursor, 2);
     headlessKeyUp(VK_SPACE);
     EXPECT_EQ(game.screen, Playing);
-    EXPECT_EQ(game.level, 2);
+    EXPECT_EQ(game.match.level, 2);
     headlessKeyUp(VK_UP);
-    EXPECT_EQ(game.cursor, 1);
+    EXPECT_EQ(game.match.cursor, 1);
 }

@@ -3,24 +3,30 @@
 #include "shell_fixture.h"
 
 #include "platform/frontend.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "shell/flow.h"
 
 #include <string>
 
 TEST_F(ShellTest, ResetReturnsToProgramStart) {
     startSinglePlay();
-    game.score = 900;
+    game.match.score = 900;
     game.logText[0] = 'x';
-    randomState = 99;
+    game.match.randomState = 99;
     showMessageBox("text", "ERROR");
     headlessCommand(IDM_ABOUT);
     headlessAnswerDialog({IDOK, "1", "", 0, 0});
 
     headlessReset();
     EXPECT_FALSE(headlessWindowOpen());
-    EXPECT_EQ(snapshot(), std::vector<unsigned char>(sizeof game, 0));
-    EXPECT_EQ(randomState, 1u);
+    game = GameState{};
+    std::vector<unsigned char> start = snapshot();
+    headlessReset();
+    EXPECT_EQ(snapshot(), start);
+    EXPECT_EQ(game.screen, 0);
+    EXPECT_EQ(game.logText[0], '\0');
+    EXPECT_EQ(game.match.score, 0);
+    EXPECT_EQ(game.match.randomState, 1u);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_EQ(headlessAboutBoxesShown(), 0);
     char port[8] = "keep";
@@ -62,12 +68,13 @@ TEST_F(ShellTest, DialogsAnswerFromTheScriptInOrder) {
 
 TEST_F(ShellTest, TheGameGoesOnUnderAnOpenDialog) {
     playSingleGame();
-    game.riseCountdown = 3;
+    game.match.riseCountdown = 3;
     headlessAnswerDialog({IDCANCEL, "", "", 3, 0});
     char port[8] = "";
     runServerDialog(port, sizeof port);
-    EXPECT_EQ(game.riseCountdown, game.riseInterval) << "the third tick raised the well";
-    EXPECT_EQ(game.cursor, 1);
+    EXPECT_EQ(game.match.riseCountdown, game.match.riseInterval)
+        << "the third tick raised the well";
+    EXPECT_EQ(game.match.cursor, 1);
 }
 
 TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {

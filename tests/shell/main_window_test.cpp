@@ -3,7 +3,7 @@
 #include "shell_fixture.h"
 
 #include "platform/canvas.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "shell/flow.h"
 #include "shell/main_window.h"
 #include "view/view.h"
@@ -30,11 +30,11 @@ TEST_F(ShellTest, StartUpMakesTheBackBufferAndTheTimerAndSeedsTheColours) {
     EXPECT_EQ(game.timerId, 1u);
     EXPECT_EQ(headlessRunningTimer(), 1u);
 
-    std::uint32_t seeded = randomState;
-    seedRandom(4321);
-    EXPECT_EQ(randomState, seeded) << "the tick count at start seeds the colours";
+    std::uint32_t seeded = game.match.randomState;
+    seedRandom(game.match, 4321);
+    EXPECT_EQ(game.match.randomState, seeded) << "the tick count at start seeds the colours";
     headlessStart(4322);
-    EXPECT_NE(randomState, seeded);
+    EXPECT_NE(game.match.randomState, seeded);
 }
 
 TEST_F(ShellTest, ShutDownReleasesTheResourcesStopsTheTimerAndQuitsWithZero) {
@@ -120,24 +120,24 @@ TEST_F(ShellTest, WindowMessagesAnswerAsTheWindowProcedureDoes) {
 
 TEST_F(ShellTest, EveryTimerMessageIsOneTickWhateverItsId) {
     playSingleGame();
-    game.riseCountdown = 5;
+    game.match.riseCountdown = 5;
     for (std::uintptr_t id : {1u, 7u, 0u}) {
         send(WM_TIMER, id);
     }
-    EXPECT_EQ(game.riseCountdown, 2);
+    EXPECT_EQ(game.match.riseCountdown, 2);
 }
 
 // A block falls one row in the tick; the frame of that tick shows it on the lower row.
 TEST_F(ShellTest, ATimerFrameShowsTheStateAfterItsTick) {
     playSingleGame();
-    game.cells[0][5] = 1;
-    game.falling = 1;
+    game.match.cells[0][5] = 1;
+    game.match.falling = 1;
     auto pixelOfRow = [](int row) { return headlessPixel(60, 280 - 20 * row); };
 
     headlessKeyUp(VK_UP); // moves the cursor only; its repaint shows the block still on row 5
     ASSERT_EQ(pixelOfRow(5), colourOf(1));
     headlessTick();
-    EXPECT_EQ(game.cells[0][4], 1);
+    EXPECT_EQ(game.match.cells[0][4], 1);
     EXPECT_EQ(pixelOfRow(4), colourOf(1));
     EXPECT_NE(pixelOfRow(5), colourOf(1));
 }
@@ -165,8 +165,8 @@ TEST_F(ShellTest, KeyReleasesAndSocketNotificationsAskForARepaint) {
 
 TEST_F(ShellTest, APaintDrawsTheFrameAndChangesNothing) {
     playSingleGame();
-    game.cells[2][0] = 3;
-    game.falling = 1;
+    game.match.cells[2][0] = 3;
+    game.match.falling = 1;
     auto before = snapshot();
     send(WM_PAINT, 0);
     EXPECT_EQ(snapshot(), before);

@@ -3,7 +3,7 @@
 
 #include "net/connection.h"
 #include "platform/headless/headless.h"
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ class ShellTest : public ::testing::Test {
 inline void playSingleGame() {
     game.screen = LevelSelect;
     game.mode = Single;
-    game.cursor = 0;
+    game.match.cursor = 0;
     headlessKeyUp(VK_SPACE);
 }
 

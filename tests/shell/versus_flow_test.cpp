@@ -4,7 +4,7 @@
 #include "shell_fixture.h"
 
 #include "net/wire.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -124,14 +124,14 @@ void runSteps(const Step* steps, std::size_t count) {
 const Step clientSteps[] = {
     {"Space before the peer has chosen",
      [] {
-         game.cursor = 3;
+         game.match.cursor = 3;
          headlessKeyUp(VK_SPACE);
      },
      nullptr,
      WaitingForOpponent,
      Client,
      {LevelChosen, 3},
-     [] { EXPECT_EQ(game.level, 3); }},
+     [] { EXPECT_EQ(game.match.level, 3); }},
     {"LevelChosen received while waiting",
      [] {
          peerSends({LevelChosen, 1});
@@ -142,12 +142,13 @@ const Step clientSteps[] = {
      {},
      [] {
          EXPECT_EQ(game.opponentLevel, 1);
-         EXPECT_EQ(game.colourCount, LevelTable[3].colourCount) << "each side plays its own level";
+         EXPECT_EQ(game.match.colourCount, LevelTable[3].colourCount)
+             << "each side plays its own level";
      }},
     // Mended: a BackToSelect during a clear animation left every key dropped for good.
     {"BackToSelect received during a clear animation",
      [] {
-         game.clearTimer = 3;
+         game.match.clearTimer = 3;
          peerSends({BackToSelect, 0, BackToSelect, 0});
      },
      [] { return game.screen == LevelSelect; },
@@ -155,8 +156,8 @@ const Step clientSteps[] = {
      Client,
      {},
      [] {
-         EXPECT_EQ(game.clearTimer, 0);
-         EXPECT_EQ(game.cursor, 3);
+         EXPECT_EQ(game.match.clearTimer, 0);
+         EXPECT_EQ(game.match.cursor, 3);
          EXPECT_EQ(game.opponentLevel, -1);
      }},
     {"LevelChosen received on level select",
@@ -184,7 +185,7 @@ const Step clientSteps[] = {
      Client,
      {ScoreReport, 0, Any},
      [] {
-         EXPECT_EQ(game.result, YouWin);
+         EXPECT_EQ(game.match.result, MatchResult::YouWin);
          EXPECT_EQ(game.opponentScore, 70);
      }},
     {"Enter on finished",
@@ -287,15 +288,15 @@ TEST_F(ShellTest, AClientAcceptedDuringAGameLeavesItForLevelSelect) {
     headlessAnswerDialog({IDOK, std::to_string(port), "", 0, 0});
     headlessKeyUp(VK_F2);
     game.screen = Playing;
-    game.cursor = 7;
-    game.clearTimer = 5;
+    game.match.cursor = 7;
+    game.match.clearTimer = 5;
     peer = connectTo(port);
     ASSERT_GE(peer, 0);
     EXPECT_TRUE(headlessPumpUntil([] { return game.screen == LevelSelect; }, WaitMs));
     EXPECT_EQ(game.mode, Server);
-    EXPECT_EQ(game.clearTimer, 0) << "the keys stay usable";
+    EXPECT_EQ(game.match.clearTimer, 0) << "the keys stay usable";
     headlessKeyUp(VK_DOWN);
-    EXPECT_EQ(game.cursor, 0) << "a row number above 4 wraps to the first level";
+    EXPECT_EQ(game.match.cursor, 0) << "a row number above 4 wraps to the first level";
     close(peer);
     peer = -1;
 }

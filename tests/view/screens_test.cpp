@@ -45,7 +45,7 @@ using ScreenTest = ViewTest;
 
 TEST_F(ScreenTest, TheLevelMenuShowsTheCursorsNameInCyanOverBlue) {
     for (std::int32_t cursor : {0, 4, 5, -1}) {
-        game.cursor = cursor;
+        game.match.cursor = cursor;
         paint(Black);
         drawLevelMenu(surface);
         for (int i = 0; i < 5; ++i) {

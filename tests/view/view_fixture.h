@@ -3,7 +3,7 @@
 
 #include "../canvas/surface_fixture.h"
 
-#include "rules/game_state.h"
+#include "shell/game_state.h"
 #include "view/view.h"
 
 // Colours the frames are read for.
@@ -28,7 +28,7 @@ class ViewTest : public SurfaceTest {
         game.backBufferDC = surface;
         game.backBufferBitmap = bitmap;
         game.textFont = font;
-        game.chain = 1;
+        game.match.chain = 1;
     }
 
     void TearDown() override {
@@ -46,8 +46,8 @@ class ViewTest : public SurfaceTest {
 
     // A block of the colour at (column, row), with its clear mark.
     void block(int column, int row, int colour, int mark = 0) {
-        game.cells[column][row] = colour;
-        game.marks[column][row] = mark;
+        game.match.cells[column][row] = colour;
+        game.match.marks[column][row] = mark;
     }
 };
 

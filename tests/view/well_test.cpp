@@ -11,7 +11,7 @@ TEST_F(WellTest, ASolidBlockFillsItsCellButTheOneLineGap) {
     const struct { int column, row; } cells[] = {{0, 0}, {7, 11}, {3, 5}};
     for (auto c : cells) {
         game = GameState{};
-        game.cursor = 8; // away from the cells read here
+        game.match.cursor = 8; // away from the cells read here
         block(c.column, c.row, 2);
         drawPlayingScreen();
         int l = cellLeft(c.column);
@@ -46,7 +46,7 @@ TEST_F(WellTest, MarkedBlocksGoThroughTheClearPhases) {
     } cases[] = {{0, Solid},   {1, Solid}, {2, WhiteFill}, {3, WhiteFill}, {4, Outline},
                  {5, Outline}, {6, Gone},  {8, Gone},      {9, Gone}};
     for (auto c : cases) {
-        game.clearTimer = c.clearTimer;
+        game.match.clearTimer = c.clearTimer;
         block(2, 1, 3, 1);
         block(4, 1, 3, 0); // unmarked: always solid
         drawPlayingScreen();
@@ -108,8 +108,8 @@ TEST_F(WellTest, PopupBoxesGrowWithTheChainAndTheGroup) {
     };
     const int ax = 144;
     for (const PopupCase& c : cases) {
-        game.chain = c.chain;
-        game.clearTimer = 2;
+        game.match.chain = c.chain;
+        game.match.clearTimer = 2;
         block(3, 2, 1, c.mark);
         drawPlayingScreen();
         int top = 230 - 2;
@@ -137,13 +137,13 @@ TEST_F(WellTest, PopupBoxesGrowWithTheChainAndTheGroup) {
 
 TEST_F(WellTest, PopupsAppearFromTheSecondTickAndClimb) {
     block(0, 0, 1, 40);
-    game.chain = 2;
-    game.clearTimer = 1;
+    game.match.chain = 2;
+    game.match.clearTimer = 1;
     drawPlayingScreen();
     EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, DarkBlue), 0);
 
     for (int timer : {2, 5, 8}) {
-        game.clearTimer = timer;
+        game.match.clearTimer = timer;
         drawPlayingScreen();
         EXPECT_EQ(pixel(72, 270 - timer), DarkBlue) << timer;
         EXPECT_NE(pixel(72, 270 - timer - 1), DarkBlue) << timer;
@@ -152,8 +152,8 @@ TEST_F(WellTest, PopupsAppearFromTheSecondTickAndClimb) {
 
 TEST_F(WellTest, TheFirstPopupValueIsGreyAndTheLaterOnesGreen) {
     // Two groups of one step with chain 8: the lower one comes first in pass order.
-    game.chain = 8;
-    game.clearTimer = 3;
+    game.match.chain = 8;
+    game.match.clearTimer = 3;
     block(1, 0, 2, 40);
     block(1, 5, 2, 60);
     block(6, 5, 2, 70);
@@ -216,8 +216,8 @@ TEST_F(WellTest, TheOutlineFollowsTheHeightsAndBoundsThemTo0To13) {
 
 TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
     game.mode = Client;
-    game.score = 1234;
-    game.level = 4;
+    game.match.score = 1234;
+    game.match.level = 4;
     game.opponentScore = -50;
     game.opponentLevel = -1;
     drawPlayingScreen();
@@ -234,16 +234,16 @@ TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
 
 TEST_F(WellTest, FinishedShowsTheResultBannerOverTheRightWell) {
     const struct {
-        std::int32_t result;
+        MatchResult result;
         int x;
         const char* text;
-    } cases[] = {{GameOver, 316, "ＧＡＭＥ　ＯＶＥＲ"},
-                 {YouWin, 336, "ＹＯＵ　ＷＩＮ"},
-                 {YouLose, 326, "ＹＯＵ　ＬＯＳＥ"},
-                 {0, 0, nullptr},
-                 {7, 0, nullptr}};
+    } cases[] = {{MatchResult::GameOver, 316, "ＧＡＭＥ　ＯＶＥＲ"},
+                 {MatchResult::YouWin, 336, "ＹＯＵ　ＷＩＮ"},
+                 {MatchResult::YouLose, 326, "ＹＯＵ　ＬＯＳＥ"},
+                 {MatchResult::None, 0, nullptr},
+                 {static_cast<MatchResult>(7), 0, nullptr}};
     for (auto c : cases) {
-        game.result = c.result;
+        game.match.result = c.result;
         game.screen = Finished;
         paint(Black);
         setTextColour(surface, White);
@@ -259,17 +259,17 @@ TEST_F(WellTest, FinishedShowsTheResultBannerOverTheRightWell) {
             text(c.x, 170, c.text);
         }
         text(346, 200, "hit [Enter] key");
-        EXPECT_EQ(banner, picture(282, 170, 494, 188, White)) << c.result;
-        EXPECT_EQ(hint, picture(346, 200, 466, 218, White)) << c.result;
+        EXPECT_EQ(banner, picture(282, 170, 494, 188, White)) << static_cast<int>(c.result);
+        EXPECT_EQ(hint, picture(346, 200, 466, 218, White)) << static_cast<int>(c.result);
     }
 }
 
 TEST_F(WellTest, ACursorFarOutsideTheWellDrawsNothingAndDoesNotOverflow) {
     for (std::int32_t cursor : {INT_MIN, INT_MAX, -100000, 100000}) {
-        game.cursor = cursor;
-        game.clearTimer = INT_MAX;
+        game.match.cursor = cursor;
+        game.match.clearTimer = INT_MAX;
         block(0, 0, 1, INT_MAX);
-        game.chain = INT_MAX;
+        game.match.chain = INT_MAX;
         drawPlayingScreen();
         EXPECT_EQ(count(26, 0, 27, FrameHeight, White), 0) << cursor;
     }

@@ -9,10 +9,10 @@
 #include "net/wire.h"
 #include "platform/frontend.h"
 #include "platform/sockets.h"
-#include "rules/game_state.h"
-#include "rules/rules.h"
+#include "rules/match.h"
 #include "shell/event_log.h"
 #include "shell/flow.h"
+#include "shell/game_state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const std::int32_t screens[] = {Title, LevelSelect, Playing, WaitingForOpponent,
                                            Finished};
-    std::memset(&game, 0, sizeof game);
+    game = GameState{};
     forgetReceivedBytes(Peer);
     game.screen = screens[data[0] % 5];
     game.mode = 1 + (data[0] / 5) % 3; // Single, Server or Client
-    game.level = data[0] % 5;
+    game.match.level = data[0] % 5;
     game.opponentLevel = -1;
     game.peerSocket = Peer;
     startGame();
@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             }
         }
-        if (game.pendingRises < 0 || std::memchr(game.logText, '\0', LogTextSize) == nullptr) {
+        if (game.match.pendingRises < 0 ||
+            std::memchr(game.logText, '\0', LogTextSize) == nullptr) {
             std::abort();
         }
     }

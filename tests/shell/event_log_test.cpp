@@ -1,7 +1,7 @@
 // The event log: the newest 14 lines, every byte of each text, and a buffer never overrun.
 #include "platform/canvas.h"
 #include "shell/event_log.h"
-#include "well_fixture.h"
+#include "shell/game_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,11 @@
 #include <vector>
 
 namespace {
+
+// The log as at program start.
+void resetGame() {
+    game = GameState{};
+}
 
 std::string logString() {
     return std::string(game.logText, strnlen(game.logText, LogTextSize));

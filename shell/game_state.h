@@ -1,19 +1,14 @@
-// The one record of all game state, its codes, and the block colour generator's state.
+// The one record of all game state and its codes.
 #pragma once
 
 #include "platform/types.h"
+#include "rules/match.h"
 
 #include <cstdint>
 
 struct Canvas;
 struct Bitmap;
 struct Font;
-
-enum : int { WellColumns = 8, WellRows = 13, OverflowRow = 12, TopWellRow = 11 };
-
-// A grid of the well, indexed (column, row): column 0 at the left, row 0 at the bottom, row 12 the
-// overflow row above the well.
-typedef std::int32_t Playfield[WellColumns][WellRows];
 
 enum Screen : std::int32_t {
     Title = 0,
@@ -25,33 +20,17 @@ enum Screen : std::int32_t {
 
 enum PlayMode : std::int32_t { None = 0, Single = 1, Server = 2, Client = 3 };
 
-enum GameResult : std::int32_t { GameOver = 1, YouWin = 2, YouLose = 3 };
-
 enum : int { LogTextSize = 1024, DialogTextSize = 1024 };
 
 struct GameState {
     // The game. Every field is a 32-bit signed integer holding one of the codes above or a count.
     std::int32_t screen;
     std::int32_t mode;
-    std::int32_t cursor;
-    std::int32_t level;
     std::int32_t opponentLevel;
-    std::int32_t colourCount;
-    std::int32_t riseInterval;
-    std::int32_t minRiseInterval;
-    std::int32_t riseCountdown;
-    std::int32_t risesSinceSpeedUp;
-    std::int32_t pendingRises;
-    std::int32_t chain;
-    std::int32_t score;
     std::int32_t opponentScore;
-    std::int32_t clearTimer;
-    std::int32_t falling;
-    std::int32_t result;
-    Playfield cells;
-    Playfield marks;
-    Playfield visited;
     std::int32_t opponentHeights[WellColumns];
+    // The player's own match: the well, its cursor, pace, score, chain and colours.
+    Match match;
 
     // The versus link.
     SocketHandle peerSocket;
@@ -77,8 +56,14 @@ struct GameState {
     char logText[LogTextSize];
 };
 
-// The one game state of the program; static storage makes every field 0 at start.
+// The one game state of the program: every field 0 at start but the match's own start values.
 extern GameState game;
 
-// State of the block colour generator; 1 until it is seeded.
-extern std::uint32_t randomState;
+// The rules on the program's match, with its events forwarded as the versus link and the screens
+// need them.
+void startGame();
+void gravityStep();
+void riseOneRow();
+void findMatches();
+void gameTick();
+void forwardMatchEvents(const MatchEvents& events);
