@@ -1,0 +1,169 @@
+// Two matches playing each other over the wire codec, as the versus game joins them.
+#include "cpu/duel.h"
+
+#include "net/codec.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+enum : int { TickMs = 50 };
+
+struct Wire {
+    MessageReader reader;
+    std::vector<std::uint8_t> bytes; // sent and not yet read by the other side
+};
+
+struct Table {
+    DuelSide& side;
+    Wire& out;
+    int links = 0; // of the chain under way
+
+    void send(const Message& message) {
+        std::uint8_t buffer[MaxMessageBytes];
+        std::size_t count = encode(message, buffer);
+        out.bytes.insert(out.bytes.end(), buffer, buffer + count);
+    }
+    void sendLost() {
+        send(lostMessage(side.match.score));
+        send(lostMessage(side.match.score));
+        side.match.result = MatchResult::YouLose;
+    }
+    void endChain() {
+        if (links > 0) {
+            side.chains.push_back(links);
+        }
+        links = 0;
+    }
+    // What the versus game makes of the match's events.
+    void forward(MatchEvents& events) {
+        for (const MatchEvent& event : events) {
+            switch (event.kind) {
+            case MatchEventKind::HeightsReported:
+                send(heightsMessage(event.heights));
+                send(scoreReportMessage(event.score, event.chain));
+                break;
+            case MatchEventKind::ClearBegan:
+                if (event.chain == 2) {
+                    endChain();
+                }
+                if (event.chain >= 2) {
+                    links = std::bit_width(static_cast<std::uint32_t>(event.chain)) - 1;
+                }
+                send(scoreReportMessage(event.score, event.chain));
+                break;
+            case MatchEventKind::ToppedOut:
+                sendLost();
+                break;
+            }
+        }
+        events.clear();
+    }
+    // What a received message does to this side, as the versus link has it.
+    void handle(const Message& message) {
+        switch (message.kind) {
+        case MessageKind::ScoreReport:
+            if (message.chain > 2 && side.match.pendingRises < INT32_MAX) {
+                ++side.match.pendingRises;
+                ++side.forcedRisesTaken;
+            }
+            break;
+        case MessageKind::Lost:
+            side.match.clearTimer = 0;
+            side.match.result = MatchResult::YouWin;
+            send(scoreReportMessage(side.match.score, side.match.chain));
+            break;
+        case MessageKind::Heights:
+            if (side.match.result != MatchResult::None) {
+                sendLost();
+            }
+            break;
+        case MessageKind::Attack:
+            if (side.match.pendingRises < INT32_MAX) {
+                ++side.match.pendingRises;
+                ++side.forcedRisesTaken;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+void deliver(Wire& from, Table& to) {
+    std::vector<Message> messages;
+    from.reader.feed(from.bytes.data(), from.bytes.size(), messages);
+    from.bytes.clear();
+    for (const Message& message : messages) {
+        to.handle(message);
+    }
+}
+
+} // namespace
+
+std::optional<CpuKey> RandomKeys::operator()(const Match&, long long nowMs) {
+    if (nowMs - lastKeyAt_ < intervalMs_) {
+        return std::nullopt;
+    }
+    lastKeyAt_ = nowMs;
+    return static_cast<CpuKey>(random_() % 4);
+}
+
+DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit) {
+    Wire wires[2];
+    Table tables[2] = {{sides[0], wires[0]}, {sides[1], wires[1]}};
+    for (DuelSide& side : sides) {
+        side.match = Match{};
+        seedRandom(side.match, side.seed);
+        side.match.level = side.level;
+        startGame(side.match);
+        side.keys = 0;
+        side.forcedRisesTaken = 0;
+        side.chains.clear();
+    }
+    MatchEvents events;
+    DuelResult result;
+    auto running = [&] {
+        return sides[0].match.result == MatchResult::None &&
+               sides[1].match.result == MatchResult::None;
+    };
+    for (; result.ticks < tickLimit && running(); ++result.ticks) {
+        const long long now = result.ticks * TickMs;
+        for (Table& table : tables) {
+            Match& match = table.side.match;
+            if (match.result != MatchResult::None) {
+                continue;
+            }
+            std::optional<CpuKey> key = table.side.player(match, now);
+            // A release during the clear animation is dropped, as the game drops it.
+            if (key && match.clearTimer == 0) {
+                applyKey(match, *key, events);
+                ++table.side.keys;
+                table.forward(events);
+            }
+            gameTick(match, events);
+            if (match.chain == 1) {
+                table.endChain();
+            }
+            table.forward(events);
+        }
+        deliver(wires[0], tables[1]);
+        deliver(wires[1], tables[0]);
+    }
+    // The last messages in flight: the loser's Lost and the winner's answer.
+    for (int round = 0; round < 3; ++round) {
+        deliver(wires[0], tables[1]);
+        deliver(wires[1], tables[0]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        tables[i].endChain();
+        sides[i].result = sides[i].match.result;
+    }
+    if (sides[0].result == MatchResult::YouWin && sides[1].result == MatchResult::YouLose) {
+        result.winner = 0;
+    } else if (sides[1].result == MatchResult::YouWin && sides[0].result == MatchResult::YouLose) {
+        result.winner = 1;
+    }
+    return result;
+}
