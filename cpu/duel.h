@@ -18,7 +18,8 @@ using DuelPlayer = std::function<std::optional<CpuKey>(const Match&, long long n
 // A player that releases a random play key at a steady pace, as a person who does not look.
 class RandomKeys {
   public:
-    RandomKeys(int keysPerSecond, std::uint32_t seed) : intervalMs_(1000 / keysPerSecond), random_(seed) {}
+    RandomKeys(int keysPerSecond, std::uint32_t seed)
+        : intervalMs_(1000 / keysPerSecond), random_(seed) {}
     std::optional<CpuKey> operator()(const Match& match, long long nowMs);
 
   private:

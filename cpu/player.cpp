@@ -7,9 +7,9 @@ namespace {
 
 // From one a beginner beats to one that sets up chains on purpose.
 const Strength Strengths[StrengthCount] = {
-    {"1", 3, 800, 120, {1, 0, 0, 2, false, 0}},
-    {"2", 4, 450, 50, {1, 0, 6, 4, true, 4}},
-    {"3", 6, 250, 10, {2, 6, 6, 4, true, 5}},
+    {"1", 2, 1000, 200, {1, 0, 0, 1, false, 0}},
+    {"2", 4, 450, 50, {1, 0, 6, 4, true, 0}},
+    {"3", 10, 100, 10, {2, 64, 8, 4, true, 0}},
 };
 
 // The next key of a move from the cursor where it is; none for Stay.

@@ -12,7 +12,7 @@ namespace {
 enum : std::int64_t {
     AttackValue = 4000,   // one forced rise for the other side
     ExtraLinkValue = 500, // a link past the first
-    BlockCost = 6,        // every block standing in the well
+    BlockCost = 30,       // every block standing in the well
     TallestCost = 4,      // the square of the tallest column
     NearTopCost = 20000,  // each row the tallest column stands above the tenth
     LastRowCost = 200000, // a block in the top row: the next rise tops the well out
@@ -135,9 +135,8 @@ Outcome playMove(const Match& from, const CpuMove& move) {
         m.cursor = move.row;
         CpuKey key = move.turns < 0 ? CpuKey::Left : CpuKey::Right;
         // A clear ends the move: the turns after it are a move of their own, on a new well.
-        for (int t = 0; t < std::abs(move.turns) && m.result == MatchResult::None &&
-                        outcome.links == 0;
-             ++t) {
+        for (int t = 0;
+             t < std::abs(move.turns) && m.result == MatchResult::None && outcome.links == 0; ++t) {
             press(outcome, key, events);
         }
         break;
