@@ -1,0 +1,316 @@
+// vorlix-cpu: the computer opponent as a program of its own. It plays one side of a versus game
+// over TCP, as server or as client, game after game, through the headless front end: the same
+// game core as the desktop program, with the computer at the keys instead of a person.
+#include "cpu/player.h"
+#include "platform/headless/headless.h"
+#include "shell/game_state.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum : int {
+    TickMs = 50,
+    ChooseAfterMs = 1000,      // a look at level selection before choosing
+    EnterAfterMs = 4000,       // the result stays on screen this long before Enter
+    LingerMs = 500,            // the last messages leave before the program does
+    FirstPeerWithinMs = 60000, // --once: a server nobody connects to gives up
+};
+
+const char Usage[] =
+    "usage: vorlix-cpu --serve [PORT] [options]\n"
+    "       vorlix-cpu --connect HOST[:PORT] [options]\n"
+    "Plays one side of a versus game of VORLIX K/8 as the computer, game after game.\n"
+    "  --serve [PORT]       waits for the other player on PORT (default 50000); 0 picks a free\n"
+    "                       port on the loopback address and prints it as \"listening PORT\"\n"
+    "  --connect HOST[:PORT] connects to the player waiting on HOST (default port 50000)\n"
+    "  --strength S         1 (a beginner beats it), 2, or 3 (plays chains); default 2\n"
+    "  --level L            the level it chooses, 0 (Super EASY) to 4 (Super HARD); default 2\n"
+    "  --games N            leaves after N games (default: plays on)\n"
+    "  --once               a server that leaves when its one connection closes\n"
+    "  --seed N             the seed of its colours and its slips (default: the clock)\n"
+    "  --help               this text\n"
+    "Exit status: 0 after its games, 1 when a connection is refused or lost, 2 for bad\n"
+    "arguments. A server whose player leaves waits for the next one.\n";
+
+struct Options {
+    bool server = false;
+    std::string host;
+    std::string port = "50000";
+    int strength = 2;
+    int level = 2;
+    long long games = 0;
+    bool once = false;
+    long long seed = -1;
+};
+
+long long nowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool readNumber(const char* text, long long low, long long high, long long* value) {
+    char* end = nullptr;
+    *value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && *value >= low && *value <= high;
+}
+
+// Reads the arguments; on a fault names it and returns false.
+bool parseOptions(int argc, char** argv, Options* options, bool* help) {
+    bool side = false;
+    for (int at = 1; at < argc; ++at) {
+        std::string name = argv[at];
+        const char* value = at + 1 < argc ? argv[at + 1] : nullptr;
+        long long number = 0;
+        if (name == "--help") {
+            *help = true;
+            return true;
+        } else if (name == "--serve" && !side) {
+            options->server = side = true;
+            if (value != nullptr && value[0] != '-') {
+                if (!readNumber(value, 0, 65535, &number)) {
+                    std::fprintf(stderr, "vorlix-cpu: not a port: %s\n", value);
+                    return false;
+                }
+                options->port = value;
+                ++at;
+            }
+        } else if (name == "--connect" && !side && value != nullptr) {
+            side = true;
+            std::string target = value;
+            std::size_t colon = target.rfind(':');
+            options->host = target.substr(0, colon);
+            if (colon != std::string::npos) {
+                options->port = target.substr(colon + 1);
+                if (!readNumber(options->port.c_str(), 1, 65535, &number)) {
+                    std::fprintf(stderr, "vorlix-cpu: not a port: %s\n", options->port.c_str());
+                    return false;
+                }
+            }
+            if (options->host.empty()) {
+                std::fprintf(stderr, "vorlix-cpu: no host in %s\n", value);
+                return false;
+            }
+            ++at;
+        } else if ((name == "--strength" || name == "--level" || name == "--games" ||
+                    name == "--seed") &&
+                   value != nullptr) {
+            long long low = name == "--strength" ? 1 : 0;
+            long long high = 0xFFFFFFFFLL;
+            if (name == "--strength") {
+                high = StrengthCount;
+            } else if (name == "--level") {
+                high = LevelCount - 1;
+            }
+            if (!readNumber(value, low, high, &number)) {
+                std::fprintf(stderr, "vorlix-cpu: bad value for %s: %s\n", name.c_str(), value);
+                return false;
+            }
+            if (name == "--strength") {
+                options->strength = static_cast<int>(number);
+            } else if (name == "--level") {
+                options->level = static_cast<int>(number);
+            } else if (name == "--games") {
+                options->games = number;
+            } else {
+                options->seed = number;
+            }
+            ++at;
+        } else if (name == "--once") {
+            options->once = true;
+        } else {
+            std::fprintf(stderr, "vorlix-cpu: unknown or incomplete argument: %s\n", name.c_str());
+            return false;
+        }
+    }
+    if (!side) {
+        std::fprintf(stderr, "vorlix-cpu: --serve or --connect is needed\n");
+        return false;
+    }
+    return true;
+}
+
+// A port on the loopback address that nothing holds now, for --serve 0.
+int freeLoopbackPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) {
+        return 0;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(s);
+    return port;
+}
+
+void say(const char* format, long long value) {
+    std::printf(format, value);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Error boxes the game showed since the last look, on stderr; whether there was one.
+bool reportBoxes(std::size_t* reported) {
+    const std::vector<RecordedBox>& boxes = headlessMessageBoxes();
+    bool any = false;
+    for (; *reported < boxes.size(); ++*reported) {
+        std::fprintf(stderr, "vorlix-cpu: %s: %s\n", boxes[*reported].caption.c_str(),
+                     boxes[*reported].text.c_str());
+        any = true;
+    }
+    return any;
+}
+
+unsigned virtualKey(CpuKey key) {
+    switch (key) {
+    case CpuKey::Up:
+        return VK_UP;
+    case CpuKey::Down:
+        return VK_DOWN;
+    case CpuKey::Left:
+        return VK_LEFT;
+    case CpuKey::Right:
+        return VK_RIGHT;
+    }
+    return VK_UP;
+}
+
+// Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
+void openConnection(const Options& options) {
+    headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()));
+    if (options.server) {
+        headlessAnswerDialog({IDOK, options.port, ""});
+        headlessKey(VK_F2);
+    } else {
+        headlessAnswerDialog({IDOK, options.host, options.port});
+        headlessKey(VK_F3);
+    }
+}
+
+bool listening() {
+    return std::strstr(game.logText, "listen OK") != nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    if (!parseOptions(argc, argv, &options, &help)) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+    if (help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (options.server && options.port == "0") {
+        options.port = std::to_string(freeLoopbackPort());
+    }
+    const std::uint32_t seed =
+        static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs());
+    CpuPlayer player(strength(options.strength), seed);
+
+    std::size_t boxesReported = 0;
+    openConnection(options);
+    if (reportBoxes(&boxesReported) || (options.server && !listening())) {
+        return 1;
+    }
+    if (options.server) {
+        say("listening %lld", std::atoll(options.port.c_str()));
+    }
+
+    long long gamesPlayed = 0;
+    long long screenSince = nowMs();
+    int screen = game.screen;
+    bool chosen = false;
+    bool everConnected = false;
+    long long nextTick = nowMs() + TickMs;
+    const long long startedAt = nowMs();
+    for (;;) {
+        while (nowMs() < nextTick) {
+            headlessPump(static_cast<int>(nextTick - nowMs()));
+        }
+        nextTick += TickMs;
+        headlessTick();
+        const long long now = nowMs();
+        const bool connected = options.server ? game.peerAccepted == 1 : game.mode == Client;
+        everConnected = everConnected || (connected && game.screen != Title);
+        if (reportBoxes(&boxesReported) && !options.server) {
+            return 1; // a refused connection, or a socket error on the way
+        }
+        if (game.screen != screen) {
+            if (screen == Playing && game.screen == Finished) {
+                ++gamesPlayed;
+                say("result %lld", static_cast<int>(game.match.result));
+            }
+            screen = game.screen;
+            screenSince = now;
+            chosen = false;
+        }
+        const bool allPlayed = options.games > 0 && gamesPlayed >= options.games;
+        if (!connected && everConnected) {
+            if (allPlayed) {
+                return 0;
+            }
+            std::fprintf(stderr, "vorlix-cpu: the connection closed\n");
+            if (!options.server) {
+                return 1;
+            }
+            if (options.once) {
+                return 0;
+            }
+            // The server waits again for the next player, from the start.
+            openConnection(options);
+            everConnected = false;
+            screen = game.screen;
+            continue;
+        }
+        if (options.once && !everConnected && now - startedAt > FirstPeerWithinMs) {
+            std::fprintf(stderr, "vorlix-cpu: nobody connected\n");
+            return 1;
+        }
+        switch (game.screen) {
+        case LevelSelect:
+            if (connected && !chosen && now - screenSince >= ChooseAfterMs) {
+                for (int i = 0; i < LevelCount && game.match.cursor != options.level; ++i) {
+                    headlessKey(VK_DOWN);
+                }
+                headlessKey(VK_SPACE);
+                chosen = true;
+            }
+            break;
+        case Playing:
+            if (std::optional<CpuKey> key = player.next(game.match, now)) {
+                headlessKey(virtualKey(*key));
+            }
+            break;
+        case Finished:
+            if (allPlayed && now - screenSince >= LingerMs) {
+                return 0;
+            }
+            if (now - screenSince >= EnterAfterMs) {
+                headlessKey(VK_RETURN);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}

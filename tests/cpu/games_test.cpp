@@ -1,0 +1,289 @@
+// The computer opponent's program plays whole games over loopback: against vorlix_peer and
+// against itself, as server and as client, each game ending with one winner; its arguments and
+// its connections' faults end it with the status they call for.
+#include "net/loopback_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+enum : int { ResultYouWin = 2, ResultYouLose = 3, GameTimeoutMs = 100000 };
+
+// One process of the test, its stdout and stderr as they came, and how it ended.
+struct Process {
+    pid_t pid = -1;
+    int outputs[2] = {-1, -1};
+    std::string printed[2];
+    int exitCode = -1;
+
+    const std::string& out() const { return printed[0]; }
+    const std::string& err() const { return printed[1]; }
+};
+
+Process spawn(const char* program, const std::vector<std::string>& arguments) {
+    Process process;
+    int ends[2][2];
+    if (pipe2(ends[0], O_CLOEXEC) != 0 || pipe2(ends[1], O_CLOEXEC) != 0) {
+        return process;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0][1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1][1], 2);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    if (posix_spawn(&process.pid, program, &actions, nullptr, argv.data(), environ) != 0) {
+        process.pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 2; ++i) {
+        close(ends[i][1]);
+        process.outputs[i] = ends[i][0];
+    }
+    return process;
+}
+
+// Reads the outputs until done() holds or every output has ended or the time is up.
+void readUntil(const std::vector<Process*>& processes, int timeoutMs,
+               bool (*done)(const std::vector<Process*>&) = nullptr) {
+    const long long deadline = monotonicMs() + timeoutMs;
+    while (done == nullptr || !done(processes)) {
+        std::vector<pollfd> watches;
+        std::vector<std::pair<Process*, int>> owners;
+        for (Process* p : processes) {
+            for (int i = 0; i < 2; ++i) {
+                if (p->outputs[i] >= 0) {
+                    watches.push_back({p->outputs[i], POLLIN, 0});
+                    owners.push_back({p, i});
+                }
+            }
+        }
+        long long left = deadline - monotonicMs();
+        if (watches.empty() || left <= 0) {
+            return;
+        }
+        if (poll(watches.data(), watches.size(), static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        for (std::size_t w = 0; w < watches.size(); ++w) {
+            if (watches[w].revents == 0) {
+                continue;
+            }
+            auto [p, i] = owners[w];
+            char chunk[256];
+            ssize_t got = read(p->outputs[i], chunk, sizeof chunk);
+            if (got > 0) {
+                p->printed[i].append(chunk, static_cast<std::size_t>(got));
+            } else {
+                close(p->outputs[i]);
+                p->outputs[i] = -1;
+            }
+        }
+    }
+}
+
+// Runs every process to its end; what is still running after its outputs ended is killed.
+void runToEnd(const std::vector<Process*>& processes, int timeoutMs) {
+    readUntil(processes, timeoutMs);
+    for (Process* p : processes) {
+        for (int& output : p->outputs) {
+            if (output >= 0) {
+                close(output);
+                output = -1;
+            }
+        }
+        if (p->pid <= 0) {
+            continue;
+        }
+        int status = 0;
+        pid_t done = 0;
+        const long long exitBy = monotonicMs() + 2000;
+        while ((done = waitpid(p->pid, &status, WNOHANG)) == 0 && monotonicMs() < exitBy) {
+            usleep(10000);
+        }
+        if (done == 0) {
+            kill(p->pid, SIGKILL);
+            waitpid(p->pid, &status, 0);
+        } else if (done == p->pid && WIFEXITED(status)) {
+            p->exitCode = WEXITSTATUS(status);
+        }
+    }
+}
+
+// The values of every line "name N", in order.
+std::vector<int> valuesOf(const std::string& printed, const std::string& name) {
+    std::vector<int> values;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string what;
+        int value = 0;
+        if (words >> what >> value && what == name) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+// A computer opponent serving on a free loopback port, once it listens; 0 if it never did.
+int startCpuServer(Process& server, const std::vector<std::string>& options) {
+    std::vector<std::string> arguments{"--serve", "0"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    server = spawn(VORLIX_CPU_PROGRAM, arguments);
+    readUntil({&server}, 10000, [](const std::vector<Process*>& p) {
+        return !valuesOf(p[0]->out(), "listening").empty();
+    });
+    std::vector<int> ports = valuesOf(server.out(), "listening");
+    return ports.empty() ? 0 : ports[0];
+}
+
+// The one winner of a game whose two sides printed these results.
+void expectOneWinner(int a, int b) {
+    EXPECT_TRUE((a == ResultYouWin && b == ResultYouLose) ||
+                (a == ResultYouLose && b == ResultYouWin))
+        << "results " << a << " and " << b;
+}
+
+TEST(CpuGames, AgainstTheTestPeerAsServerAndAsClient) {
+    // The peer raises its well every few ticks at the hardest level, so the game is short.
+    const std::vector<std::string> peerOptions{"--rise-every", "15", "--seed", "7"};
+    for (bool cpuServes : {true, false}) {
+        SCOPED_TRACE(cpuServes ? "the computer serves" : "the computer connects");
+        Process cpu;
+        Process peer;
+        std::vector<std::string> cpuOptions{"--level", "4", "--strength", "3",
+                                            "--games", "1", "--seed",     "11"};
+        std::vector<std::string> peerArguments;
+        if (cpuServes) {
+            int port = startCpuServer(cpu, cpuOptions);
+            ASSERT_NE(port, 0) << cpu.err();
+            peerArguments = {"client", "127.0.0.1", std::to_string(port), "4", "90"};
+        } else {
+            std::string port = std::to_string(freePort());
+            peerArguments = {"server", port, "4", "90"};
+            peer = spawn(VORLIX_PEER_PROGRAM, peerArguments);
+            usleep(300000); // the peer's server opens within its first tick
+            cpuOptions.insert(cpuOptions.begin(), {"--connect", "127.0.0.1:" + port});
+            cpu = spawn(VORLIX_CPU_PROGRAM, cpuOptions);
+        }
+        if (cpuServes) {
+            peerArguments.insert(peerArguments.end(), peerOptions.begin(), peerOptions.end());
+            peer = spawn(VORLIX_PEER_PROGRAM, peerArguments);
+        }
+        runToEnd({&cpu, &peer}, GameTimeoutMs);
+        EXPECT_EQ(cpu.exitCode, 0) << cpu.err();
+        EXPECT_EQ(peer.exitCode, 0);
+        std::vector<int> cpuResults = valuesOf(cpu.out(), "result");
+        std::vector<int> peerResults = valuesOf(peer.out(), "result");
+        ASSERT_EQ(cpuResults.size(), 1u) << cpu.out();
+        ASSERT_EQ(peerResults.size(), 1u) << peer.out();
+        expectOneWinner(cpuResults[0], peerResults[0]);
+    }
+}
+
+TEST(CpuGames, AgainstItselfGameAfterGame) {
+    // Two games: after the first, each side goes back to level selection and chooses again.
+    Process server;
+    int port =
+        startCpuServer(server, {"--level", "4", "--strength", "3", "--games", "2", "--seed", "5"});
+    ASSERT_NE(port, 0) << server.err();
+    Process client =
+        spawn(VORLIX_CPU_PROGRAM, {"--connect", "127.0.0.1:" + std::to_string(port), "--level", "4",
+                                   "--strength", "1", "--games", "2", "--seed", "6"});
+    runToEnd({&server, &client}, 2 * GameTimeoutMs);
+    EXPECT_EQ(client.exitCode, 0) << client.err();
+    std::vector<int> serverResults = valuesOf(server.out(), "result");
+    std::vector<int> clientResults = valuesOf(client.out(), "result");
+    ASSERT_EQ(serverResults.size(), 2u) << server.out() << server.err();
+    ASSERT_EQ(clientResults.size(), 2u) << client.out() << client.err();
+    for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE("game " + std::to_string(g + 1));
+        expectOneWinner(serverResults[g], clientResults[g]);
+    }
+}
+
+TEST(CpuGames, AServerWhosePlayerLeavesWaitsForTheNext) {
+    Process cpu;
+    int port = startCpuServer(cpu, {"--level", "4", "--games", "1", "--seed", "3"});
+    ASSERT_NE(port, 0) << cpu.err();
+    const std::string portText = std::to_string(port);
+    // The first player leaves 20 ticks into its game; the second plays it to the end.
+    Process leaving = spawn(VORLIX_PEER_PROGRAM,
+                            {"client", "127.0.0.1", portText, "4", "30", "--quit-after", "20"});
+    runToEnd({&leaving}, 30000);
+    Process staying = spawn(VORLIX_PEER_PROGRAM,
+                            {"client", "127.0.0.1", portText, "4", "90", "--rise-every", "15"});
+    runToEnd({&cpu, &staying}, GameTimeoutMs);
+    EXPECT_NE(cpu.err().find("vorlix-cpu: the connection closed"), std::string::npos) << cpu.err();
+    EXPECT_EQ(cpu.exitCode, 0) << cpu.err();
+    std::vector<int> cpuResults = valuesOf(cpu.out(), "result");
+    std::vector<int> peerResults = valuesOf(staying.out(), "result");
+    ASSERT_EQ(cpuResults.size(), 1u) << cpu.out();
+    ASSERT_EQ(peerResults.size(), 1u) << staying.out();
+    expectOneWinner(cpuResults[0], peerResults[0]);
+}
+
+TEST(CpuProgram, FaultsEndItWithTheirStatusAndSayWhy) {
+    std::uint16_t refusing = 0;
+    RawSocket refuser = rawRefusingPort(&refusing);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string saysOnStderr;
+    };
+    const Case cases[] = {
+        {"no side", {"--level", "2"}, 2, "vorlix-cpu: --serve or --connect is needed\n"},
+        {"an unknown argument",
+         {"--serve", "--fast"},
+         2,
+         "vorlix-cpu: unknown or incomplete argument: --fast\n"},
+        {"a strength out of range",
+         {"--serve", "--strength", "4"},
+         2,
+         "vorlix-cpu: bad value for --strength: 4\n"},
+        {"a level out of range",
+         {"--connect", "localhost", "--level", "5"},
+         2,
+         "vorlix-cpu: bad value for --level: 5\n"},
+        {"a port that is no number",
+         {"--connect", "localhost:fifty"},
+         2,
+         "vorlix-cpu: not a port: fifty\n"},
+        {"a refused connection",
+         {"--connect", "127.0.0.1:" + std::to_string(refusing)},
+         1,
+         "vorlix-cpu: ERROR: connect ERROR 10061\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Process cpu = spawn(VORLIX_CPU_PROGRAM, c.arguments);
+        runToEnd({&cpu}, 20000);
+        EXPECT_EQ(cpu.exitCode, c.exitCode);
+        EXPECT_EQ(cpu.err().substr(0, c.saysOnStderr.size()), c.saysOnStderr);
+    }
+    Process help = spawn(VORLIX_CPU_PROGRAM, {"--help"});
+    runToEnd({&help}, 20000);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out().rfind("usage: vorlix-cpu --serve [PORT] [options]\n", 0), 0u);
+}
+
+} // namespace
