@@ -4,6 +4,10 @@
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
 
+#include <string>
+
+PresetSettingsAnswer presetAnswer;
+
 namespace {
 
 // One open box: set when it ends, with the button that ended it.
@@ -123,6 +127,15 @@ void setTabOrder(GtkWidget* grid, GtkWidget* ok, GtkWidget* cancel, GtkWidget* f
 // left, OK and Cancel stacked on the right. hostText is null for the server's, which has no host.
 int runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
                       int portCapacity) {
+    if (presetAnswer.given) {
+        // Answered from the command line: OK with these texts, and no dialog is shown.
+        presetAnswer.given = false;
+        if (hostText != nullptr) {
+            shiftJisFromUtf8(presetAnswer.host.c_str(), hostText, hostCapacity);
+        }
+        shiftJisFromUtf8(presetAnswer.port.c_str(), portText, portCapacity);
+        return IDOK;
+    }
     BoxState box;
     GtkWidget* window = newBox(caption);
     g_signal_connect(window, "delete-event", G_CALLBACK(onCancellingDelete), &box);

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -220,6 +221,8 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stdout);
         return 0;
     }
+    // Whoever started it may stop reading what it prints; the games go on.
+    signal(SIGPIPE, SIG_IGN);
     if (options.server && options.port == "0") {
         options.port = std::to_string(freeLoopbackPort());
     }
