@@ -134,6 +134,12 @@ class Frame:
         return any(self.pixel(x, y) == colour for y in range(top, bottom, 2)
                    for x in range(left, right))
 
+    def frame_bytes(self):
+        """The frame's own pixels, row by row, without the menu above it."""
+        return b"".join(self.data[((self.top + y) * self.width) * 3:
+                                  ((self.top + y) * self.width + FRAME_W) * 3]
+                        for y in range(FRAME_H))
+
     def screen(self):
         if self.pixel(60, 60) == DARK_GREY or self.pixel(300, 60) == DARK_GREY:
             return "playing"
@@ -177,15 +183,15 @@ class Frame:
 class Program:
     """One running copy of the game and its main window."""
 
-    def __init__(self, place):
+    def __init__(self, place, args=()):
         self.place = place
         env = dict(os.environ, DISPLAY=DISPLAY, ASAN_OPTIONS="detect_leaks=0")
         # What the program says on its error stream is kept to explain a start that fails.
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([PROGRAM, *args], env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.errors)
 
-    def wait_started(self):
+    def wait_started(self, first_screen="title"):
         try:
             self.window = wait_for(lambda: self.find_window(MAIN_TITLE), "the main window")
         except AssertionError as failure:
@@ -198,7 +204,7 @@ class Program:
         run("xdotool", "windowmove", "--sync", self.window, str(600 * self.place), "0")
         # The frame sits under the menu bar, at the bottom of the window as it opens.
         self.frame_top = self.geometry()["HEIGHT"] - FRAME_H
-        wait_for(lambda: self.frame().screen() == "title", "the title screen")
+        wait_for(lambda: self.frame().screen() == first_screen, "the " + first_screen + " screen")
 
     def find_window(self, title):
         found = xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
@@ -313,16 +319,16 @@ class DesktopCase(unittest.TestCase):
         for program in self.programs:
             program.close()
 
-    def launch(self):
+    def launch(self, *args, first_screen="title"):
         # Each running copy gets its own place on the screen. On a busy machine the test's own
         # display server now and then turns a new client away: a copy that ends before its
         # window shows is started again, and said so.
         place = sum(1 for other in self.programs if other.process.poll() is None)
         for attempt in range(3):
-            program = Program(place)
+            program = Program(place, args)
             self.programs.append(program)
             try:
-                program.wait_started()
+                program.wait_started(first_screen)
                 return program
             except AssertionError as failure:
                 if program.process.poll() is None or attempt == 2:
@@ -581,11 +587,15 @@ def fill_boxes(program, dialog, *texts):
     program.key("Return", window=dialog)
 
 
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return str(probe.getsockname()[1])
+
+
 class VersusTest(DesktopCase):
     def free_port(self):
-        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-            probe.bind(("127.0.0.1", 0))
-            return str(probe.getsockname()[1])
+        return free_port()
 
     def test_server_and_client_reach_level_selection_and_play(self):
         server, client = self.launch(), self.launch()
@@ -609,6 +619,74 @@ class VersusTest(DesktopCase):
         client.key("space")
         for program in (server, client):
             program.wait_frame(lambda f: f.screen() == "playing", "the versus game")
+
+
+def start_opponent():
+    """A computer opponent serving on a free loopback port, and its port once it listens."""
+    opponent = subprocess.Popen([os.path.join(os.path.dirname(PROGRAM), "vorlix-cpu"), "--serve",
+                                 "0", "--once", "--strength", "1"], stdout=subprocess.PIPE,
+                                env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+    ready, _, _ = select.select([opponent.stdout], [], [], STEP_TIMEOUT)
+    line = opponent.stdout.readline().decode() if ready else ""
+    if not line.startswith("listening "):
+        opponent.kill()
+        raise AssertionError("the opponent did not listen: %r" % line)
+    return opponent, line.split()[1]
+
+
+class StartOptionsTest(DesktopCase):
+    def test_practice_shows_the_level_selection_that_f3_and_its_answers_show(self):
+        practice = self.launch("--practice", "1", first_screen="level select")
+        self.assertIsNone(practice.find_window(CLIENT_TITLE), "no dialog is shown")
+        # The same connection by hand: F3, with the address of an opponent typed into the dialog.
+        opponent, port = start_opponent()
+        self.addCleanup(opponent.stdout.close)
+        self.addCleanup(opponent.wait, timeout=STEP_TIMEOUT)
+        self.addCleanup(opponent.terminate)
+        by_hand = self.launch()
+        by_hand.key("F3")
+        fill_boxes(by_hand, by_hand.wait_window(CLIENT_TITLE), "127.0.0.1", port)
+        by_hand.wait_gone(CLIENT_TITLE)
+        shown = by_hand.wait_frame(lambda f: f.screen() == "level select", "level selection")
+        # Mode label, level names, cursor and event log alike, pixel for pixel.
+        wait_for(lambda: practice.frame().frame_bytes() == by_hand.frame().frame_bytes(),
+                 "the practice program's frame to be the one F3 gives")
+        self.assertEqual(shown.level_cursor(), 0)
+        # The computer chooses its level a second after level selection opens; the game starts
+        # once the player has chosen too.
+        practice.key("space")
+        practice.wait_frame(lambda f: f.screen() == "playing", "the game against the computer")
+
+    def test_the_opponent_ends_with_the_program(self):
+        practice = self.launch("--practice", first_screen="level select")
+        children = subprocess.run(["pgrep", "-P", str(practice.process.pid)],
+                                  stdout=subprocess.PIPE).stdout.split()
+        self.assertEqual(len(children), 1)
+        opponent = int(children[0])
+        practice.close()
+        wait_for(lambda: not os.path.exists("/proc/%d" % opponent), "the opponent to end")
+
+    def test_serve_and_connect_answer_the_dialogs_of_f2_and_f3(self):
+        port = free_port()
+        server = self.launch("--serve", port)
+        client = self.launch("--connect", "127.0.0.1:" + port, first_screen="level select")
+        server.wait_frame(lambda f: f.screen() == "level select", "the server's level selection")
+        for program in (server, client):
+            self.assertIsNone(program.find_window(SERVER_TITLE))
+            self.assertIsNone(program.find_window(CLIENT_TITLE))
+        server.key("space")
+        client.key("space")
+        for program in (server, client):
+            program.wait_frame(lambda f: f.screen() == "playing", "the versus game")
+
+    def test_a_bad_option_is_a_usage_error(self):
+        for args in (["--practice", "4"], ["--serve", "port"], ["--connect"], ["--fast"]):
+            done = subprocess.run([PROGRAM, *args], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=STEP_TIMEOUT,
+                                  env=dict(os.environ, DISPLAY=DISPLAY,
+                                           ASAN_OPTIONS="detect_leaks=0"))
+            self.assertEqual(done.returncode, 2, args)
+            self.assertTrue(done.stderr.startswith(b"usage: vorlix "), args)
 
 
 if __name__ == "__main__":
