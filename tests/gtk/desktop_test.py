@@ -621,6 +621,20 @@ class VersusTest(DesktopCase):
             program.wait_frame(lambda f: f.screen() == "playing", "the versus game")
 
 
+def children_of(pid):
+    """The processes whose parent is pid, from their status files."""
+    children = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                # The parent is the second field after the name, which ends at the last ")".
+                if int(stat.read().rpartition(")")[2].split()[1]) == pid:
+                    children.append(int(entry))
+        except (OSError, ValueError, IndexError):
+            pass
+    return children
+
+
 def start_opponent():
     """A computer opponent serving on a free loopback port, and its port once it listens."""
     opponent = subprocess.Popen([os.path.join(os.path.dirname(PROGRAM), "vorlix-cpu"), "--serve",
@@ -659,10 +673,9 @@ class StartOptionsTest(DesktopCase):
 
     def test_the_opponent_ends_with_the_program(self):
         practice = self.launch("--practice", first_screen="level select")
-        children = subprocess.run(["pgrep", "-P", str(practice.process.pid)],
-                                  stdout=subprocess.PIPE).stdout.split()
+        children = children_of(practice.process.pid)
         self.assertEqual(len(children), 1)
-        opponent = int(children[0])
+        opponent = children[0]
         practice.close()
         wait_for(lambda: not os.path.exists("/proc/%d" % opponent), "the opponent to end")
 
