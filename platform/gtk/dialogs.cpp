@@ -3,10 +3,7 @@
 // game goes on ticking, painting and handling its sockets.
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
-
-#include <string>
-
-PresetSettingsAnswer presetAnswer;
+#include "shell/start_options.h"
 
 namespace {
 
@@ -127,14 +124,8 @@ void setTabOrder(GtkWidget* grid, GtkWidget* ok, GtkWidget* cancel, GtkWidget* f
 // left, OK and Cancel stacked on the right. hostText is null for the server's, which has no host.
 int runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
                       int portCapacity) {
-    if (presetAnswer.given) {
-        // Answered from the command line: OK with these texts, and no dialog is shown.
-        presetAnswer.given = false;
-        if (hostText != nullptr) {
-            shiftJisFromUtf8(presetAnswer.host.c_str(), hostText, hostCapacity);
-        }
-        shiftJisFromUtf8(presetAnswer.port.c_str(), portText, portCapacity);
-        return IDOK;
+    if (takeStartAnswer(hostText, hostCapacity, portText, portCapacity)) {
+        return IDOK; // answered from the command line, and not shown
     }
     BoxState box;
     GtkWidget* window = newBox(caption);

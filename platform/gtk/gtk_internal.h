@@ -4,8 +4,6 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
-
 struct GtkFrontEnd {
     GtkWidget* window = nullptr;    // the main window; its pointer is the game's WindowHandle
     GtkWidget* menuBar = nullptr;   // menu 101
@@ -40,15 +38,6 @@ void shiftJisFromUtf8(const char* utf8, char* target, int capacity);
 int frontEndExitCode();
 // Hands a menu command to the shell once the menu has closed, as a posted command would be.
 void postCommand(unsigned commandId);
-
-// The answer the next settings dialog gives without being shown, as OK with these texts (UTF-8):
-// the command line's --serve and --connect answer F2's and F3's dialogs so.
-struct PresetSettingsAnswer {
-    bool given = false;
-    std::string host; // the client's host; not used by the server's dialog
-    std::string port;
-};
-extern PresetSettingsAnswer presetAnswer;
 
 // Starts vorlix-cpu, found beside this program's own file, as a server on a free loopback port
 // at the strength (1 to 3), and waits until it listens; returns its port, 0 when it could not

@@ -5,6 +5,7 @@
 #include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "shell/game_state.h"
+#include "shell/start_options.h"
 
 namespace {
 
@@ -136,11 +137,17 @@ void showAboutBox(WindowHandle owner) {
 }
 
 int runServerDialog(char* portText, int portCapacity) {
+    if (takeStartAnswer(nullptr, 0, portText, portCapacity)) {
+        return IDOK; // answered from the command line, and not shown
+    }
     DialogTexts texts = {nullptr, 0, portText, portCapacity};
     return runSettingsDialog(IDD_SERVER_SETTINGS, &texts);
 }
 
 int runClientDialog(char* hostText, int hostCapacity, char* portText, int portCapacity) {
+    if (takeStartAnswer(hostText, hostCapacity, portText, portCapacity)) {
+        return IDOK; // answered from the command line, and not shown
+    }
     DialogTexts texts = {hostText, hostCapacity, portText, portCapacity};
     return runSettingsDialog(IDD_CLIENT_SETTINGS, &texts);
 }

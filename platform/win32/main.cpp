@@ -5,6 +5,9 @@
 #include "platform/types.h"
 #include "shell/game_state.h"
 #include "shell/main_window.h"
+#include "shell/start_options.h"
+
+#include <stdlib.h>
 
 namespace {
 
@@ -45,6 +48,12 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    // The computer opponent's program runs on POSIX systems only, so there is no --practice here.
+    StartOptions options;
+    if (!readStartOptions(__argc, __argv, false, &options)) {
+        MessageBoxA(nullptr, startOptionsUsage(false), WindowName, MB_OK);
+        return 2;
+    }
     game.instance = instance;
 
     WNDCLASSA windowClass = {};
@@ -66,6 +75,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     onStarted();
+    openStartConnection(window, options, 0);
 
     // Mended fault: a loop that ran while GetMessageA gave anything but 0 spun for ever on its
     // error result, -1.
