@@ -104,6 +104,15 @@ std::int64_t chainPotential(const Match& match, int maxTurns) {
     return best;
 }
 
+bool blockInTopRow(const Match& match) {
+    for (int c = 0; c < WellColumns; ++c) {
+        if (isBlock(match.cells[c][TopWellRow])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct Line {
     CpuMove first;
     Outcome outcome;
@@ -217,7 +226,8 @@ Decision bestMove(const Match& match, const SearchSettings& settings) {
         int width = std::min<int>(settings.beamWidth, static_cast<int>(lines.size()));
         for (int i = 0; i < width; ++i) {
             Line& line = lines[i];
-            if (line.outcome.toppedOut) {
+            // A well left one rise from topping out gets no second move: the rise may come first.
+            if (line.outcome.toppedOut || blockInTopRow(line.outcome.after)) {
                 continue;
             }
             const Outcome first = line.outcome;

@@ -3,7 +3,7 @@
 // game goes on ticking, painting and handling its sockets.
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
-#include "shell/start_options.h"
+#include "shell/start_connection.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "platform/gtk/gtk_internal.h"
 #include "shell/game_state.h"
 #include "shell/main_window.h"
-#include "shell/start_options.h"
+#include "shell/start_connection.h"
 
 #include <cstdio>
 #include <time.h>
@@ -28,12 +28,13 @@ void paintOnce() {
 
 } // namespace
 
-// The game reads its own options; nothing of the command line reaches GTK.
+// The command line is the game's own: none of it reaches GTK, so the help and the version need no
+// display.
 int main(int argc, char** argv) {
-    StartOptions options;
-    if (!readStartOptions(argc, argv, true, &options)) {
-        std::fputs(startOptionsUsage(true), stderr);
-        return 2;
+    StartOptions options = readCommandLine(argc, argv);
+    if (options.action != StartAction::Play) {
+        std::fputs(options.text, options.exitCode == 0 ? stdout : stderr);
+        return options.exitCode;
     }
     int gtkArgc = 0;
     char** gtkArgv = nullptr;
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     paintOnce();
     onStarted();
     int practicePort = 0;
-    if (options.way == StartOptions::Way::Practice &&
+    if (options.connection == StartConnection::Practice &&
         (practicePort = startPracticeOpponent(options.strength)) == 0) {
         return 1;
     }

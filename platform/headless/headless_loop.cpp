@@ -4,6 +4,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_internal.h"
 #include "platform/posix/async_sockets.h"
+#include "shell/start_connection.h"
 
 #include <poll.h>
 #include <time.h>
@@ -97,6 +98,9 @@ bool headlessPumpUntil(bool (*done)(), int timeoutMs) {
 }
 
 int runServerDialog(char* portText, int portCapacity) {
+    if (takeStartAnswer(nullptr, 0, portText, portCapacity)) {
+        return IDOK; // answered from the command line, and not shown
+    }
     headlessCountDialog(true);
     DialogAnswer answer = openDialog();
     if (answer.result != IDOK) {
@@ -107,6 +111,9 @@ int runServerDialog(char* portText, int portCapacity) {
 }
 
 int runClientDialog(char* hostText, int hostCapacity, char* portText, int portCapacity) {
+    if (takeStartAnswer(hostText, hostCapacity, portText, portCapacity)) {
+        return IDOK; // answered from the command line, and not shown
+    }
     headlessCountDialog(false);
     DialogAnswer answer = openDialog();
     if (answer.result != IDOK) {

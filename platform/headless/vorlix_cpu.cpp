@@ -4,6 +4,7 @@
 #include "cpu/player.h"
 #include "platform/headless/headless.h"
 #include "shell/game_state.h"
+#include "shell/start_connection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -195,13 +196,11 @@ unsigned virtualKey(CpuKey key) {
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
 void openConnection(const Options& options) {
     headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()));
-    if (options.server) {
-        headlessAnswerDialog({IDOK, options.port, ""});
-        headlessKey(VK_F2);
-    } else {
-        headlessAnswerDialog({IDOK, options.host, options.port});
-        headlessKey(VK_F3);
-    }
+    StartOptions start;
+    start.connection = options.server ? StartConnection::Serve : StartConnection::Connect;
+    std::snprintf(start.host, sizeof start.host, "%s", options.host.c_str());
+    std::snprintf(start.port, sizeof start.port, "%s", options.port.c_str());
+    openStartConnection(headlessWindow(), start, 0);
 }
 
 bool listening() {

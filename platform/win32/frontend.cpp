@@ -5,7 +5,7 @@
 #include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "shell/game_state.h"
-#include "shell/start_options.h"
+#include "shell/start_connection.h"
 
 namespace {
 

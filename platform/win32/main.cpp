@@ -5,7 +5,7 @@
 #include "platform/types.h"
 #include "shell/game_state.h"
 #include "shell/main_window.h"
-#include "shell/start_options.h"
+#include "shell/start_connection.h"
 
 #include <stdlib.h>
 
@@ -48,11 +48,21 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    // The computer opponent's program runs on POSIX systems only, so there is no --practice here.
-    StartOptions options;
-    if (!readStartOptions(__argc, __argv, false, &options)) {
-        MessageBoxA(nullptr, startOptionsUsage(false), WindowName, MB_OK);
+    // A windowed program has no console to print to: the help, the version and a usage error show
+    // in a message box, as Windows programs started with options from a shortcut or Run do.
+    StartOptions options = readCommandLine(__argc, __argv);
+    if (options.action == StartAction::Play && options.connection == StartConnection::Practice) {
+        // The computer opponent's program runs on POSIX systems only.
+        MessageBoxA(nullptr,
+                    "vorlix: --practice needs the computer opponent, vorlix-cpu, which "
+                    "runs on Linux.\nConnect to one there with --connect HOST[:PORT].",
+                    WindowName, MB_OK | MB_ICONERROR);
         return 2;
+    }
+    if (options.action != StartAction::Play) {
+        UINT icon = options.exitCode == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
+        MessageBoxA(nullptr, options.text, WindowName, MB_OK | icon);
+        return options.exitCode;
     }
     game.instance = instance;
 

@@ -693,14 +693,16 @@ class StartOptionsTest(DesktopCase):
             program.wait_frame(lambda f: f.screen() == "playing", "the versus game")
 
     def test_a_bad_option_is_a_usage_error(self):
-        for args in (["--practice", "4"], ["--serve", "port"], ["--connect"], ["--fast"]):
+        for args, said in ((["--practice", "4"], b"vorlix: no strength from 1 to 3: '4'"),
+                           (["--serve", "port"], b"vorlix: no port from 1 to 65535: 'port'"),
+                           (["--connect"], b"vorlix: no host to connect to in ''"),
+                           (["--fast"], b"vorlix: unknown option '--fast'")):
             done = subprocess.run([PROGRAM, *args], stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, timeout=STEP_TIMEOUT,
                                   env=dict(os.environ, DISPLAY=DISPLAY,
                                            ASAN_OPTIONS="detect_leaks=0"))
             self.assertEqual(done.returncode, 2, args)
-            self.assertTrue(done.stderr.startswith(b"usage: vorlix "), args)
-
+            self.assertEqual(done.stderr, said + b"\nTry 'vorlix --help' for the options.\n")
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -1,0 +1,139 @@
+// The program's command line: --help, --version, the ways to start a versus game, and a clear
+// error for anything else.
+#include "shell/options.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+const char HelpText[] =
+    "Usage: vorlix [OPTION]\n"
+    "VORLIX K/8, a puzzle game of rising coloured blocks, played alone or\n"
+    "against a second player over TCP. With no option the game starts on its\n"
+    "title screen.\n"
+    "\n"
+    "  --practice [STRENGTH]  play against the computer on this machine; STRENGTH\n"
+    "                         1 (a beginner beats it), 2 (the default) or 3 (plays\n"
+    "                         chains)\n"
+    "  --serve [PORT]         wait for another player on PORT (default 50000), as\n"
+    "                         F2 and its dialog do\n"
+    "  --connect HOST[:PORT]  connect to the player waiting on HOST (default port\n"
+    "                         50000), as F3 and its dialog do\n"
+    "  --help                 show this help and exit\n"
+    "  --version              show the version and exit\n";
+
+// Adds part to the end of the text, as much of it as fits.
+void append(StartOptions& options, std::string_view part) {
+    std::size_t length = std::strlen(options.text);
+    std::size_t room = sizeof options.text - 1 - length;
+    std::size_t count = part.size() < room ? part.size() : room;
+    if (count == 0) {
+        return;
+    }
+    std::memcpy(options.text + length, part.data(), count);
+    options.text[length + count] = '\0';
+}
+
+StartOptions show(StartAction action, std::string_view first, std::string_view second = {},
+                  std::string_view third = {}) {
+    StartOptions options;
+    options.action = action;
+    options.exitCode = action == StartAction::BadUsage ? 2 : 0;
+    append(options, first);
+    append(options, second);
+    append(options, third);
+    return options;
+}
+
+StartOptions badUsage(std::string_view problem, std::string_view argument) {
+    StartOptions options = show(StartAction::BadUsage, "vorlix: ", problem, " '");
+    append(options, argument);
+    append(options, "'\nTry 'vorlix --help' for the options.\n");
+    return options;
+}
+
+// A whole decimal number from low to high, or -1.
+long numberIn(std::string_view text, long low, long high) {
+    if (text.empty() || text.size() > 5) {
+        return -1;
+    }
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value >= low && value <= high ? value : -1;
+}
+
+bool copyInto(char* target, std::size_t capacity, std::string_view text) {
+    if (text.size() >= capacity) {
+        return false;
+    }
+    std::memcpy(target, text.data(), text.size());
+    target[text.size()] = '\0';
+    return true;
+}
+
+} // namespace
+
+StartOptions readCommandLine(int argc, const char* const* argv) {
+    StartOptions result;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--help") {
+            return show(StartAction::ShowHelp, HelpText);
+        }
+        if (argument == "--version") {
+            return show(StartAction::ShowVersion, "VORLIX K/8 ", GameVersion, "\n");
+        }
+        const bool practice = argument == "--practice";
+        const bool serve = argument == "--serve";
+        const bool connect = argument == "--connect";
+        if (practice || serve || connect) {
+            if (result.connection != StartConnection::None) {
+                return badUsage("only one of --practice, --serve and --connect, not", argument);
+            }
+            // The value that may follow: anything that is no option.
+            std::string_view value;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                value = argv[++i];
+            }
+            if (practice) {
+                result.connection = StartConnection::Practice;
+                if (!value.empty() && (result.strength = static_cast<int>(
+                                           numberIn(value, 1, PracticeStrengths))) < 0) {
+                    return badUsage("no strength from 1 to 3:", value);
+                }
+            } else if (serve) {
+                result.connection = StartConnection::Serve;
+                if (!value.empty() && (numberIn(value, 1, 65535) < 0 ||
+                                       !copyInto(result.port, sizeof result.port, value))) {
+                    return badUsage("no port from 1 to 65535:", value);
+                }
+            } else {
+                result.connection = StartConnection::Connect;
+                std::size_t colon = value.rfind(':');
+                std::string_view host = value.substr(0, colon);
+                if (host.empty() || !copyInto(result.host, sizeof result.host, host)) {
+                    return badUsage("no host to connect to in", value);
+                }
+                if (colon != std::string_view::npos) {
+                    std::string_view port = value.substr(colon + 1);
+                    if (numberIn(port, 1, 65535) < 0 ||
+                        !copyInto(result.port, sizeof result.port, port)) {
+                        return badUsage("no port from 1 to 65535:", port);
+                    }
+                }
+            }
+            continue;
+        }
+        if (argument.starts_with("-")) {
+            return badUsage("unknown option", argument);
+        }
+        return badUsage("unexpected argument", argument);
+    }
+    return result;
+}

@@ -1,0 +1,197 @@
+// The command line as both front ends read it: each argument list with what it asks for, the text
+// shown and the exit code.
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<const char*> arguments; // after the program's path
+    StartAction action;
+    int exitCode;
+    std::string text; // the whole text, or its first line when it ends with "..."
+};
+
+const std::string UnknownBogus =
+    "vorlix: unknown option '--bogus'\nTry 'vorlix --help' for the options.\n";
+
+const CommandLineCase Cases[] = {
+    {"no arguments", {}, StartAction::Play, 0, ""},
+    {"help", {"--help"}, StartAction::ShowHelp, 0, "Usage: vorlix [OPTION]..."},
+    {"version", {"--version"}, StartAction::ShowVersion, 0, "VORLIX K/8 0.10\n"},
+    {"the first of help and version wins",
+     {"--version", "--help"},
+     StartAction::ShowVersion,
+     0,
+     "VORLIX K/8 0.10\n"},
+    {"unknown long option", {"--bogus"}, StartAction::BadUsage, 2, UnknownBogus},
+    {"unknown option before help", {"--bogus", "--help"}, StartAction::BadUsage, 2, UnknownBogus},
+    {"unknown short option",
+     {"-x"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: unknown option '-x'\nTry 'vorlix --help' for the options.\n"},
+    {"option with a value it does not take",
+     {"--help=yes"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: unknown option '--help=yes'..."},
+    {"argument that is no option",
+     {"level3"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: unexpected argument 'level3'\nTry 'vorlix --help' for the options.\n"},
+    {"empty argument", {""}, StartAction::BadUsage, 2, "vorlix: unexpected argument ''..."},
+    {"a strength out of range",
+     {"--practice", "4"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no strength from 1 to 3: '4'\nTry 'vorlix --help' for the options.\n"},
+    {"a port that is no number",
+     {"--serve", "5x"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no port from 1 to 65535: '5x'..."},
+    {"port 0",
+     {"--serve", "0"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no port from 1 to 65535: '0'..."},
+    {"a port past 65535",
+     {"--connect", "example.org:65536"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no port from 1 to 65535: '65536'..."},
+    {"connect without a host",
+     {"--connect"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no host to connect to in ''..."},
+    {"connect to a port alone",
+     {"--connect", ":5000"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no host to connect to in ':5000'..."},
+    {"two ways to start",
+     {"--serve", "--connect", "localhost"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: only one of --practice, --serve and --connect, not '--connect'..."},
+    {"a second value",
+     {"--practice", "2", "3"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: unexpected argument '3'..."},
+};
+
+// What Play starts with for each way the command line names.
+struct StartCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    StartConnection connection;
+    std::string host;
+    std::string port;
+    int strength;
+};
+
+TEST(CommandLine, EachWayToStartCarriesItsAnswers) {
+    const StartCase cases[] = {
+        {"the title", {}, StartConnection::None, "localhost", "50000", 2},
+        {"practice at the default strength",
+         {"--practice"},
+         StartConnection::Practice,
+         "localhost",
+         "50000",
+         2},
+        {"practice at strength 3",
+         {"--practice", "3"},
+         StartConnection::Practice,
+         "localhost",
+         "50000",
+         3},
+        {"serve on the default port", {"--serve"}, StartConnection::Serve, "localhost", "50000", 2},
+        {"serve on a port", {"--serve", "65535"}, StartConnection::Serve, "localhost", "65535", 2},
+        {"connect to a host",
+         {"--connect", "example.org"},
+         StartConnection::Connect,
+         "example.org",
+         "50000",
+         2},
+        {"connect to a host and port",
+         {"--connect", "192.168.0.7:1"},
+         StartConnection::Connect,
+         "192.168.0.7",
+         "1",
+         2},
+        {"the value may follow another option's turn",
+         {"--serve", "--help"},
+         StartConnection::None,
+         "localhost",
+         "50000",
+         2},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> argv{"vorlix"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        StartOptions options = readCommandLine(static_cast<int>(argv.size()), argv.data());
+        if (c.connection == StartConnection::None && !c.arguments.empty()) {
+            EXPECT_EQ(options.action, StartAction::ShowHelp);
+            continue;
+        }
+        EXPECT_EQ(options.action, StartAction::Play);
+        EXPECT_EQ(options.connection, c.connection);
+        EXPECT_EQ(std::string(options.host), c.host);
+        EXPECT_EQ(std::string(options.port), c.port);
+        EXPECT_EQ(options.strength, c.strength);
+    }
+}
+
+TEST(CommandLine, EachArgumentListGivesItsActionTextAndExitCode) {
+    for (const CommandLineCase& c : Cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> argv{"/usr/games/vorlix"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        StartOptions options = readCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.action, c.action);
+        EXPECT_EQ(options.exitCode, c.exitCode);
+        std::string text = options.text;
+        if (c.text.ends_with("...")) {
+            std::string firstLine = c.text.substr(0, c.text.size() - 3);
+            EXPECT_EQ(text.substr(0, text.find('\n')), firstLine);
+        } else {
+            EXPECT_EQ(text, c.text);
+        }
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionItAccepts) {
+    const char* argv[] = {"vorlix", "--help"};
+    std::string help = readCommandLine(2, argv).text;
+    for (const char* option : {"--help", "--version", "--practice", "--serve", "--connect"}) {
+        SCOPED_TRACE(option);
+        EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos);
+        const char* withValue[] = {"vorlix", option, "localhost"};
+        int count = std::string(option) == "--connect" ? 3 : 2;
+        EXPECT_NE(readCommandLine(count, withValue).action, StartAction::BadUsage);
+    }
+    EXPECT_EQ(help.back(), '\n');
+}
+
+// An argument too long for the text is cut, and the text still ends inside its buffer.
+TEST(CommandLine, AnOverlongArgumentIsCutToTheText) {
+    std::string longOption = "--" + std::string(3000, 'x');
+    const char* argv[] = {"vorlix", longOption.c_str()};
+    StartOptions options = readCommandLine(2, argv);
+    EXPECT_EQ(options.exitCode, 2);
+    std::string text = options.text;
+    EXPECT_EQ(text.size(), sizeof options.text - 1);
+    EXPECT_EQ(text.substr(0, 26), "vorlix: unknown option '--");
+}
+
+} // namespace
