@@ -369,13 +369,16 @@ def single_game(session, checks, exe):
     session.stop(program)
 
 
-def start_program(session, checks, exe, purpose):
-    """Starts the Windows program; its process and main window once the title shows, else None."""
-    program = session.start(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def start_program(session, checks, exe, purpose, options=()):
+    """Starts the Windows program; its process and main window once the title shows (or at once
+    with options, which may lead past the title), else None."""
+    program = session.start(["wine", exe, *options], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
     window = session.find_window(MAIN_TITLE, 90)
     if not checks.expect("the main window appears " + purpose, window is not None):
         return program, None
-    session.wait_for_picture(window, title_on_screen, 20)
+    if not options:
+        session.wait_for_picture(window, title_on_screen, 20)
     return program, window
 
 
@@ -461,6 +464,21 @@ def windows_client(session, checks, exe, peer):
     play_level_choice(session, checks, "server", program, window, server, lines)
 
 
+def windows_client_from_its_command_line(session, checks, exe, peer):
+    """--connect HOST:PORT connects as F3 with those answers would, and shows no dialog."""
+    port = free_port()
+    server, lines = start_peer(session, [peer, "server", str(port), "3", PEER_SECONDS])
+    if not checks.expect("the Linux server listens", wait_until(lambda: listening(port), 10)):
+        return
+    program, window = start_program(session, checks, exe, "with --connect",
+                                    ["--connect", "127.0.0.1:%d" % port])
+    if window is None:
+        return
+    checks.expect("--connect shows no client dialog",
+                  session.find_window(CLIENT_DIALOG_TITLE, 2) is None)
+    play_level_choice(session, checks, "server", program, window, server, lines)
+
+
 def frame_below_menu(window_picture):
     bar, _ = window_picture.menu_bar()
     return window_picture.data[bar * window_picture.width * 3 :]
@@ -535,6 +553,7 @@ def run_checks(checks, exe, peer):
         if checks.expect("the Linux copy is there to play", os.path.exists(peer), repr(peer)):
             windows_server(session, checks, exe, peer)
             windows_client(session, checks, exe, peer)
+            windows_client_from_its_command_line(session, checks, exe, peer)
     finally:
         session.close()
     return None
