@@ -23,7 +23,7 @@ const std::vector<Match>& wellsOfAGame() {
             sides[1].seed = game * 2 + 1;
             sides[0].player = [player, &seen](const Match& match, long long nowMs) {
                 long long before = player->searches();
-                std::optional<CpuKey> key = player->next(match, nowMs);
+                std::optional<PlayKey> key = player->next(match, nowMs);
                 if (player->searches() != before) {
                     seen.push_back(match);
                 }

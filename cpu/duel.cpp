@@ -102,12 +102,12 @@ void deliver(Wire& from, Table& to) {
 
 } // namespace
 
-std::optional<CpuKey> RandomKeys::operator()(const Match&, long long nowMs) {
+std::optional<PlayKey> RandomKeys::operator()(const Match&, long long nowMs) {
     if (nowMs - lastKeyAt_ < intervalMs_) {
         return std::nullopt;
     }
     lastKeyAt_ = nowMs;
-    return static_cast<CpuKey>(random_() % 4);
+    return static_cast<PlayKey>(random_() % 4);
 }
 
 DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit) {
@@ -135,10 +135,10 @@ DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit) {
             if (match.result != MatchResult::None) {
                 continue;
             }
-            std::optional<CpuKey> key = table.side.player(match, now);
+            std::optional<PlayKey> key = table.side.player(match, now);
             // A release during the clear animation is dropped, as the game drops it.
             if (key && match.clearTimer == 0) {
-                applyKey(match, *key, events);
+                playKey(match, *key, events);
                 ++table.side.keys;
                 table.forward(events);
             }

@@ -3,7 +3,6 @@
 // side as the versus game has them act. For the tournament, the benchmarks and the tests.
 #pragma once
 
-#include "cpu/keys.h"
 #include "rules/match.h"
 
 #include <cstdint>
@@ -13,14 +12,14 @@
 #include <vector>
 
 // Asked once a 50 ms tick for the key to release, with the match and the time of the game.
-using DuelPlayer = std::function<std::optional<CpuKey>(const Match&, long long nowMs)>;
+using DuelPlayer = std::function<std::optional<PlayKey>(const Match&, long long nowMs)>;
 
 // A player that releases a random play key at a steady pace, as a person who does not look.
 class RandomKeys {
   public:
     RandomKeys(int keysPerSecond, std::uint32_t seed)
         : intervalMs_(1000 / keysPerSecond), random_(seed) {}
-    std::optional<CpuKey> operator()(const Match& match, long long nowMs);
+    std::optional<PlayKey> operator()(const Match& match, long long nowMs);
 
   private:
     int intervalMs_;

@@ -13,20 +13,20 @@ const Strength Strengths[StrengthCount] = {
 };
 
 // The next key of a move from the cursor where it is; none for Stay.
-std::optional<CpuKey> keyFor(const CpuMove& move, int cursor) {
+std::optional<PlayKey> keyFor(const CpuMove& move, int cursor) {
     switch (move.kind) {
     case CpuMove::Kind::Stay:
         return std::nullopt;
     case CpuMove::Kind::Raise:
-        return CpuKey::Down;
+        return PlayKey::Down;
     case CpuMove::Kind::Rotate:
         if (cursor < move.row) {
-            return CpuKey::Up;
+            return PlayKey::Up;
         }
         if (cursor > move.row) {
-            return CpuKey::Down;
+            return PlayKey::Down;
         }
-        return move.turns < 0 ? CpuKey::Left : CpuKey::Right;
+        return move.turns < 0 ? PlayKey::Left : PlayKey::Right;
     }
     return std::nullopt;
 }
@@ -45,15 +45,15 @@ bool CpuPlayer::sameWell(const Match& match) const {
            std::memcmp(match.cells, expected_, sizeof expected_) == 0;
 }
 
-void CpuPlayer::expectAfter(const Match& match, CpuKey key) {
+void CpuPlayer::expectAfter(const Match& match, PlayKey key) {
     Match after = match;
     MatchEvents events;
-    applyKey(after, key, events);
+    playKey(after, key, events);
     std::memcpy(expected_, after.cells, sizeof expected_);
     expectedCursor_ = after.cursor;
 }
 
-std::optional<CpuKey> CpuPlayer::next(const Match& match, long long nowMs) {
+std::optional<PlayKey> CpuPlayer::next(const Match& match, long long nowMs) {
     if (match.result != MatchResult::None || match.clearTimer > 0 || match.falling > 0) {
         // Nothing to do until the well is at rest again, which it then looks at afresh.
         expectedCursor_ = -1;
@@ -75,15 +75,15 @@ std::optional<CpuKey> CpuPlayer::next(const Match& match, long long nowMs) {
         planned_ = true;
         ++searches_;
     }
-    std::optional<CpuKey> key = keyFor(plan_, match.cursor);
+    std::optional<PlayKey> key = keyFor(plan_, match.cursor);
     if (!key) {
         return std::nullopt;
     }
     if (static_cast<int>(random_() % 1000) < strength_.slipsPerThousand) {
         // A slip: another play key than the planned one, and a fresh look at the well after it.
-        key = static_cast<CpuKey>(random_() % 4);
+        key = static_cast<PlayKey>(random_() % 4);
         planned_ = false;
-    } else if (*key == CpuKey::Left || *key == CpuKey::Right) {
+    } else if (*key == PlayKey::Left || *key == PlayKey::Right) {
         plan_.turns += plan_.turns < 0 ? 1 : -1;
         planned_ = plan_.turns != 0;
     }

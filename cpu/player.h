@@ -2,7 +2,6 @@
 // key to release next, at the pace and with the slips of its strength.
 #pragma once
 
-#include "cpu/keys.h"
 #include "cpu/search.h"
 #include "rules/match.h"
 
@@ -29,14 +28,14 @@ class CpuPlayer {
     // The key to release now, if any, for the match as it stands at the time nowMs (any clock
     // that counts milliseconds). Nothing while the well falls or clears, until its reaction to
     // a change has passed, or faster than its pace allows.
-    std::optional<CpuKey> next(const Match& match, long long nowMs);
+    std::optional<PlayKey> next(const Match& match, long long nowMs);
     // How many times it has searched, and how many keys it has released.
     long long searches() const { return searches_; }
     long long keys() const { return keys_; }
 
   private:
     bool sameWell(const Match& match) const;
-    void expectAfter(const Match& match, CpuKey key);
+    void expectAfter(const Match& match, PlayKey key);
 
     const Strength& strength_;
     std::mt19937 random_;

@@ -1,8 +1,6 @@
 // Moves tried on copies of a match with the real rules, scored, and the best one chosen.
 #include "cpu/search.h"
 
-#include "cpu/keys.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -59,8 +57,8 @@ void settle(Outcome& outcome, MatchEvents& events) {
     }
 }
 
-void press(Outcome& outcome, CpuKey key, MatchEvents& events) {
-    applyKey(outcome.after, key, events);
+void press(Outcome& outcome, PlayKey key, MatchEvents& events) {
+    playKey(outcome.after, key, events);
     count(events, outcome);
     events.clear();
     settle(outcome, events);
@@ -142,7 +140,7 @@ Outcome playMove(const Match& from, const CpuMove& move) {
     case CpuMove::Kind::Rotate: {
         outcome.keys = std::abs(m.cursor - move.row) + std::abs(move.turns);
         m.cursor = move.row;
-        CpuKey key = move.turns < 0 ? CpuKey::Left : CpuKey::Right;
+        PlayKey key = move.turns < 0 ? PlayKey::Left : PlayKey::Right;
         // A clear ends the move: the turns after it are a move of their own, on a new well.
         for (int t = 0;
              t < std::abs(move.turns) && m.result == MatchResult::None && outcome.links == 0; ++t) {
@@ -153,7 +151,7 @@ Outcome playMove(const Match& from, const CpuMove& move) {
     case CpuMove::Kind::Raise:
         outcome.keys = m.cursor + 1;
         m.cursor = 0;
-        press(outcome, CpuKey::Down, events);
+        press(outcome, PlayKey::Down, events);
         break;
     }
     // The quiet tick after the last fall ends the chain, so that the next move starts afresh.

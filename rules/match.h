@@ -75,7 +75,14 @@ int nextRandom(Match& match);
 double randomFraction(Match& match);
 int randomColour(Match& match);
 
+// The keys that act in play.
+enum class PlayKey : std::int32_t { Up, Down, Left, Right };
+
 // Moves, gravity and rising.
+// What a release of the key does in play: Left and Right rotate the cursor's row and start the
+// fall, Up and Down move the cursor, and Down on the bottom row raises the well instead, which
+// carries the cursor up to row 1.
+void playKey(Match& match, PlayKey key, MatchEvents& events);
 void rotateRowLeft(Match& match, int row);
 void rotateRowRight(Match& match, int row);
 void gravityStep(Match& match, MatchEvents& events);

@@ -1,4 +1,4 @@
-// The player's row rotations, gravity and the rise of the well by one row.
+// The play keys, the player's row rotations, gravity and the rise of the well by one row.
 #include "rules/match.h"
 
 namespace {
@@ -84,5 +84,29 @@ void riseOneRow(Match& match, MatchEvents& events) {
         match.clearTimer = 0;
         match.result = MatchResult::GameOver;
         events.push_back({MatchEventKind::ToppedOut, match.score, match.chain, {}});
+    }
+}
+
+void playKey(Match& match, PlayKey key, MatchEvents& events) {
+    switch (key) {
+    case PlayKey::Left:
+        rotateRowLeft(match, match.cursor);
+        gravityStep(match, events);
+        break;
+    case PlayKey::Right:
+        rotateRowRight(match, match.cursor);
+        gravityStep(match, events);
+        break;
+    case PlayKey::Up:
+        match.cursor = match.cursor + 1 > TopWellRow ? TopWellRow : match.cursor + 1;
+        break;
+    case PlayKey::Down:
+        if (match.cursor - 1 < 0) {
+            match.cursor = 0;
+            riseOneRow(match, events);
+        } else {
+            match.cursor = match.cursor - 1;
+        }
+        break;
     }
 }

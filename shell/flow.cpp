@@ -76,30 +76,26 @@ void onLevelSelectKey(unsigned virtualKey) {
 }
 
 void onPlayingKey(unsigned virtualKey) {
+    PlayKey key = PlayKey::Up;
     switch (virtualKey) {
     case VK_LEFT:
-        rotateRowLeft(game.match, game.match.cursor);
-        gravityStep();
+        key = PlayKey::Left;
         break;
     case VK_RIGHT:
-        rotateRowRight(game.match, game.match.cursor);
-        gravityStep();
+        key = PlayKey::Right;
         break;
     case VK_UP:
-        game.match.cursor = game.match.cursor + 1 > TopWellRow ? TopWellRow : game.match.cursor + 1;
+        key = PlayKey::Up;
         break;
     case VK_DOWN:
-        // Down on the bottom row raises the well instead, which carries the cursor up to row 1.
-        if (game.match.cursor - 1 < 0) {
-            game.match.cursor = 0;
-            riseOneRow();
-        } else {
-            game.match.cursor = game.match.cursor - 1;
-        }
+        key = PlayKey::Down;
         break;
     default:
-        break;
+        return;
     }
+    MatchEvents events;
+    playKey(game.match, key, events);
+    forwardMatchEvents(events);
 }
 
 void onWaitingKey(unsigned virtualKey) {

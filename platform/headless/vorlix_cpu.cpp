@@ -179,15 +179,15 @@ bool reportBoxes(std::size_t* reported) {
     return any;
 }
 
-unsigned virtualKey(CpuKey key) {
+unsigned virtualKey(PlayKey key) {
     switch (key) {
-    case CpuKey::Up:
+    case PlayKey::Up:
         return VK_UP;
-    case CpuKey::Down:
+    case PlayKey::Down:
         return VK_DOWN;
-    case CpuKey::Left:
+    case PlayKey::Left:
         return VK_LEFT;
-    case CpuKey::Right:
+    case PlayKey::Right:
         return VK_RIGHT;
     }
     return VK_UP;
@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
             }
             break;
         case Playing:
-            if (std::optional<CpuKey> key = player.next(game.match, now)) {
+            if (std::optional<PlayKey> key = player.next(game.match, now)) {
                 headlessKey(virtualKey(*key));
             }
             break;

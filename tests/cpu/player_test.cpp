@@ -29,7 +29,7 @@ DuelPlayer watched(const std::shared_ptr<CpuPlayer>& player, Watch& watch) {
         if (changed && nowMs - watch.lastKeyAt > 50) {
             watch.changedAt = nowMs;
         }
-        std::optional<CpuKey> key = player->next(match, nowMs);
+        std::optional<PlayKey> key = player->next(match, nowMs);
         if (key) {
             ++watch.keys;
             watch.shortestGap = std::min(watch.shortestGap, nowMs - watch.lastKeyAt);
