@@ -223,7 +223,12 @@ int main(int argc, char** argv) {
     // Whoever started it may stop reading what it prints; the games go on.
     signal(SIGPIPE, SIG_IGN);
     if (options.server && options.port == "0") {
-        options.port = std::to_string(freeLoopbackPort());
+        int port = freeLoopbackPort();
+        if (port == 0) {
+            std::fprintf(stderr, "vorlix-cpu: no free port on the loopback address\n");
+            return 1;
+        }
+        options.port = std::to_string(port);
     }
     const std::uint32_t seed =
         static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs());
