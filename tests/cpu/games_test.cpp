@@ -241,6 +241,17 @@ TEST(CpuGames, AServerWhosePlayerLeavesWaitsForTheNext) {
     expectOneWinner(cpuResults[0], peerResults[0]);
 }
 
+TEST(CpuGames, AClientWhoseServerLeavesSaysSoAndEndsWithStatusOne) {
+    const std::string port = std::to_string(freePort());
+    Process server = spawn(VORLIX_PEER_PROGRAM, {"server", port, "4", "30", "--quit-after", "20"});
+    usleep(300000); // the peer's server opens within its first tick
+    Process cpu = spawn(VORLIX_CPU_PROGRAM, {"--connect", "127.0.0.1:" + port, "--level", "4"});
+    runToEnd({&server, &cpu}, 30000);
+    EXPECT_EQ(cpu.exitCode, 1);
+    EXPECT_EQ(cpu.err(), "vorlix-cpu: the connection closed\n");
+    EXPECT_TRUE(valuesOf(cpu.out(), "result").empty()) << "the game had no end";
+}
+
 TEST(CpuProgram, FaultsEndItWithTheirStatusAndSayWhy) {
     std::uint16_t refusing = 0;
     RawSocket refuser = rawRefusingPort(&refusing);
