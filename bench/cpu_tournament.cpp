@@ -33,6 +33,8 @@ struct Tally {
     long long chains[2] = {0, 0};
     int longest[2] = {0, 0};
     long long keys[2] = {0, 0};
+    long long keyedLinks[2] = {0, 0};
+    long long keyedChains[2] = {0, 0};
     long long ticks = 0;
 };
 
@@ -70,6 +72,10 @@ void playGame(const Pairing& pairing, int g, Tally& tally) {
             tally.longest[slot] = std::max(tally.longest[slot], links);
         }
         tally.chains[slot] += static_cast<long long>(sides[i].chains.size());
+        for (int links : sides[i].keyedChains) {
+            tally.keyedLinks[slot] += links;
+        }
+        tally.keyedChains[slot] += static_cast<long long>(sides[i].keyedChains.size());
         tally.keys[slot] += sides[i].keys;
     }
     tally.undecided += result.winner < 0 ? 1 : 0;
@@ -112,9 +118,11 @@ int main(int argc, char** argv) {
         worker.join();
     }
 
-    std::printf("%-6s %-8s %-8s %5s %9s %9s %5s %11s %11s %9s %9s %10s %10s\n", "level", "A", "B",
-                "games", "A wins", "B wins", "none", "A avg chain", "B avg chain", "A longest",
-                "B longest", "A keys/s", "B keys/s");
+    // Chains: the average and longest links of every chain, and the average links of those the
+    // side's own keys set off (the rest come from rises, forced or timed).
+    std::printf("%-10s %-6s %-6s %5s %6s %6s %4s | %6s %6s %6s %6s %6s %6s | %6s %6s\n", "level",
+                "A", "B", "games", "A wins", "B wins", "none", "A avg", "B avg", "A long", "B long",
+                "A keys", "B keys", "A k/s", "B k/s");
     for (std::size_t p = 0; p < pairings.size(); ++p) {
         Tally sum;
         for (int g = 0; g < games; ++g) {
@@ -125,6 +133,8 @@ int main(int argc, char** argv) {
                 sum.chains[i] += t.chains[i];
                 sum.longest[i] = std::max(sum.longest[i], t.longest[i]);
                 sum.keys[i] += t.keys[i];
+                sum.keyedLinks[i] += t.keyedLinks[i];
+                sum.keyedChains[i] += t.keyedChains[i];
             }
             sum.undecided += t.undecided;
             sum.ticks += t.ticks;
@@ -133,11 +143,18 @@ int main(int argc, char** argv) {
         auto average = [&](int i) {
             return sum.chains[i] > 0 ? static_cast<double>(sum.links[i]) / sum.chains[i] : 0.0;
         };
-        std::printf("%-6s %-8s %-8s %5d %8.0f%% %8.0f%% %5d %11.2f %11.2f %9d %9d %10.2f %10.2f\n",
+        auto keyed = [&](int i) {
+            return sum.keyedChains[i] > 0
+                       ? static_cast<double>(sum.keyedLinks[i]) / sum.keyedChains[i]
+                       : 0.0;
+        };
+        std::printf("%-10s %-6s %-6s %5d %5.0f%% %5.0f%% %4d | %6.2f %6.2f %6d %6d %6.2f %6.2f | "
+                    "%6.2f %6.2f\n",
                     LevelTable[pairings[p].level].name, nameOf(pairings[p].a),
                     nameOf(pairings[p].b), games, 100.0 * sum.wins[0] / games,
                     100.0 * sum.wins[1] / games, sum.undecided, average(0), average(1),
-                    sum.longest[0], sum.longest[1], sum.keys[0] / seconds, sum.keys[1] / seconds);
+                    sum.longest[0], sum.longest[1], keyed(0), keyed(1), sum.keys[0] / seconds,
+                    sum.keys[1] / seconds);
     }
     return 0;
 }

@@ -18,7 +18,8 @@ struct Wire {
 struct Table {
     DuelSide& side;
     Wire& out;
-    int links = 0; // of the chain under way
+    int links = 0;      // of the chain under way
+    bool keyed = false; // whether a key of the player set it off
 
     void send(const Message& message) {
         std::uint8_t buffer[MaxMessageBytes];
@@ -33,11 +34,15 @@ struct Table {
     void endChain() {
         if (links > 0) {
             side.chains.push_back(links);
+            if (keyed) {
+                side.keyedChains.push_back(links);
+            }
         }
         links = 0;
+        keyed = false;
     }
     // What the versus game makes of the match's events.
-    void forward(MatchEvents& events) {
+    void forward(MatchEvents& events, bool fromKey = false) {
         for (const MatchEvent& event : events) {
             switch (event.kind) {
             case MatchEventKind::HeightsReported:
@@ -47,6 +52,7 @@ struct Table {
             case MatchEventKind::ClearBegan:
                 if (event.chain == 2) {
                     endChain();
+                    keyed = fromKey;
                 }
                 if (event.chain >= 2) {
                     links = std::bit_width(static_cast<std::uint32_t>(event.chain)) - 1;
@@ -121,6 +127,7 @@ DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit) {
         side.keys = 0;
         side.forcedRisesTaken = 0;
         side.chains.clear();
+        side.keyedChains.clear();
     }
     MatchEvents events;
     DuelResult result;
@@ -140,7 +147,7 @@ DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit) {
             if (key && match.clearTimer == 0) {
                 playKey(match, *key, events);
                 ++table.side.keys;
-                table.forward(events);
+                table.forward(events, true);
             }
             gameTick(match, events);
             if (match.chain == 1) {

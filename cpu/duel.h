@@ -36,7 +36,8 @@ struct DuelSide {
     MatchResult result = MatchResult::None;
     long long keys = 0;
     long long forcedRisesTaken = 0;
-    std::vector<int> chains; // links of every chain, in order
+    std::vector<int> chains;      // links of every chain, in order
+    std::vector<int> keyedChains; // links of the chains its own keys set off
 };
 
 struct DuelResult {
