@@ -33,11 +33,11 @@ struct LinkToRawPeer {
         std::uint16_t port = 0;
         listener = rawListen(&port);
         headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
         peer = rawAccept(listener, 2000);
         copy = game.peerSocket;
         ready = peer.fd >= 0 && pumpUntil([] { return logHas("message: socket connected"); }, 2000);
-        game.screen = Playing;
+        game.screen = Screen::Playing;
     }
     void close() {
         closeClient();
@@ -111,11 +111,11 @@ BENCHMARK(BM_LoopbackBaseline)->Arg(1008)->Arg(7)->ArgName("piece");
 [[noreturn]] void runFinishedServer(std::uint16_t port) {
     headlessStart();
     headlessAnswerDialog({IDOK, std::to_string(port), ""});
-    headlessKey(VK_F2);
+    headlessKey(Key::F2);
     const long long end = monotonicMs() + 60000;
     pumpUntil([] { return game.peerAccepted == 1; }, 10000);
-    game.screen = Finished;
-    while (game.mode == Server && monotonicMs() < end) {
+    game.screen = Screen::Finished;
+    while (game.mode == PlayMode::Server && monotonicMs() < end) {
         headlessPump(100);
     }
     std::_Exit(0);
@@ -131,10 +131,10 @@ void BM_RoundTripBetweenCopies(benchmark::State& state) {
     headlessStart();
     bool connected = false;
     for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
-        game.screen = Title;
+        game.screen = Screen::Title;
         headlessClearMessageBoxes();
         headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
         connected = pumpUntil([] { return logHas("message: socket connected"); }, 100) &&
                     game.clientSocket != INVALID_SOCKET;
     }
@@ -143,14 +143,14 @@ void BM_RoundTripBetweenCopies(benchmark::State& state) {
         if (!connected) {
             break;
         }
-        game.screen = Playing;
+        game.screen = Screen::Playing;
         reportHeights(game.peerSocket);
         int waiting = 0;
         while (waiting < 16 && waitReadable(fd, 1000)) {
             ioctl(fd, FIONREAD, &waiting);
         }
         receiveMessage(game.peerSocket);
-        if (game.screen != Finished) {
+        if (game.screen != Screen::Finished) {
             state.SkipWithError("no answer from the other copy");
             break;
         }

@@ -47,10 +47,10 @@ template <typename Body> void measure(benchmark::State& state, Body body) {
 // A game at "NORMAL" with the well half full, so every frame draws many blocks.
 void startBusyGame() {
     headlessStart(12345);
-    game.screen = LevelSelect;
-    game.mode = Single;
+    game.screen = Screen::LevelSelect;
+    game.mode = PlayMode::Single;
     game.match.cursor = 2;
-    headlessKeyUp(VK_SPACE);
+    headlessKeyUp(Key::Space);
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < 6; ++r) {
             game.match.cells[c][r] = 1 + (c + r) % 4;
@@ -65,7 +65,7 @@ void BM_TimerMessage(benchmark::State& state) {
         headlessTick();
         benchmark::DoNotOptimize(headlessPixel(60, 280));
     });
-    if (game.screen != Playing) {
+    if (game.screen != Screen::Playing) {
         state.SkipWithError("the game moved on");
     }
     headlessReset();
@@ -78,11 +78,11 @@ void BM_KeyReleaseWithRepaint(benchmark::State& state) {
     bool up = true;
     measure(state, [&up] {
         // Up and Down in turn keep the cursor between rows 5 and 6, so the game never changes.
-        headlessKeyUp(up ? VK_UP : VK_DOWN);
+        headlessKeyUp(up ? Key::Up : Key::Down);
         up = !up;
         benchmark::DoNotOptimize(headlessPixel(60, 280));
     });
-    if (game.screen != Playing || game.match.cursor < 5 || game.match.cursor > 6) {
+    if (game.screen != Screen::Playing || game.match.cursor < 5 || game.match.cursor > 6) {
         state.SkipWithError("the game moved on");
     }
     headlessReset();

@@ -50,8 +50,8 @@ BENCHMARK(FillAndCopy);
 // A full well in the middle of a clear with two-line popups on every group, a versus caption,
 // the height outline and a full log.
 void setUpBusiestFrame() {
-    game.screen = Playing;
-    game.mode = Server;
+    game.screen = Screen::Playing;
+    game.mode = PlayMode::Server;
     game.match.level = 4;
     game.opponentLevel = 3;
     game.match.score = 2147483647;

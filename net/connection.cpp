@@ -67,7 +67,7 @@ void abandonConnectAttempt() {
 // under way, as the return to level selection does.
 void enterLevelSelect(SocketHandle connection) {
     game.peerSocket = connection;
-    game.screen = LevelSelect;
+    game.screen = Screen::LevelSelect;
     // Mended fault: a clear animation left running here kept every key dropped for good.
     game.match.clearTimer = 0;
 }
@@ -158,7 +158,7 @@ int onServerSocketEvent(SocketHandle socket, std::intptr_t lParam) {
     case FD_CLOSE:
         logEvent("message : client closed");
         stopServer();
-        game.mode = Single;
+        game.mode = PlayMode::Single;
         break;
     default:
         break;
@@ -286,14 +286,14 @@ int onClientSocketEvent(SocketHandle socket, std::intptr_t lParam) {
             showErrorCode("connect ERROR %d", error);
             abandonConnectAttempt();
             logEvent("error4");
-            game.screen = Title;
+            game.screen = Screen::Title;
         }
         break;
     }
     case FD_CLOSE:
         logEvent("message : socket closed");
         closeClient();
-        game.mode = Single;
+        game.mode = PlayMode::Single;
         break;
     default:
         break;

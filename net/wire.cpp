@@ -62,9 +62,9 @@ void handleMessage(const Message& message) {
     case MessageKind::LevelChosen:
         game.opponentLevel = message.value;
         logEvent("level receive");
-        if (game.screen == WaitingForOpponent) {
+        if (game.screen == Screen::WaitingForOpponent) {
             startGame();
-            game.screen = Playing;
+            game.screen = Screen::Playing;
         }
         break;
     case MessageKind::ScoreReport:
@@ -77,7 +77,7 @@ void handleMessage(const Message& message) {
         // The game's own behaviour: neither the screen nor the result is looked at first.
         game.match.clearTimer = 0;
         game.opponentScore = message.value;
-        game.screen = Finished;
+        game.screen = Screen::Finished;
         game.match.result = MatchResult::YouWin;
         sendScoreReport(game.peerSocket);
         break;
@@ -88,7 +88,7 @@ void handleMessage(const Message& message) {
         for (int c = 0; c < WellColumns; ++c) {
             game.opponentHeights[c] = keptToWell(message.heights[c]);
         }
-        if (game.screen == Finished) {
+        if (game.screen == Screen::Finished) {
             sendLost(game.peerSocket);
         }
         break;
@@ -112,7 +112,7 @@ void reportHeights(SocketHandle socket) {
 
 void reportHeightsOf(SocketHandle socket, const std::array<std::int32_t, HeightFields>& heights,
                      std::int32_t score, std::int32_t chain) {
-    if (game.mode == Single) {
+    if (game.mode == PlayMode::Single) {
         for (int c = 0; c < WellColumns; ++c) {
             game.opponentHeights[c] = heights[c];
         }
@@ -127,14 +127,14 @@ void sendScoreReport(SocketHandle socket) {
 }
 
 void sendScoreReportOf(SocketHandle socket, std::int32_t score, std::int32_t chain) {
-    if (game.mode == Single) {
+    if (game.mode == PlayMode::Single) {
         return;
     }
     sendMessage(socket, scoreReportMessage(score, chain));
 }
 
 void sendLost(SocketHandle socket) {
-    if (game.mode == Single) {
+    if (game.mode == PlayMode::Single) {
         return;
     }
     sendMessage(socket, lostMessage(game.match.score));
@@ -143,7 +143,7 @@ void sendLost(SocketHandle socket) {
 }
 
 void sendBackToSelect(SocketHandle socket) {
-    if (game.mode == Single) {
+    if (game.mode == PlayMode::Single) {
         return;
     }
     sendMessage(socket, backToSelectMessage(game.match.score));
@@ -153,10 +153,10 @@ void sendBackToSelect(SocketHandle socket) {
 void sendLevelChosen() {
     sendMessage(game.peerSocket, levelChosenMessage(game.match.level));
     if (game.opponentLevel < 0) {
-        game.screen = WaitingForOpponent;
+        game.screen = Screen::WaitingForOpponent;
     } else {
         startGame();
-        game.screen = Playing;
+        game.screen = Screen::Playing;
     }
 }
 

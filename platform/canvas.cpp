@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 
 #include "platform/font.h"
+#include "shell/shift_jis.h"
 
 #include <algorithm>
 #include <bit>

@@ -19,11 +19,6 @@ extern const int fullWidthGlyphCount;
 extern const std::uint16_t fullWidthCodes[];
 extern const std::uint16_t fullWidthGlyphs[][GlyphRows];
 
-// Shift-JIS lead bytes open a double-byte character.
-inline bool isShiftJisLeadByte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 // The rows of a single-byte character's glyph, or null when the font has none.
 const std::uint16_t* halfWidthGlyph(unsigned char byte);
 // The rows of a double-byte character's glyph (lead byte * 256 + trail byte), or null.

@@ -3,30 +3,12 @@
 
 #include "platform/canvas.h"
 #include "shell/game_state.h"
+#include "shell/shift_jis.h"
 
 #include <cstring>
 
 enum : int { KeptLines = 13, LineSpacing = 20 };
 static const std::uint32_t LogGrey = 0x808080;
-
-// Shift-JIS lead bytes open a double-byte character.
-static bool isLeadByte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
-// How many bytes of text fit in room bytes without splitting a double-byte character.
-static std::size_t fittingBytes(const char* text, std::size_t room) {
-    std::size_t used = 0;
-    while (text[used] != '\0') {
-        std::size_t width =
-            isLeadByte(static_cast<unsigned char>(text[used])) && text[used + 1] ? 2 : 1;
-        if (used + width > room) {
-            break;
-        }
-        used += width;
-    }
-    return used;
-}
 
 void logEvent(const char* text) {
     char* log = game.logText;
@@ -43,13 +25,12 @@ void logEvent(const char* text) {
         }
     }
 
-    // Mended fault: a text longer than the room left ran past the end of the buffer. It is cut
-    // to what fits beside its line feed and the terminator; with no room even for the line feed
-    // the text is left out.
+    // A text longer than the room left is cut to what fits beside its line feed and the
+    // terminator, at a character boundary; with no room even for the line feed it is left out.
     if (length + 2 > LogTextSize) {
         return;
     }
-    std::size_t count = fittingBytes(text, LogTextSize - 2 - length);
+    std::size_t count = fittingShiftJisBytes(text, LogTextSize - 2 - length);
     std::memcpy(log + length, text, count);
     length += count;
     log[length] = '\n';

@@ -4,7 +4,6 @@
 
 #include "net/connection.h"
 #include "net/wire.h"
-#include "platform/types.h"
 #include "rules/match.h"
 #include "shell/event_log.h"
 #include "shell/game_state.h"
@@ -14,28 +13,28 @@ namespace {
 enum : int { LastLevel = LevelCount - 1 };
 
 void chooseServer() {
-    game.mode = Server;
+    game.mode = PlayMode::Server;
     game.opponentLevel = -1;
     openServerDialog();
 }
 
 void chooseClient() {
-    game.mode = Client;
+    game.mode = PlayMode::Client;
     game.opponentLevel = -1;
     openClientDialog();
 }
 
-void onTitleKey(unsigned virtualKey) {
+void onTitleKey(Key key) {
     // The game's own behaviour: the F-keys act in any mode and leave a listening server or an
     // open client socket as they are.
-    switch (virtualKey) {
-    case VK_F1:
+    switch (key) {
+    case Key::F1:
         startSinglePlay();
         break;
-    case VK_F2:
+    case Key::F2:
         chooseServer();
         break;
-    case VK_F3:
+    case Key::F3:
         chooseClient();
         break;
     default:
@@ -43,31 +42,31 @@ void onTitleKey(unsigned virtualKey) {
     }
 }
 
-void onLevelSelectKey(unsigned virtualKey) {
-    switch (virtualKey) {
-    case VK_ESCAPE:
-        if (game.mode == Client) {
+void onLevelSelectKey(Key key) {
+    switch (key) {
+    case Key::Escape:
+        if (game.mode == PlayMode::Client) {
             closeClient();
-        } else if (game.mode == Server) {
+        } else if (game.mode == PlayMode::Server) {
             stopServer();
         }
-        game.screen = Title;
+        game.screen = Screen::Title;
         break;
-    case VK_SPACE:
+    case Key::Space:
         game.match.level = game.match.cursor;
-        if (game.mode == Single) {
+        if (game.mode == PlayMode::Single) {
             startGame();
-            game.screen = Playing;
+            game.screen = Screen::Playing;
         } else {
             sendLevelChosen();
         }
         break;
-    case VK_UP:
+    case Key::Up:
         // The game's own behaviour: a cursor left above the last level by a connection counts
         // down from where it is.
         game.match.cursor = game.match.cursor - 1 < 0 ? LastLevel : game.match.cursor - 1;
         break;
-    case VK_DOWN:
+    case Key::Down:
         game.match.cursor = game.match.cursor + 1 > LastLevel ? 0 : game.match.cursor + 1;
         break;
     default:
@@ -75,20 +74,20 @@ void onLevelSelectKey(unsigned virtualKey) {
     }
 }
 
-void onPlayingKey(unsigned virtualKey) {
-    switch (virtualKey) {
-    case VK_LEFT:
+void onPlayingKey(Key key) {
+    switch (key) {
+    case Key::Left:
         rotateRowLeft(game.match, game.match.cursor);
         gravityStep();
         break;
-    case VK_RIGHT:
+    case Key::Right:
         rotateRowRight(game.match, game.match.cursor);
         gravityStep();
         break;
-    case VK_UP:
+    case Key::Up:
         game.match.cursor = game.match.cursor + 1 > TopWellRow ? TopWellRow : game.match.cursor + 1;
         break;
-    case VK_DOWN:
+    case Key::Down:
         // Down on the bottom row raises the well instead, which carries the cursor up to row 1.
         if (game.match.cursor - 1 < 0) {
             game.match.cursor = 0;
@@ -102,19 +101,19 @@ void onPlayingKey(unsigned virtualKey) {
     }
 }
 
-void onWaitingKey(unsigned virtualKey) {
-    // Mended: once the connection had gone, this screen had no key and no menu command that led
-    // away from it; Esc now goes back to the title, which the screen tells the player.
-    if (virtualKey == VK_ESCAPE && game.mode == Single) {
-        game.screen = Title;
+void onWaitingKey(Key key) {
+    // Once the connection has gone (the mode is back to single play), Esc leads back to the
+    // title, and the screen says so; otherwise nothing would lead away from it.
+    if (key == Key::Escape && game.mode == PlayMode::Single) {
+        game.screen = Screen::Title;
     }
 }
 
-void onFinishedKey(unsigned virtualKey) {
-    if (virtualKey != VK_RETURN) {
+void onFinishedKey(Key key) {
+    if (key != Key::Enter) {
         return;
     }
-    if (game.mode != Single) {
+    if (game.mode != PlayMode::Single) {
         sendBackToSelect(game.peerSocket);
     }
     returnToLevelSelect();
@@ -122,29 +121,26 @@ void onFinishedKey(unsigned virtualKey) {
 
 } // namespace
 
-void onKeyUp(unsigned virtualKey, int isKeyDown) {
-    if (isKeyDown) {
-        return;
-    }
+void onKeyUp(Key key) {
     // A release during the clear animation is dropped, on every screen, not kept for later.
     if (game.match.clearTimer > 0) {
         return;
     }
     switch (game.screen) {
-    case Title:
-        onTitleKey(virtualKey);
+    case Screen::Title:
+        onTitleKey(key);
         break;
-    case LevelSelect:
-        onLevelSelectKey(virtualKey);
+    case Screen::LevelSelect:
+        onLevelSelectKey(key);
         break;
-    case Playing:
-        onPlayingKey(virtualKey);
+    case Screen::Playing:
+        onPlayingKey(key);
         break;
-    case WaitingForOpponent:
-        onWaitingKey(virtualKey);
+    case Screen::WaitingForOpponent:
+        onWaitingKey(key);
         break;
-    case Finished:
-        onFinishedKey(virtualKey);
+    case Screen::Finished:
+        onFinishedKey(key);
         break;
     default:
         break;
@@ -153,48 +149,48 @@ void onKeyUp(unsigned virtualKey, int isKeyDown) {
 
 void startSinglePlay() {
     game.match.cursor = 2; // "NORMAL"
-    game.screen = LevelSelect;
-    game.mode = Single;
+    game.screen = Screen::LevelSelect;
+    game.mode = PlayMode::Single;
 }
 
 void returnToLevelSelect() {
-    game.screen = LevelSelect;
+    game.screen = Screen::LevelSelect;
     game.match.cursor = game.match.level;
     game.opponentLevel = -1;
-    // Mended: leaving a game in the middle of a clear animation left clearTimer running with no
-    // tick to end it, and every key was dropped from then on; it ends here as at a top-out.
+    // A clear animation under way ends here as at a top-out: no tick would end it off the
+    // playing screen, and every key would be dropped.
     game.match.clearTimer = 0;
     clearLog();
 }
 
-void runFlowCommand(unsigned commandId) {
-    switch (commandId) {
-    case IDM_SINGLE:
-        if (game.mode == None) {
+void runFlowCommand(Command command) {
+    switch (command) {
+    case Command::Single:
+        if (game.mode == PlayMode::None) {
             logEvent("single play");
             startSinglePlay();
         }
         break;
-    case IDM_WAIT:
-        if (game.mode == None) {
+    case Command::Wait:
+        if (game.mode == PlayMode::None) {
             chooseServer();
         }
         break;
-    case IDM_END_WAIT:
-        if (game.mode == Server) {
+    case Command::EndWait:
+        if (game.mode == PlayMode::Server) {
             stopServer();
-            game.mode = Single;
+            game.mode = PlayMode::Single;
         }
         break;
-    case IDM_CONNECT:
-        if (game.mode == None) {
+    case Command::Connect:
+        if (game.mode == PlayMode::None) {
             chooseClient();
         }
         break;
-    case IDM_DISCONNECT:
-        if (game.mode == Client) {
+    case Command::Disconnect:
+        if (game.mode == PlayMode::Client) {
             closeClient();
-            game.mode = Single;
+            game.mode = PlayMode::Single;
         }
         break;
     default:

@@ -26,7 +26,7 @@ void forwardMatchEvents(const MatchEvents& events) {
             sendScoreReportOf(game.peerSocket, event.score, event.chain);
             break;
         case MatchEventKind::ToppedOut:
-            game.screen = Finished;
+            game.screen = Screen::Finished;
             sendLost(game.peerSocket);
             break;
         }
@@ -61,7 +61,7 @@ void findMatches() {
 }
 
 void gameTick() {
-    if (game.screen != Playing) {
+    if (game.screen != Screen::Playing) {
         return;
     }
     MatchEvents events;

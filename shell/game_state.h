@@ -10,7 +10,7 @@ struct Canvas;
 struct Bitmap;
 struct Font;
 
-enum Screen : std::int32_t {
+enum class Screen : std::int32_t {
     Title = 0,
     LevelSelect = 1,
     Playing = 2,
@@ -18,14 +18,15 @@ enum Screen : std::int32_t {
     Finished = 10,
 };
 
-enum PlayMode : std::int32_t { None = 0, Single = 1, Server = 2, Client = 3 };
+// None until the player first picks a way to play; X11's headers define None, so it is scoped.
+enum class PlayMode : std::int32_t { None = 0, Single = 1, Server = 2, Client = 3 };
 
 enum : int { LogTextSize = 1024, DialogTextSize = 1024 };
 
 struct GameState {
     // The game. Every field is a 32-bit signed integer holding one of the codes above or a count.
-    std::int32_t screen;
-    std::int32_t mode;
+    Screen screen;
+    PlayMode mode;
     std::int32_t opponentLevel;
     std::int32_t opponentScore;
     std::int32_t opponentHeights[WellColumns];

@@ -10,22 +10,15 @@
 #include "shell/game_state.h"
 #include "view/view.h"
 
-#include <climits>
-
 namespace {
 
 enum : unsigned { TimerIdentifier = 1, TickMilliseconds = 50 };
 
-// A key code or command id is the whole message parameter: one too wide for it names nothing.
-unsigned wholeParameter(std::uintptr_t wParam) {
-    return wParam <= UINT_MAX ? static_cast<unsigned>(wParam) : 0;
-}
-
 } // namespace
 
 void onCreate(WindowHandle window) {
-    game.screen = Title;
-    game.mode = None;
+    game.screen = Screen::Title;
+    game.mode = PlayMode::None;
     game.textFont = createTextFont();
     game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
     game.backBufferDC = createMemoryCanvas();
@@ -61,80 +54,44 @@ void onTimer(PaintTarget target) {
     renderFrame(target);
 }
 
-void onKeyDown(WindowHandle, unsigned virtualKey) {
-    onKeyUp(virtualKey, 1);
-}
+// Every key acts on its release; a press, auto-repeated or not, does nothing.
+void onKeyDown(WindowHandle, Key) {}
 
 // The repaint shows a key's effect at once instead of at the next tick.
-void onKeyRelease(WindowHandle window, unsigned virtualKey) {
-    onKeyUp(virtualKey, 0);
+void onKeyRelease(WindowHandle window, Key key) {
+    onKeyUp(key);
     requestRepaint(window);
 }
 
-int onCommand(WindowHandle window, unsigned commandId) {
-    switch (commandId) {
-    case IDM_SINGLE:
-    case IDM_WAIT:
-    case IDM_END_WAIT:
-    case IDM_CONNECT:
-    case IDM_DISCONNECT:
-        runFlowCommand(commandId);
+void onCommand(WindowHandle window, Command command) {
+    switch (command) {
+    case Command::Single:
+    case Command::Wait:
+    case Command::EndWait:
+    case Command::Connect:
+    case Command::Disconnect:
+        runFlowCommand(command);
         requestRepaint(window);
-        return 1;
-    case IDM_ABOUT:
+        break;
+    case Command::About:
         showAboutBox(game.mainWindow);
-        return 1;
-    case IDM_EXIT:
+        break;
+    case Command::Exit:
         destroyWindow(window);
-        return 1;
-    default:
-        return 0;
+        break;
     }
 }
 
-void onSocketNotification(WindowHandle window, unsigned message, std::uintptr_t wParam,
+void onSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
                           std::intptr_t lParam) {
     if (message == ServerSocketEvent) {
-        onServerSocketEvent(wParam, lParam);
+        onServerSocketEvent(socket, lParam);
     } else if (message == ClientSocketEvent) {
-        onClientSocketEvent(wParam, lParam);
+        onClientSocketEvent(socket, lParam);
     } else {
         return;
     }
     requestRepaint(window);
-}
-
-int dispatchWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam,
-                          std::intptr_t lParam, PaintTarget target) {
-    switch (message) {
-    case WM_CREATE:
-        onCreate(window);
-        return 1;
-    case WM_DESTROY:
-        onDestroy(window);
-        return 1;
-    case WM_PAINT:
-        onPaint(target);
-        return 1;
-    case WM_KEYDOWN:
-        onKeyDown(window, wholeParameter(wParam));
-        return 1;
-    case WM_KEYUP:
-        onKeyRelease(window, wholeParameter(wParam));
-        return 1;
-    case WM_COMMAND:
-        return onCommand(window, wholeParameter(wParam));
-    case WM_TIMER:
-        // Every timer message is one tick, whatever its id; the default handling follows.
-        onTimer(target);
-        return 0;
-    case ServerSocketEvent:
-    case ClientSocketEvent:
-        onSocketNotification(window, message, wParam, lParam);
-        return 0;
-    default:
-        return 0;
-    }
 }
 
 void onStarted() {

@@ -3,29 +3,28 @@
 #pragma once
 
 #include "platform/types.h"
+#include "shell/input.h"
 
 #include <cstdint>
 
-// WM_CREATE: the start state, the text font, the 550 x 380 back buffer and the 50 ms timer id 1.
+// The window was created: the start state, the text font, the 550 x 380 back buffer and the
+// 50 ms timer id 1.
 void onCreate(WindowHandle window);
-// WM_DESTROY: releases the drawing resources, stops the timer and asks to quit with code 0.
+// The window is being destroyed: releases the drawing resources, stops the timer and asks to
+// quit with code 0.
 void onDestroy(WindowHandle window);
-// WM_PAINT: one frame into the target, nothing else.
+// A paint: one frame into the target, nothing else.
 void onPaint(PaintTarget target);
-// WM_TIMER: one game tick, then one frame into the target.
+// A timer notification, whatever its id: one game tick, then one frame into the target.
 void onTimer(PaintTarget target);
-// WM_KEYDOWN and WM_KEYUP with the Windows virtual-key code.
-void onKeyDown(WindowHandle window, unsigned virtualKey);
-void onKeyRelease(WindowHandle window, unsigned virtualKey);
-// WM_COMMAND with the command id; returns 1 when handled, 0 when the front end must give it the
-// default handling (any id outside IDM_SINGLE .. IDM_EXIT).
-int onCommand(WindowHandle window, unsigned commandId);
-// ServerSocketEvent and ClientSocketEvent: the socket in wParam, the event in lParam's low word.
-void onSocketNotification(WindowHandle window, unsigned message, std::uintptr_t wParam,
+// A key of the game pressed (which does nothing) or released; keys the game does not use are
+// never handed over.
+void onKeyDown(WindowHandle window, Key key);
+void onKeyRelease(WindowHandle window, Key key);
+// A menu command.
+void onCommand(WindowHandle window, Command command);
+// ServerSocketEvent and ClientSocketEvent: the socket, and the event in lParam's low word.
+void onSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
                           std::intptr_t lParam);
-// The portable window procedure: routes one message to the handlers above. Returns 1 when the
-// message is fully handled, 0 when the front end must also give it the default handling.
-int dispatchWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam,
-                          std::intptr_t lParam, PaintTarget target);
 // Start-up after the window has been shown and painted once: seeds the colours from the tick count.
 void onStarted();

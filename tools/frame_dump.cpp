@@ -65,9 +65,9 @@ void resetGame() {
     game.opponentLevel = -1;
 }
 
-void startPlaying(std::int32_t mode) {
+void startPlaying(PlayMode mode) {
     resetGame();
-    game.screen = Playing;
+    game.screen = Screen::Playing;
     game.mode = mode;
     game.match.level = 2;
     game.match.cursor = 3;
@@ -118,8 +118,9 @@ void dumpAll(Dump& dump) {
 
     for (int cursor = 0; cursor < 5; ++cursor) {
         resetGame();
-        game.screen = LevelSelect;
-        game.mode = cursor % 2 == 0 ? Single : Client;
+        // Level selection in single play, as F1 opens it: every picture says "single mode".
+        game.screen = Screen::LevelSelect;
+        game.mode = PlayMode::Single;
         game.match.cursor = cursor;
         char name[32];
         std::snprintf(name, sizeof name, "level_select_%d", cursor);
@@ -127,13 +128,13 @@ void dumpAll(Dump& dump) {
     }
 
     resetGame();
-    game.screen = WaitingForOpponent;
-    game.mode = Server;
+    game.screen = Screen::WaitingForOpponent;
+    game.mode = PlayMode::Server;
     dump.frame("waiting");
-    game.mode = Single;
+    game.mode = PlayMode::Single;
     dump.frame("waiting_connection_gone");
 
-    startPlaying(Server);
+    startPlaying(PlayMode::Server);
     game.match.score = 1230;
     game.opponentScore = 870;
     game.opponentLevel = 4;
@@ -141,19 +142,19 @@ void dumpAll(Dump& dump) {
     game.match.cells[0][5] = 7; // a value with no colour of its own shows white
     dump.frame("playing_versus");
 
-    startPlaying(Single);
+    startPlaying(PlayMode::Single);
     fillWell(3);
     dump.frame("playing_single");
 
     // One group on the first clear of a chain (a one-line popup) in every phase; two groups on
     // a later link (two-line popups, the first value grey and the second green).
     const struct {
-        std::int32_t mode;
+        PlayMode mode;
         std::int32_t chain;
         int firstTimer;
         int lastTimer;
         int step;
-    } clears[] = {{Single, 2, 1, 8, 1}, {Server, 8, 2, 6, 2}};
+    } clears[] = {{PlayMode::Single, 2, 1, 8, 1}, {PlayMode::Server, 8, 2, 6, 2}};
     for (auto clear : clears) {
         for (int timer = clear.firstTimer; timer <= clear.lastTimer; timer += clear.step) {
             startPlaying(clear.mode);
@@ -170,7 +171,7 @@ void dumpAll(Dump& dump) {
         }
     }
     // A group of ten and a long chain: the wider boxes.
-    startPlaying(Single);
+    startPlaying(PlayMode::Single);
     markGroup(0, 0, 8);
     markGroup(6, 1, 2);
     game.match.marks[7][0] = 1;
@@ -182,17 +183,17 @@ void dumpAll(Dump& dump) {
     dump.frame("clear_chain256");
 
     const struct {
-        std::int32_t mode;
+        PlayMode mode;
         MatchResult result;
         const char* name;
-    } endings[] = {{Single, MatchResult::GameOver, "finished_game_over"},
-                   {Client, MatchResult::YouWin, "finished_you_win"},
-                   {Server, MatchResult::YouLose, "finished_you_lose"}};
+    } endings[] = {{PlayMode::Single, MatchResult::GameOver, "finished_game_over"},
+                   {PlayMode::Client, MatchResult::YouWin, "finished_you_win"},
+                   {PlayMode::Server, MatchResult::YouLose, "finished_you_lose"}};
     for (auto ending : endings) {
         startPlaying(ending.mode);
         fillWell(WellRows - 1);
         game.match.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
-        game.screen = Finished;
+        game.screen = Screen::Finished;
         game.match.result = ending.result;
         game.match.score = 4560;
         game.opponentScore = -20;
@@ -200,7 +201,7 @@ void dumpAll(Dump& dump) {
         dump.frame(ending.name);
     }
 
-    startPlaying(Client);
+    startPlaying(PlayMode::Client);
     fillWell(4);
     const char* lines[] = {"server exit.",
                            "接続中...",
@@ -221,7 +222,7 @@ void dumpAll(Dump& dump) {
         logEvent(line);
     }
     dump.frame("event_log_full");
-    game.screen = Title;
+    game.screen = Screen::Title;
     dump.frame("event_log_on_title");
 }
 

@@ -30,17 +30,17 @@ void renderFrame(PaintTarget target) {
     const Font* previousFont = selectFont(surface, game.textFont);
 
     switch (game.screen) {
-    case Title:
+    case Screen::Title:
         drawTitle(surface);
         break;
-    case LevelSelect:
+    case Screen::LevelSelect:
         drawLevelMenu(surface);
         break;
-    case Playing:
-    case Finished:
+    case Screen::Playing:
+    case Screen::Finished:
         drawWell(surface);
         break;
-    case WaitingForOpponent:
+    case Screen::WaitingForOpponent:
         drawWaitText(surface);
         break;
     default:
@@ -80,7 +80,7 @@ void drawWaitText(Canvas* surface) {
     setTextColour(surface, White);
     drawLiteral(surface, 50, 145, "wait please...");
     // With the connection gone the mode is back to single play, and Esc leads to the title.
-    if (game.mode == Single) {
+    if (game.mode == PlayMode::Single) {
         drawLiteral(surface, 50, 175, "[ESC] to title");
     }
 }
@@ -88,13 +88,13 @@ void drawWaitText(Canvas* surface) {
 void drawModeLabel(Canvas* surface) {
     setTextColour(surface, Grey);
     switch (game.mode) {
-    case Single:
+    case PlayMode::Single:
         drawLiteral(surface, 50, 10, "single mode");
         break;
-    case Server:
+    case PlayMode::Server:
         drawLiteral(surface, 50, 10, "server mode");
         break;
-    case Client:
+    case PlayMode::Client:
         drawLiteral(surface, 50, 10, "client mode");
         break;
     default:
@@ -103,9 +103,9 @@ void drawModeLabel(Canvas* surface) {
 }
 
 int drawNumberRightAligned(Canvas* surface, int x, int y, std::int32_t value) {
-    // Mended fault: a negative value (a peer's score can be one) indexed outside the ten digit
-    // characters. It is now drawn with a leading "-", the most negative value included, and the
-    // sign is counted in the result so that a text placed in front of the number still fits.
+    // A negative value (a peer's score can be one) is drawn with a leading "-", the most
+    // negative value included, and the sign is counted in the result so that a text placed in
+    // front of the number still fits.
     char text[12];
     int end = static_cast<int>(sizeof text);
     std::uint32_t magnitude =

@@ -75,8 +75,7 @@ static void drawPopup(Canvas* surface, int column, int row) {
 static void drawHeightOutline(Canvas* surface) {
     int y[WellColumns];
     for (int i = 0; i < WellColumns; ++i) {
-        // Mended fault: a peer's height outside 0..13 put the outline anywhere, through int
-        // overflow included; heights are now bounded to what the well can show.
+        // A height outside 0..13 (a peer's can be anything) is kept to what the well can show.
         y[i] = 290 - 20 * std::clamp<std::int32_t>(game.opponentHeights[i], 0, MaxShownHeight);
     }
     setPen(surface, Grey);
@@ -109,7 +108,7 @@ static void drawBanner(Canvas* surface) {
 
 void drawWell(Canvas* surface) {
     drawBoardCaption(surface, 242, game.match.score, game.match.level);
-    if (game.mode != Single) {
+    if (game.mode != PlayMode::Single) {
         drawBoardCaption(surface, 484, game.opponentScore, game.opponentLevel);
     }
     drawModeLabel(surface);
@@ -147,7 +146,7 @@ void drawWell(Canvas* surface) {
     drawRectangle(surface, 26, pixelPosition(cursorTop), 266, pixelPosition(cursorTop + 20));
 
     drawHeightOutline(surface);
-    if (game.screen == Finished) {
+    if (game.screen == Screen::Finished) {
         drawBanner(surface);
     }
 }

@@ -4,11 +4,11 @@
 #include "platform/canvas.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/posix/async_sockets.h"
+#include "platform/posix/clock.h"
 #include "shell/main_window.h"
 
 #include <glib-unix.h>
 #include <poll.h>
-#include <time.h>
 
 #include <cstring>
 #include <deque>
@@ -229,11 +229,8 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
 }
 
 std::uint32_t tickCount() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
     // Wraps after 49.7 days, as the system's tick count does.
-    return static_cast<std::uint32_t>(static_cast<unsigned long long>(now.tv_sec) * 1000u +
-                                      static_cast<unsigned long long>(now.tv_nsec) / 1000000u);
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(monotonicMilliseconds()));
 }
 
 void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,

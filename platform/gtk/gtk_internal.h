@@ -2,6 +2,8 @@
 // conversion of the game's Shift-JIS texts at the toolkit's boundary.
 #pragma once
 
+#include "shell/input.h"
+
 #include <gtk/gtk.h>
 
 struct GtkFrontEnd {
@@ -37,4 +39,4 @@ void shiftJisFromUtf8(const char* utf8, char* target, int capacity);
 // The exit code that postQuit was given.
 int frontEndExitCode();
 // Hands a menu command to the shell once the menu has closed, as a posted command would be.
-void postCommand(unsigned commandId);
+void postCommand(Command command);

@@ -3,21 +3,15 @@
 #include "shell/game_state.h"
 #include "shell/main_window.h"
 
-#include <time.h>
+#include "platform/posix/clock.h"
 
 namespace {
-
-long long monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Waits for the first frame to be drawn, the way the window is painted once before the game is
 // seeded; a display that never draws the window does not hold the start up for long.
 void paintOnce() {
-    long long deadline = monotonicMs() + 2000;
-    while (!frontEnd.firstFrameDrawn && !quitRequested() && monotonicMs() < deadline) {
+    long long deadline = monotonicMilliseconds() + 2000;
+    while (!frontEnd.firstFrameDrawn && !quitRequested() && monotonicMilliseconds() < deadline) {
         if (!g_main_context_iteration(nullptr, FALSE)) {
             g_usleep(1000);
         }

@@ -40,8 +40,8 @@ std::deque<DialogAnswer> answers;
 int serverDialogs = 0;
 int clientDialogs = 0;
 
-int send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-    return dispatchWindowMessage(&windowObject, message, wParam, lParam, &paintTargetObject);
+void paint() {
+    onPaint(&paintTargetObject);
 }
 
 } // namespace
@@ -57,12 +57,12 @@ int headlessDeliverPending() {
     while (windowAlive && !queue.empty()) {
         QueuedNotification next = queue.front();
         queue.pop_front();
-        send(next.message, next.socket, next.lParam);
+        onSocketNotification(&windowObject, next.message, next.socket, next.lParam);
         ++delivered;
     }
     if (windowAlive && paintPending) {
         paintPending = false;
-        send(WM_PAINT, 0, 0);
+        paint();
     }
     delivering = false;
     return delivered;
@@ -103,7 +103,7 @@ void destroyWindow(WindowHandle window) {
     if (!windowAlive || window != &windowObject) {
         return;
     }
-    send(WM_DESTROY, 0, 0);
+    onDestroy(&windowObject);
     windowAlive = false;
     queue.clear();
     paintPending = false;
@@ -189,9 +189,9 @@ void headlessStart(std::uint32_t tickCountAtStart) {
     resetToProgramStart();
     startTickCount = tickCountAtStart;
     windowAlive = true;
-    send(WM_CREATE, 0, 0);
+    onCreate(&windowObject);
     game.mainWindow = &windowObject;
-    send(WM_PAINT, 0, 0);
+    paint();
     onStarted();
 }
 
@@ -217,37 +217,35 @@ std::uintptr_t headlessRunningTimer() {
 void headlessTick(int count) {
     for (int i = 0; i < count && windowAlive; ++i) {
         headlessDeliverPending();
-        send(WM_TIMER, runningTimer, 0);
+        onTimer(&paintTargetObject);
     }
     headlessDeliverPending();
 }
 
-void headlessKeyDown(unsigned virtualKey) {
+void headlessKeyDown(Key key) {
     if (windowAlive) {
-        send(WM_KEYDOWN, virtualKey, 0);
+        onKeyDown(&windowObject, key);
         headlessDeliverPending();
     }
 }
 
-void headlessKeyUp(unsigned virtualKey) {
+void headlessKeyUp(Key key) {
     if (windowAlive) {
-        send(WM_KEYUP, virtualKey, 0);
+        onKeyRelease(&windowObject, key);
         headlessDeliverPending();
     }
 }
 
-void headlessKey(unsigned virtualKey) {
-    headlessKeyDown(virtualKey);
-    headlessKeyUp(virtualKey);
+void headlessKey(Key key) {
+    headlessKeyDown(key);
+    headlessKeyUp(key);
 }
 
-int headlessCommand(unsigned commandId) {
-    if (!windowAlive) {
-        return 0;
+void headlessCommand(Command command) {
+    if (windowAlive) {
+        onCommand(&windowObject, command);
+        headlessDeliverPending();
     }
-    int answer = send(WM_COMMAND, commandId, 0);
-    headlessDeliverPending();
-    return answer;
 }
 
 const std::vector<RecordedBox>& headlessMessageBoxes() {

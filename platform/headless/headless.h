@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "shell/input.h"
 
 #include <cstdint>
 #include <string>
@@ -28,11 +29,11 @@ std::uintptr_t headlessRunningTimer();
 // One timer tick: gameTick, then one frame.
 void headlessTick(int count = 1);
 // A key press then its release; or each half alone.
-void headlessKey(unsigned virtualKey);
-void headlessKeyDown(unsigned virtualKey);
-void headlessKeyUp(unsigned virtualKey);
-// A menu command; returns what the shell answered (1 handled, 0 default handling).
-int headlessCommand(unsigned commandId);
+void headlessKey(Key key);
+void headlessKeyDown(Key key);
+void headlessKeyUp(Key key);
+// A menu command.
+void headlessCommand(Command command);
 
 // Waits up to timeoutMs for socket readiness and delivers the notifications it means; returns how
 // many notifications were delivered. headlessPumpUntil pumps until the predicate holds or the

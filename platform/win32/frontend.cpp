@@ -4,6 +4,7 @@
 
 #include "platform/canvas.h"
 #include "platform/frontend.h"
+#include "platform/win32/resource_ids.h"
 #include "shell/game_state.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "platform/types.h"
+#include "platform/win32/input.h"
+#include "platform/win32/resource_ids.h"
 #include "shell/game_state.h"
 #include "shell/main_window.h"
 
@@ -13,31 +15,57 @@ const char WindowName[] = "VORLIX K/8";
 // Caption, system menu, minimize and maximize boxes, and no sizing border.
 const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MainWindowStyle == 0x00CB0000);
+static_assert(ServerSocketEvent == WM_USER + 1 && ClientSocketEvent == WM_USER + 2);
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_CREATE:
+        onCreate(window);
+        return 0;
+    case WM_DESTROY:
+        onDestroy(window);
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC target = BeginPaint(window, &paint);
-        dispatchWindowMessage(window, message, wParam, lParam, target);
+        onPaint(target);
         EndPaint(window, &paint);
         return 0;
     }
     case WM_TIMER: {
         // One tick and one frame straight to the window, then the default handling.
         HDC target = GetDC(window);
-        dispatchWindowMessage(window, message, wParam, lParam, target);
+        onTimer(target);
         ReleaseDC(window, target);
         return DefWindowProcA(window, message, wParam, lParam);
     }
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-        // Keys with Alt held, and F10, belong to the system and never reach the game.
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        // Keys the game does not use are the game's all the same: nothing else handles them.
+        Key key;
+        if (keyOfVirtualKey(wParam, &key)) {
+            if (message == WM_KEYDOWN) {
+                onKeyDown(window, key);
+            } else {
+                onKeyRelease(window, key);
+            }
+        }
+        return 0;
+    }
+    case WM_COMMAND: {
+        Command command;
+        if (!commandOfMenuId(wParam, &command)) {
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+        onCommand(window, command);
+        return 0;
+    }
+    case ServerSocketEvent:
+    case ClientSocketEvent:
+        onSocketNotification(window, message, wParam, lParam);
         return DefWindowProcA(window, message, wParam, lParam);
     default:
-        if (dispatchWindowMessage(window, message, wParam, lParam, nullptr) != 0) {
-            return 0;
-        }
+        // Keys with Alt held, and F10, come as system keys and belong to the system.
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }
@@ -67,8 +95,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     UpdateWindow(window);
     onStarted();
 
-    // Mended fault: a loop that ran while GetMessageA gave anything but 0 spun for ever on its
-    // error result, -1.
+    // GetMessageA gives -1 on an error: the loop ends on it as on WM_QUIT instead of spinning.
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

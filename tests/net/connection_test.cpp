@@ -3,6 +3,8 @@
 // arrives or leaves. Peers are raw loopback sockets.
 #include "loopback_peer.h"
 
+#include "../printers.h"
+
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/headless/headless.h"
@@ -40,12 +42,12 @@ class ConnectionTest : public ::testing::Test {
     // F2 on the title screen with OK on the port.
     void startServerOn(std::uint16_t port) {
         headlessAnswerDialog({IDOK, std::to_string(port), ""});
-        headlessKey(VK_F2);
+        headlessKey(Key::F2);
     }
     // F3 on the title screen with OK on host and port.
     void connectTo(const std::string& host, std::uint16_t port) {
         headlessAnswerDialog({IDOK, host, std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
     }
     void expectOneBox(const std::string& text) {
         ASSERT_EQ(headlessMessageBoxes().size(), 1u);
@@ -87,15 +89,15 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
     startServerOn(port);
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK",
                                  "listen OK"}));
-    EXPECT_EQ(game.screen, Title) << "the server waits on the title screen";
+    EXPECT_EQ(game.screen, Screen::Title) << "the server waits on the title screen";
     EXPECT_EQ(game.serverPort, port);
 
     // The client arrives during a clear of a single game played meanwhile.
-    game.screen = Playing;
+    game.screen = Screen::Playing;
     game.match.clearTimer = 4;
     RawSocket client = rawConnect(port);
     ASSERT_GE(client.fd, 0);
-    ASSERT_TRUE(pumpUntil([] { return game.screen == LevelSelect; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return game.screen == Screen::LevelSelect; }, 2000));
     EXPECT_EQ(logLines(),
               (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK", "listen OK",
                      "message : accept", "server session start", "accept!"}));
@@ -117,16 +119,16 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
     ASSERT_TRUE(pumpUntil([] { return logLines().back() == "second client closed"; }, 2000));
     EXPECT_TRUE(rawSeesClose(second, 2000));
     EXPECT_EQ(game.peerSocket, first);
-    EXPECT_EQ(game.screen, LevelSelect);
+    EXPECT_EQ(game.screen, Screen::LevelSelect);
     rawSend(client, wireMessage({ScoreReport, 640, 2}));
     EXPECT_TRUE(pumpUntil([] { return game.opponentScore == 640; }, 2000));
 
     // The client leaves: the server stops and plays on alone.
-    game.screen = Playing;
+    game.screen = Screen::Playing;
     client.close();
-    ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return game.mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : client closed", "server exit."}));
-    EXPECT_EQ(game.screen, Playing);
+    EXPECT_EQ(game.screen, Screen::Playing);
     EXPECT_EQ(game.peerAccepted, 0);
     EXPECT_FALSE(isOpen(game.listenSocket));
     EXPECT_FALSE(isOpen(game.acceptedSocket));
@@ -139,8 +141,8 @@ TEST_F(ConnectionTest, AServerThatCannotStartSaysWhyAndCanStartAgain) {
     startServerOn(taken);
     expectOneBox("socket Bindエラー");
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK"}));
-    EXPECT_EQ(game.mode, Server);
-    EXPECT_EQ(game.screen, Title);
+    EXPECT_EQ(game.mode, PlayMode::Server);
+    EXPECT_EQ(game.screen, Screen::Title);
     EXPECT_FALSE(isOpen(game.listenSocket)) << "the failed start closed its socket";
 
     startServerOn(freePort());
@@ -150,18 +152,19 @@ TEST_F(ConnectionTest, AServerThatCannotStartSaysWhyAndCanStartAgain) {
 
 TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
     struct Case {
-        unsigned key;
-        int mode;
+        Key key;
+        PlayMode mode;
         const char* firstLine;
     };
-    const Case cases[] = {{VK_F2, Server, "server waiting..."}, {VK_F3, Client, "接続中..."}};
+    const Case cases[] = {{Key::F2, PlayMode::Server, "server waiting..."},
+                          {Key::F3, PlayMode::Client, "接続中..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
         headlessStart();
         headlessAnswerDialog({IDCANCEL, "1", "2"});
         headlessKey(c.key);
         EXPECT_EQ(game.mode, c.mode);
-        EXPECT_EQ(game.screen, Title);
+        EXPECT_EQ(game.screen, Screen::Title);
         EXPECT_EQ(logLines(), (Lines{c.firstLine}));
         EXPECT_EQ(game.listenSocket, 0u);
         EXPECT_EQ(game.clientSocket, 0u);
@@ -175,7 +178,7 @@ TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
     stopServer();
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    game.screen = Title;
+    game.screen = Screen::Title;
     connectTo("127.0.0.1", port);
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
@@ -197,7 +200,8 @@ TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) 
     RawSocket listener = rawListen(&port);
     game.match.clearTimer = 0;
     connectTo("localhost", port);
-    EXPECT_EQ(game.screen, LevelSelect) << "level selection shows before the connection is made";
+    EXPECT_EQ(game.screen, Screen::LevelSelect)
+        << "level selection shows before the connection is made";
     EXPECT_EQ(game.peerSocket, game.clientSocket);
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
@@ -208,11 +212,11 @@ TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) 
     rawSend(server, wireMessage({LevelChosen, 2}));
     ASSERT_TRUE(pumpUntil([] { return game.opponentLevel == 2; }, 2000));
 
-    game.screen = Playing;
+    game.screen = Screen::Playing;
     server.close();
-    ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return game.mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : socket closed", "socket closed."}));
-    EXPECT_EQ(game.screen, Playing);
+    EXPECT_EQ(game.screen, Screen::Playing);
     EXPECT_FALSE(isOpen(game.clientSocket));
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
@@ -241,8 +245,8 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         expectOneBox(c.box);
         EXPECT_EQ(logLines().back(), c.lastLine);
         EXPECT_FALSE(logHas("message: socket connected"));
-        EXPECT_EQ(game.screen, Title);
-        EXPECT_EQ(game.mode, Client);
+        EXPECT_EQ(game.screen, Screen::Title);
+        EXPECT_EQ(game.mode, PlayMode::Client);
         EXPECT_FALSE(isOpen(game.clientSocket));
 
         std::uint16_t port = 0;
@@ -251,7 +255,7 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         RawSocket server = rawAccept(listener, 2000);
         ASSERT_GE(server.fd, 0);
         EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        EXPECT_EQ(game.screen, LevelSelect);
+        EXPECT_EQ(game.screen, Screen::LevelSelect);
         closeClient();
     }
 }
@@ -259,7 +263,7 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
 TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {
     // 58 blanks and "500017": the 64th character falls outside the 63 that are read.
     headlessAnswerDialog({IDOK, std::string(58, ' ') + "500017", ""});
-    headlessKey(VK_F2);
+    headlessKey(Key::F2);
     EXPECT_EQ(game.serverPort, 50001);
     stopServer();
 
@@ -268,8 +272,8 @@ TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {
     const std::string port = std::string(1018, ' ') + "500017";
     headlessClearMessageBoxes();
     headlessAnswerDialog({IDOK, host, port});
-    game.screen = Title;
-    headlessKey(VK_F3);
+    game.screen = Screen::Title;
+    headlessKey(Key::F3);
     EXPECT_EQ(std::strlen(game.clientHostText), 1023u);
     EXPECT_EQ(parsePortText(game.clientPortText), 50001);
     expectOneBox("host not found ERROR 11001");

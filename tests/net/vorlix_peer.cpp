@@ -16,6 +16,7 @@
 //   --quit-after N   leaves N ticks after its game started, as if the window were closed
 #include "net/connection.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/clock.h"
 #include "shell/game_state.h"
 
 #include <cstdio>
@@ -27,9 +28,7 @@
 namespace {
 
 long long nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return monotonicMilliseconds();
 }
 
 struct Options {
@@ -117,16 +116,16 @@ void say(const char* what, int value) {
 // Prints every change of screen and mode since the last look, so that none is missed between
 // a socket notification and the keys pressed after it.
 struct Watched {
-    int screen = Title;
-    int mode = None;
+    Screen screen = Screen::Title;
+    PlayMode mode = PlayMode::None;
     void look() {
         if (game.screen != screen) {
             screen = game.screen;
-            say("screen", screen);
+            say("screen", static_cast<int>(screen));
         }
         if (game.mode != mode) {
             mode = game.mode;
-            say("mode", mode);
+            say("mode", static_cast<int>(mode));
         }
     }
 };
@@ -135,10 +134,10 @@ struct Watched {
 void openConnection(const Options& options) {
     if (options.server) {
         headlessAnswerDialog({IDOK, options.port, ""});
-        headlessKey(VK_F2);
+        headlessKey(Key::F2);
     } else {
         headlessAnswerDialog({IDOK, options.host, options.port});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
     }
 }
 
@@ -150,9 +149,9 @@ bool connected(const Options& options) {
 // Moves the level cursor to the level with the keys, then chooses it.
 void chooseLevel(int level) {
     for (int i = 0; i < 6 && game.match.cursor != level; ++i) {
-        headlessKey(VK_DOWN);
+        headlessKey(Key::Down);
     }
-    headlessKey(VK_SPACE);
+    headlessKey(Key::Space);
 }
 
 } // namespace
@@ -194,31 +193,32 @@ int main(int argc, char** argv) {
         ++tick;
         watched.look();
 
-        if (!options.server && game.screen == Title && !started && tick % 10 == 0) {
+        if (!options.server && game.screen == Screen::Title && !started && tick % 10 == 0) {
             openConnection(options); // the server may not be listening yet
             watched.look();
         }
-        if (game.screen == LevelSelect && !chosen && connected(options)) {
+        if (game.screen == Screen::LevelSelect && !chosen && connected(options)) {
             if (ticksOnLevelSelect++ >= options.chooseAfter) {
                 chooseLevel(options.level);
                 chosen = true;
                 watched.look();
             }
         }
-        if (game.screen == Playing && !started) {
+        if (game.screen == Screen::Playing && !started) {
             started = true;
             startedAt = tick;
         }
-        if (game.screen == Playing && options.riseEvery > 0 && game.match.clearTimer == 0 &&
+        if (game.screen == Screen::Playing && options.riseEvery > 0 && game.match.clearTimer == 0 &&
             tick % options.riseEvery == 0) {
-            headlessKey(VK_DOWN);
+            headlessKey(Key::Down);
             watched.look();
         }
-        if (started && endedAt < 0 && game.screen != Playing) {
+        if (started && endedAt < 0 && game.screen != Screen::Playing) {
             endedAt = tick;
         }
-        if (endedAt >= 0 && tick == endedAt + options.enterAfter && game.screen == Finished) {
-            headlessKey(VK_RETURN);
+        if (endedAt >= 0 && tick == endedAt + options.enterAfter &&
+            game.screen == Screen::Finished) {
+            headlessKey(Key::Enter);
         }
         watched.look();
         if (options.quitAfter >= 0 && started && tick >= startedAt + options.quitAfter) {

@@ -2,6 +2,8 @@
 // the effect of every message received, and a stream cut anywhere giving the same effects.
 #include "loopback_peer.h"
 
+#include "../printers.h"
+
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/headless/headless.h"
@@ -22,7 +24,7 @@ namespace {
 // What received messages may change, compared as a whole so that a handler touching more than
 // its own fields is caught.
 struct Effects {
-    int screen;
+    Screen screen;
     MatchResult result;
     int cursor;
     int opponentLevel;
@@ -64,7 +66,7 @@ class WireTest : public ::testing::Test {
         listener = rawListen(&port);
         ASSERT_GE(listener.fd, 0);
         headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
         peer = rawAccept(listener, 2000);
         ASSERT_GE(peer.fd, 0);
         ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
@@ -77,7 +79,7 @@ class WireTest : public ::testing::Test {
     }
 
     // A known state to receive into: mid-game, with a clear running and a peer level known.
-    void setBaseline(int screen) {
+    void setBaseline(Screen screen) {
         game.screen = screen;
         game.match.result = MatchResult::None;
         game.match.level = 1;
@@ -117,7 +119,7 @@ struct SenderCase {
 TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
     const std::int32_t score = 0x01020304; // shows the byte order of every score field
     auto prepare = [&] {
-        setBaseline(Playing);
+        setBaseline(Screen::Playing);
         game.match.score = score;
         game.match.level = 3;
         game.opponentLevel = -1;
@@ -147,9 +149,9 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
          [] { EXPECT_EQ(game.match.result, MatchResult::YouLose); }},
         {"back to select twice", [] { sendBackToSelect(game.peerSocket); },
          joined({wireMessage({BackToSelect, score}), wireMessage({BackToSelect, score})}),
-         [] { EXPECT_EQ(game.screen, Playing); }},
+         [] { EXPECT_EQ(game.screen, Screen::Playing); }},
         {"level chosen first waits", [] { sendLevelChosen(); }, wireMessage({LevelChosen, 3}),
-         [] { EXPECT_EQ(game.screen, WaitingForOpponent); }},
+         [] { EXPECT_EQ(game.screen, Screen::WaitingForOpponent); }},
         {"level chosen second plays",
          [] {
              game.opponentLevel = 0;
@@ -157,7 +159,7 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
          },
          wireMessage({LevelChosen, 3}),
          [] {
-             EXPECT_EQ(game.screen, Playing);
+             EXPECT_EQ(game.screen, Screen::Playing);
              EXPECT_EQ(game.match.score, 0) << "the game was started";
              EXPECT_EQ(game.match.riseInterval, 30);
          }},
@@ -173,8 +175,8 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
 }
 
 TEST_F(WireTest, SinglePlaySendsNothingAndKeepsItsOwnHeights) {
-    setBaseline(Playing);
-    game.mode = Single;
+    setBaseline(Screen::Playing);
+    game.mode = PlayMode::Single;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
             game.match.cells[c][r] = r < c ? 1 : 0;
@@ -193,7 +195,7 @@ TEST_F(WireTest, SinglePlaySendsNothingAndKeepsItsOwnHeights) {
 
 struct HandlerCase {
     const char* name;
-    int screen;
+    Screen screen;
     Bytes message;
     std::function<void(Effects&)> change;
     Bytes reply;
@@ -202,7 +204,7 @@ struct HandlerCase {
 TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
     const HandlerCase cases[] = {
         {"level chosen while choosing is only kept",
-         LevelSelect,
+         Screen::LevelSelect,
          wireMessage({LevelChosen, 3}),
          [](Effects& e) {
              e.opponentLevel = 3;
@@ -210,10 +212,10 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          {}},
         {"level chosen while waiting starts the game",
-         WaitingForOpponent,
+         Screen::WaitingForOpponent,
          wireMessage({LevelChosen, 0}),
          [](Effects& e) {
-             e.screen = Playing;
+             e.screen = Screen::Playing;
              e.opponentLevel = 0;
              e.cursor = 0;
              e.opponentScore = 0;
@@ -222,37 +224,37 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          {}},
         {"attack is one forced rise",
-         Playing,
+         Screen::Playing,
          wireMessage({Attack}),
          [](Effects& e) { e.pendingRises = 1; },
          {}},
         {"score of a first clear costs nothing",
-         Playing,
+         Screen::Playing,
          wireMessage({ScoreReport, 900, 2}),
          [](Effects& e) { e.opponentScore = 900; },
          {}},
         {"score with chain above 2 costs a rise",
-         Playing,
+         Screen::Playing,
          wireMessage({ScoreReport, 900, 3}),
          [](Effects& e) {
              e.opponentScore = 900;
              e.pendingRises = 1;
          },
          {}},
-        {"lost makes this side the winner, which answers with its score", Playing,
+        {"lost makes this side the winner, which answers with its score", Screen::Playing,
          wireMessage({Lost, 4321}),
          [](Effects& e) {
              e.clearTimer = 0;
              e.opponentScore = 4321;
-             e.screen = Finished;
+             e.screen = Screen::Finished;
              e.result = MatchResult::YouWin;
          },
          wireMessage({ScoreReport, 77, 4})},
         {"back to select leaves a running game",
-         Playing,
+         Screen::Playing,
          wireMessage({BackToSelect, 1}),
          [](Effects& e) {
-             e.screen = LevelSelect;
+             e.screen = Screen::LevelSelect;
              e.cursor = 1;
              e.opponentLevel = -1;
              e.clearTimer = 0;
@@ -260,11 +262,11 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          {}},
         {"heights are kept for the outline",
-         Playing,
+         Screen::Playing,
          wireMessage({Heights, 0, 1, 2, 3, 13, 12, 5, 6}),
          [](Effects& e) { e.heights = {0, 1, 2, 3, 13, 12, 5, 6}; },
          {}},
-        {"heights on the finished screen bring the loss twice", Finished,
+        {"heights on the finished screen bring the loss twice", Screen::Finished,
          wireMessage({Heights, 1, 1, 1, 1, 1, 1, 1, 1}),
          [](Effects& e) {
              e.heights = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -272,11 +274,15 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          joined({wireMessage({Lost, 77}), wireMessage({Lost, 77})})},
         {"heights beyond a well are kept to it",
-         Playing,
+         Screen::Playing,
          wireMessage({Heights, -1, 14, INT_MIN, INT_MAX, 0, 13, 7, 99}),
          [](Effects& e) { e.heights = {0, 13, 0, 13, 0, 13, 7, 13}; },
          {}},
-        {"an unknown kind changes nothing", Playing, wireMessage({16, 1, 2}), [](Effects&) {}, {}},
+        {"an unknown kind changes nothing",
+         Screen::Playing,
+         wireMessage({16, 1, 2}),
+         [](Effects&) {},
+         {}},
     };
     for (const HandlerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +311,7 @@ TEST_F(WireTest, AStreamCutAnywhereHasTheEffectsOfOneMessagePerRead) {
         stream.insert(stream.end(), m.begin(), m.end());
     }
 
-    setBaseline(LevelSelect);
+    setBaseline(Screen::LevelSelect);
     for (const Bytes& m : messages) {
         deliverAsOneRead(m);
     }
@@ -313,19 +319,19 @@ TEST_F(WireTest, AStreamCutAnywhereHasTheEffectsOfOneMessagePerRead) {
     ASSERT_EQ(oneByOne.pendingRises, 2);
     ASSERT_EQ(oneByOne.opponentLevel, 1);
 
-    setBaseline(LevelSelect);
+    setBaseline(Screen::LevelSelect);
     deliverAsOneRead(stream);
     EXPECT_EQ(currentEffects(), oneByOne) << "all messages in one read";
 
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
         SCOPED_TRACE("cut after byte " + std::to_string(cut));
-        setBaseline(LevelSelect);
+        setBaseline(Screen::LevelSelect);
         deliverAsOneRead(Bytes(stream.begin(), stream.begin() + cut));
         deliverAsOneRead(Bytes(stream.begin() + cut, stream.end()));
         EXPECT_EQ(currentEffects(), oneByOne);
     }
 
-    setBaseline(LevelSelect);
+    setBaseline(Screen::LevelSelect);
     for (std::uint8_t byte : stream) {
         deliverAsOneRead(Bytes{byte});
     }
@@ -341,7 +347,7 @@ TEST_F(WireTest, AKindWithoutKnownSizeEndsWhatIsBuffered) {
     const Case cases[] = {{"attack", Attack, 1}, {"unknown kind", 16, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setBaseline(Playing);
+        setBaseline(Screen::Playing);
         deliverAsOneRead(joined({wireMessage({ScoreReport, 10, 2}), wireMessage({c.kind}),
                                  wireMessage({ScoreReport, 20, 8})}));
         EXPECT_EQ(game.opponentScore, 10);
@@ -353,7 +359,7 @@ TEST_F(WireTest, AKindWithoutKnownSizeEndsWhatIsBuffered) {
 }
 
 TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
-    setBaseline(Playing);
+    setBaseline(Screen::Playing);
     const Effects before = currentEffects();
     const Bytes report = wireMessage({ScoreReport, 900, 8});
     deliverAsOneRead(Bytes(report.begin(), report.begin() + 7));
@@ -368,7 +374,7 @@ TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
 }
 
 TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
-    setBaseline(Playing);
+    setBaseline(Screen::Playing);
     const Effects before = currentEffects();
     receiveMessage(copy); // nothing waiting on a non-blocking socket
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
@@ -378,7 +384,7 @@ TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
 }
 
 TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
-    setBaseline(Playing);
+    setBaseline(Screen::Playing);
     std::uint16_t port = 0;
     RawSocket second = rawListen(&port);
     deliverAsOneRead(Bytes{0x00, 0x01}); // half a kind
@@ -387,16 +393,16 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     peer.close();
 
     // A new connection, on the descriptor number the closed one freed.
-    game.mode = Client;
-    game.screen = Title;
+    game.mode = PlayMode::Client;
+    game.screen = Screen::Title;
     game.match.clearTimer = 0;
     headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-    headlessKey(VK_F3);
+    headlessKey(Key::F3);
     peer = rawAccept(second, 2000);
     ASSERT_GE(peer.fd, 0);
     copy = game.peerSocket;
     ASSERT_EQ(copy, first);
-    setBaseline(Playing);
+    setBaseline(Screen::Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
     EXPECT_EQ(game.opponentScore, 555);
 }

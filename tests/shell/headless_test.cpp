@@ -14,7 +14,7 @@ TEST_F(ShellTest, ResetReturnsToProgramStart) {
     game.logText[0] = 'x';
     game.match.randomState = 99;
     showMessageBox("text", "ERROR");
-    headlessCommand(IDM_ABOUT);
+    headlessCommand(Command::About);
     headlessAnswerDialog({IDOK, "1", "", 0, 0});
 
     headlessReset();
@@ -23,7 +23,7 @@ TEST_F(ShellTest, ResetReturnsToProgramStart) {
     std::vector<unsigned char> start = snapshot();
     headlessReset();
     EXPECT_EQ(snapshot(), start);
-    EXPECT_EQ(game.screen, 0);
+    EXPECT_EQ(game.screen, Screen::Title);
     EXPECT_EQ(game.logText[0], '\0');
     EXPECT_EQ(game.match.score, 0);
     EXPECT_EQ(game.match.randomState, 1u);
@@ -89,17 +89,18 @@ TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
 }
 
 TEST_F(ShellTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
-    game.mode = Client;
+    game.mode = PlayMode::Client;
     postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CONNECT);
     postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CLOSE);
-    EXPECT_EQ(game.mode, Client) << "a posted notification is not handled inside the post";
+    EXPECT_EQ(game.mode, PlayMode::Client)
+        << "a posted notification is not handled inside the post";
     EXPECT_STREQ(game.logText, "");
     headlessTakeRepaintRequests();
 
     EXPECT_EQ(headlessPump(0), 2);
     EXPECT_STREQ(game.logText,
                  "message: socket connected\nmessage : socket closed\nsocket closed.\n");
-    EXPECT_EQ(game.mode, Single);
+    EXPECT_EQ(game.mode, PlayMode::Single);
     EXPECT_EQ(headlessTakeRepaintRequests(), 2);
     EXPECT_EQ(headlessPump(0), 0);
 }

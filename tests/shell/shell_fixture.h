@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../printers.h"
+
 #include <cstring>
 #include <vector>
 
@@ -23,10 +25,10 @@ class ShellTest : public ::testing::Test {
 
 // A single game at "Super EASY" with an empty well, as Space on level select starts it.
 inline void playSingleGame() {
-    game.screen = LevelSelect;
-    game.mode = Single;
+    game.screen = Screen::LevelSelect;
+    game.mode = PlayMode::Single;
     game.match.cursor = 0;
-    headlessKeyUp(VK_SPACE);
+    headlessKeyUp(Key::Space);
 }
 
 // A byte copy of the whole game state, to show that something changed nothing at all.

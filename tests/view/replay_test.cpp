@@ -2,7 +2,7 @@
 // press them: every frame shown is hashed, and the hash of each game is pinned, so a change of
 // any pixel of any frame on the way shows.
 #include "platform/headless/headless.h"
-#include "platform/types.h"
+#include "shell/input.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ std::uint64_t foldFrame(std::uint64_t hash) {
 // A single player at the keyboard: moves most of the time, now and then the keys that lead
 // between the screens; the settings dialogs it opens are cancelled. One tick or key per step.
 std::uint64_t replay(std::uint32_t seed, int steps) {
-    static const unsigned keys[] = {VK_LEFT,   VK_RIGHT, VK_UP,   VK_DOWN,  VK_LEFT,
-                                    VK_RIGHT,  VK_UP,    VK_DOWN, VK_SPACE, VK_RETURN,
-                                    VK_ESCAPE, VK_F1,    VK_F1,   VK_F2,    VK_F3};
+    static const Key keys[] = {Key::Left,   Key::Right, Key::Up,   Key::Down,  Key::Left,
+                               Key::Right,  Key::Up,    Key::Down, Key::Space, Key::Enter,
+                               Key::Escape, Key::F1,    Key::F1,   Key::F2,    Key::F3};
     headlessStart(seed);
     std::mt19937 player(seed);
     std::uint64_t hash = foldFrame(0xCBF29CE484222325ull);

@@ -62,13 +62,13 @@ TEST_F(ScreenTest, TheLevelMenuShowsTheCursorsNameInCyanOverBlue) {
 
 TEST_F(ScreenTest, TheModeLabelIsGreyAndTheColourTurnsGreyForEveryMode) {
     const struct {
-        std::int32_t mode;
+        PlayMode mode;
         const char* label;
-    } cases[] = {{None, nullptr},
-                 {Single, "single mode"},
-                 {Server, "server mode"},
-                 {Client, "client mode"},
-                 {9, nullptr}};
+    } cases[] = {{PlayMode::None, nullptr},
+                 {PlayMode::Single, "single mode"},
+                 {PlayMode::Server, "server mode"},
+                 {PlayMode::Client, "client mode"},
+                 {static_cast<PlayMode>(9), nullptr}};
     for (auto c : cases) {
         game.mode = c.mode;
         paint(Black);
@@ -85,12 +85,12 @@ TEST_F(ScreenTest, TheModeLabelIsGreyAndTheColourTurnsGreyForEveryMode) {
 }
 
 TEST_F(ScreenTest, WaitingOffersEscOnlyOnceTheConnectionHasGone) {
-    for (std::int32_t mode : {Server, Client, Single}) {
+    for (PlayMode mode : {PlayMode::Server, PlayMode::Client, PlayMode::Single}) {
         game.mode = mode;
         paint(Black);
         drawWaitText(surface);
         EXPECT_GT(count(50, 145, 162, 163, White), 0);
-        EXPECT_EQ(count(50, 175, 162, 193, White) > 0, mode == Single) << mode;
+        EXPECT_EQ(count(50, 175, 162, 193, White) > 0, mode == PlayMode::Single) << mode;
     }
 }
 
@@ -109,16 +109,20 @@ int frameCount(int left, int top, int right, int bottom, std::uint32_t colour) {
 
 TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
     const struct {
-        std::int32_t screen;
+        Screen screen;
         int x, y; // where the screen's own first text lies
-    } cases[] = {{Title, 100, 100}, {LevelSelect, 100, 50}, {WaitingForOpponent, 50, 145},
-                 {Playing, 40, 40}, {Finished, 40, 40},     {3, -1, -1}};
+    } cases[] = {{Screen::Title, 100, 100},
+                 {Screen::LevelSelect, 100, 50},
+                 {Screen::WaitingForOpponent, 50, 145},
+                 {Screen::Playing, 40, 40},
+                 {Screen::Finished, 40, 40},
+                 {static_cast<Screen>(3), -1, -1}};
     for (auto c : cases) {
         game = GameState{};
         game.backBufferDC = surface;
         game.textFont = font;
         game.screen = c.screen;
-        game.mode = Server;
+        game.mode = PlayMode::Server;
         paint(Red);
         selectFont(surface, nullptr);
         renderFrame(nullptr);
@@ -135,20 +139,21 @@ TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
             EXPECT_EQ(frameCount(0, 0, FrameWidth, FrameHeight, Black), FrameWidth * FrameHeight);
         }
         // Only the level menu and the wells carry the mode label.
-        bool label = c.screen == LevelSelect || c.screen == Playing || c.screen == Finished;
+        bool label = c.screen == Screen::LevelSelect || c.screen == Screen::Playing ||
+                     c.screen == Screen::Finished;
         EXPECT_EQ(frameCount(50, 10, 140, 28, Grey) > 0, label) << c.screen;
     }
 }
 
 TEST_F(FrameTest, AFrameWithoutABackBufferIsLeftOut) {
     game.backBufferDC = nullptr;
-    game.screen = Playing;
+    game.screen = Screen::Playing;
     renderFrame(nullptr);
     EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, Paper), FrameWidth * FrameHeight);
 }
 
 TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
-    game.screen = Playing;
+    game.screen = Screen::Playing;
     for (int i = 0; i < 14; ++i) {
         logEvent("message : client closed");
     }

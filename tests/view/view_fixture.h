@@ -1,6 +1,8 @@
 // Test helpers for the view: a fresh game state drawing into a canvas of the test's own.
 #pragma once
 
+#include "../printers.h"
+
 #include "../canvas/surface_fixture.h"
 
 #include "shell/game_state.h"
@@ -36,9 +38,9 @@ class ViewTest : public SurfaceTest {
         SurfaceTest::TearDown();
     }
 
-    // The Playing screen as the frame starts it: black, white text, then the wells.
+    // The Screen::Playing screen as the frame starts it: black, white text, then the wells.
     void drawPlayingScreen() {
-        game.screen = Playing;
+        game.screen = Screen::Playing;
         paint(Black);
         setTextColour(surface, White);
         drawWell(surface);

@@ -1,4 +1,5 @@
-// The Playing and Finished screens: blocks, clear phases, popups, cursor, outline and banners.
+// The Screen::Playing and Screen::Finished screens: blocks, clear phases, popups, cursor, outline
+// and banners.
 #include "view_fixture.h"
 
 #include <climits>
@@ -173,7 +174,7 @@ TEST_F(WellTest, TheFirstPopupValueIsGreyAndTheLaterOnesGreen) {
 }
 
 TEST_F(WellTest, AnEmptyWellShowsFramesBackgroundsCursorAndAFlatOutline) {
-    game.mode = Server;
+    game.mode = PlayMode::Server;
     drawPlayingScreen();
     EXPECT_EQ(pixel(40, 40), FrameGrey);
     EXPECT_EQ(pixel(251, 299), FrameGrey);
@@ -215,7 +216,7 @@ TEST_F(WellTest, TheOutlineFollowsTheHeightsAndBoundsThemTo0To13) {
 }
 
 TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
-    game.mode = Client;
+    game.mode = PlayMode::Client;
     game.match.score = 1234;
     game.match.level = 4;
     game.opponentScore = -50;
@@ -227,7 +228,7 @@ TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
     EXPECT_GT(count(460, 310, 484, 328, White), 0) << "-50";
     EXPECT_EQ(count(292, 310, 440, 328, White), 0) << "no level received yet";
 
-    game.mode = Single;
+    game.mode = PlayMode::Single;
     drawPlayingScreen();
     EXPECT_EQ(count(282, 310, 550, 328, White), 0) << "single play has no right-hand caption";
 }
@@ -244,7 +245,7 @@ TEST_F(WellTest, FinishedShowsTheResultBannerOverTheRightWell) {
                  {static_cast<MatchResult>(7), 0, nullptr}};
     for (auto c : cases) {
         game.match.result = c.result;
-        game.screen = Finished;
+        game.screen = Screen::Finished;
         paint(Black);
         setTextColour(surface, White);
         drawWell(surface);

@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static const std::int32_t screens[] = {Title, LevelSelect, Playing, WaitingForOpponent,
-                                           Finished};
+    static const std::int32_t screens[] = {Screen::Title, Screen::LevelSelect, Screen::Playing,
+                                           Screen::WaitingForOpponent, Screen::Finished};
     game = GameState{};
     forgetReceivedBytes(Peer);
     game.screen = screens[data[0] % 5];
-    game.mode = 1 + (data[0] / 5) % 3; // Single, Server or Client
+    game.mode = 1 + (data[0] / 5) % 3; // PlayMode::Single, PlayMode::Server or PlayMode::Client
     game.match.level = data[0] % 5;
     game.opponentLevel = -1;
     game.peerSocket = Peer;
