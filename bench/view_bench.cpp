@@ -1,7 +1,8 @@
 // Cost of drawing the busiest frame, beside a plain fill and copy of the 550 x 380 buffer.
 #include "platform/canvas.h"
+#include "platform/headless/headless.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 #include "view/view.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,11 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
+// The headless program's session.
+Session& session() {
+    return headlessSession();
+}
+
 // The baseline: what any frame costs at least, painting every pixel once and copying it out.
 void FillAndCopy(benchmark::State& state) {
     std::vector<std::uint32_t> buffer(FrameWidth * FrameHeight);
@@ -50,48 +56,48 @@ BENCHMARK(FillAndCopy);
 // A full well in the middle of a clear with two-line popups on every group, a versus caption,
 // the height outline and a full log.
 void setUpBusiestFrame() {
-    game.screen = Screen::Playing;
-    game.mode = PlayMode::Server;
-    game.match.level = 4;
-    game.opponentLevel = 3;
-    game.match.score = 2147483647;
-    game.opponentScore = -2147483647;
-    game.match.cursor = 5;
-    game.match.chain = 256;
-    game.match.clearTimer = 3;
+    session().screen = Screen::Playing;
+    session().mode = PlayMode::Server;
+    session().match.level = 4;
+    session().opponentLevel = 3;
+    session().match.score = 2147483647;
+    session().opponentScore = -2147483647;
+    session().match.cursor = 5;
+    session().match.chain = 256;
+    session().match.clearTimer = 3;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows - 1; ++r) {
-            game.match.cells[c][r] = 1 + (c + r) % 6;
-            game.match.marks[c][r] = c % 4 == 3 ? 990 : 1;
+            session().match.cells[c][r] = 1 + (c + r) % 6;
+            session().match.marks[c][r] = c % 4 == 3 ? 990 : 1;
         }
-        game.opponentHeights[c] = 12 - c;
+        session().opponentHeights[c] = 12 - c;
     }
     for (int i = 0; i < 14; ++i) {
-        logEvent(i % 2 == 0 ? "message: socket connected" : "接続中...");
+        logEvent(session(), i % 2 == 0 ? "message: socket connected" : "接続中...");
     }
 }
 
 void RenderBusiestFrame(benchmark::State& state) {
-    game.backBufferDC = createMemoryCanvas();
-    game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
-    selectBitmap(game.backBufferDC, game.backBufferBitmap);
-    game.textFont = createTextFont();
+    session().backBufferDC = createMemoryCanvas();
+    session().backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    selectBitmap(session().backBufferDC, session().backBufferBitmap);
+    session().textFont = createTextFont();
     setUpBusiestFrame();
-    renderFrame(nullptr);
+    renderFrame(session(), session().backBufferDC);
 
     long before = allocations;
     for (auto _ : state) {
-        renderFrame(nullptr);
+        renderFrame(session(), session().backBufferDC);
         benchmark::ClobberMemory();
     }
     state.counters["allocations_per_frame"] = benchmark::Counter(
         static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));
 
-    selectBitmap(game.backBufferDC, nullptr);
-    deleteBitmap(game.backBufferBitmap);
-    deleteFont(game.textFont);
-    deleteCanvas(game.backBufferDC);
-    game = GameState{};
+    selectBitmap(session().backBufferDC, nullptr);
+    deleteBitmap(session().backBufferBitmap);
+    deleteFont(session().textFont);
+    deleteCanvas(session().backBufferDC);
+    session() = Session{};
 }
 BENCHMARK(RenderBusiestFrame);
 

@@ -6,7 +6,7 @@
 #include "platform/frontend.h"
 #include "platform/sockets.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <cstdio>
 
@@ -36,40 +36,42 @@ void showErrorCode(const char* format, int code) {
 
 // Cancels the socket's notifications, shuts it down both ways and closes it, once: the handle is
 // left INVALID_SOCKET so that no later close acts on it, or on whatever reuses its number.
-void closeHeldSocket(SocketHandle& socket, WindowHandle window, unsigned message) {
+void closeHeldSocket(Session& session, SocketHandle& socket, WindowHandle window,
+                     unsigned message) {
     if (!isOpen(socket)) {
         return;
     }
     selectSocketEvents(socket, window, message, 0);
     shutdownSocket(socket);
     closeSocket(socket);
-    forgetReceivedBytes(socket);
+    forgetReceivedBytes(session, socket);
     socket = INVALID_SOCKET;
 }
 
-void closeListener() {
-    closeHeldSocket(game.listenSocket, game.serverNotifyWindow, ServerSocketEvent);
+void closeListener(Session& session) {
+    closeHeldSocket(session, session.link.listenSocket, session.link.serverNotifyWindow,
+                    ServerSocketEvent);
 }
 
-void closeClientSocket() {
-    closeHeldSocket(game.clientSocket, game.mainWindow, ClientSocketEvent);
+void closeClientSocket(Session& session) {
+    closeHeldSocket(session, session.link.clientSocket, session.mainWindow, ClientSocketEvent);
 }
 
 // Closes the socket of a connection attempt that failed after it had been handed to the game.
-void abandonConnectAttempt() {
-    if (game.peerSocket == game.clientSocket) {
-        game.peerSocket = INVALID_SOCKET;
+void abandonConnectAttempt(Session& session) {
+    if (session.link.peerSocket == session.link.clientSocket) {
+        session.link.peerSocket = INVALID_SOCKET;
     }
-    closeClientSocket();
+    closeClientSocket(session);
 }
 
 // Entering level selection through a new connection ends any clear animation of a game that was
 // under way, as the return to level selection does.
-void enterLevelSelect(SocketHandle connection) {
-    game.peerSocket = connection;
-    game.screen = Screen::LevelSelect;
+void enterLevelSelect(Session& session, SocketHandle connection) {
+    session.link.peerSocket = connection;
+    session.screen = Screen::LevelSelect;
     // Mended fault: a clear animation left running here kept every key dropped for good.
-    game.match.clearTimer = 0;
+    session.match.clearTimer = 0;
 }
 
 } // namespace
@@ -96,69 +98,69 @@ std::uint16_t parsePortText(const char* text) {
     return static_cast<std::uint16_t>(value & 0xFFFFu);
 }
 
-int openServerDialog() {
-    if (game.peerAccepted > 0) {
+int openServerDialog(Session& session) {
+    if (session.link.peerAccepted > 0) {
         return 0;
     }
-    clearLog();
-    logEvent("server waiting...");
-    game.serverNotifyWindow = game.mainWindow;
+    clearLog(session);
+    logEvent(session, "server waiting...");
+    session.link.serverNotifyWindow = session.mainWindow;
     char portText[ServerPortTextSize] = "";
     if (runServerDialog(portText, ServerPortTextSize) == IDOK) {
-        game.serverPort = parsePortText(portText);
-        startServer();
+        session.link.serverPort = parsePortText(portText);
+        startServer(session);
     }
     return 1;
 }
 
-int startServer() {
-    logEvent("start tcp server");
+int startServer(Session& session) {
+    logEvent(session, "start tcp server");
     if (socketStartup() != 0) {
         showError("スタートアップエラー");
         return 0;
     }
-    game.listenSocket = openTcpSocket();
-    if (!isOpen(game.listenSocket)) {
-        game.listenSocket = INVALID_SOCKET;
+    session.link.listenSocket = openTcpSocket();
+    if (!isOpen(session.link.listenSocket)) {
+        session.link.listenSocket = INVALID_SOCKET;
         showError("socketメイクエラー");
         return 0;
     }
-    logEvent("socket OK");
+    logEvent(session, "socket OK");
     // Mended fault: a start that failed after making its socket left that socket open.
-    if (selectSocketEvents(game.listenSocket, game.serverNotifyWindow, ServerSocketEvent,
-                           ServerEvents) != 0) {
+    if (selectSocketEvents(session.link.listenSocket, session.link.serverNotifyWindow,
+                           ServerSocketEvent, ServerEvents) != 0) {
         showErrorCode("WSAAsyncSelect Set ERROR %d", lastSocketError());
-        closeListener();
+        closeListener(session);
         return 0;
     }
-    if (bindAnyAddress(game.listenSocket, game.serverPort) != 0) {
+    if (bindAnyAddress(session.link.listenSocket, session.link.serverPort) != 0) {
         showError("socket Bindエラー");
-        closeListener();
+        closeListener(session);
         return 0;
     }
-    logEvent("bind OK");
-    if (startListening(game.listenSocket, 5) != 0) {
+    logEvent(session, "bind OK");
+    if (startListening(session.link.listenSocket, 5) != 0) {
         showError("socket listenエラー");
-        closeListener();
+        closeListener(session);
         return 0;
     }
-    logEvent("listen OK");
+    logEvent(session, "listen OK");
     return 1;
 }
 
-int onServerSocketEvent(SocketHandle socket, std::intptr_t lParam) {
+int onServerSocketEvent(Session& session, SocketHandle socket, std::intptr_t lParam) {
     switch (lParam & 0xFFFF) {
     case FD_READ:
-        receiveMessage(socket);
+        receiveMessage(session, socket);
         break;
     case FD_ACCEPT:
-        logEvent("message : accept");
-        acceptPeer();
+        logEvent(session, "message : accept");
+        acceptPeer(session);
         break;
     case FD_CLOSE:
-        logEvent("message : client closed");
-        stopServer();
-        game.mode = PlayMode::Single;
+        logEvent(session, "message : client closed");
+        stopServer(session);
+        session.mode = PlayMode::Single;
         break;
     default:
         break;
@@ -166,81 +168,82 @@ int onServerSocketEvent(SocketHandle socket, std::intptr_t lParam) {
     return 1;
 }
 
-int acceptPeer() {
-    logEvent("server session start");
-    SocketHandle connection = acceptConnection(game.listenSocket);
+int acceptPeer(Session& session) {
+    logEvent(session, "server session start");
+    SocketHandle connection = acceptConnection(session.link.listenSocket);
     if (connection == INVALID_SOCKET) {
         showErrorCode("socket accept ERROR %d", lastSocketError());
-        logEvent("accept error");
+        logEvent(session, "accept error");
         return 0;
     }
-    if (game.peerAccepted == 1 && isOpen(game.acceptedSocket)) {
+    if (session.link.peerAccepted == 1 && isOpen(session.link.acceptedSocket)) {
         // Mended fault: a second client used to take over the game while the first connection
         // stayed open; it is closed at once and the first game goes on.
-        closeHeldSocket(connection, game.serverNotifyWindow, ServerSocketEvent);
-        logEvent("second client closed");
+        closeHeldSocket(session, connection, session.link.serverNotifyWindow, ServerSocketEvent);
+        logEvent(session, "second client closed");
         return 0;
     }
-    game.acceptedSocket = connection;
-    logEvent("accept!");
-    game.peerAccepted = 1;
-    if (selectSocketEvents(game.acceptedSocket, game.serverNotifyWindow, ServerSocketEvent,
-                           ServerEvents) != 0) {
+    session.link.acceptedSocket = connection;
+    logEvent(session, "accept!");
+    session.link.peerAccepted = 1;
+    if (selectSocketEvents(session.link.acceptedSocket, session.link.serverNotifyWindow,
+                           ServerSocketEvent, ServerEvents) != 0) {
         showError(" WSAAsyncSelect Set ERROR");
         return 0;
     }
-    enterLevelSelect(game.acceptedSocket);
+    enterLevelSelect(session, session.link.acceptedSocket);
     return 1;
 }
 
-int closeAccepted() {
-    if (game.peerAccepted != 1) {
+int closeAccepted(Session& session) {
+    if (session.link.peerAccepted != 1) {
         return 0;
     }
-    closeHeldSocket(game.acceptedSocket, game.serverNotifyWindow, ServerSocketEvent);
+    closeHeldSocket(session, session.link.acceptedSocket, session.link.serverNotifyWindow,
+                    ServerSocketEvent);
     return 1;
 }
 
-int stopServer() {
+int stopServer(Session& session) {
     // Mended fault: a stop with no server running (a cancelled dialog, a failed start, a second
     // stop) closed whatever its stale handles named; closed handles are now left alone.
-    closeListener();
-    closeAccepted();
-    game.peerAccepted = 0;
-    logEvent("server exit.");
+    closeListener(session);
+    closeAccepted(session);
+    session.link.peerAccepted = 0;
+    logEvent(session, "server exit.");
     return 1;
 }
 
-int openClientDialog() {
-    clearLog();
-    logEvent("接続中...");
-    int result =
-        runClientDialog(game.clientHostText, DialogTextSize, game.clientPortText, DialogTextSize);
+int openClientDialog(Session& session) {
+    clearLog(session);
+    logEvent(session, "接続中...");
+    int result = runClientDialog(session.link.clientHostText, DialogTextSize,
+                                 session.link.clientPortText, DialogTextSize);
     if (result == IDOK) {
-        connectToServer(game.clientHostText, game.clientPortText);
+        connectToServer(session, session.link.clientHostText, session.link.clientPortText);
     }
     return result;
 }
 
-int connectToServer(const char* hostText, const char* portText) {
-    logEvent("start session.");
+int connectToServer(Session& session, const char* hostText, const char* portText) {
+    logEvent(session, "start session.");
     if (socketStartup() != 0) {
         showError("スタートアップエラー");
-        logEvent("error1");
+        logEvent(session, "error1");
         return 0;
     }
-    game.clientSocket = openTcpSocket();
-    if (!isOpen(game.clientSocket)) {
-        game.clientSocket = INVALID_SOCKET;
+    session.link.clientSocket = openTcpSocket();
+    if (!isOpen(session.link.clientSocket)) {
+        session.link.clientSocket = INVALID_SOCKET;
         showError("socketメイクエラー");
-        logEvent("error2");
+        logEvent(session, "error2");
         return 0;
     }
-    if (selectSocketEvents(game.clientSocket, game.mainWindow, ClientSocketEvent, ClientEvents) !=
-        0) {
+    if (selectSocketEvents(session.link.clientSocket, session.mainWindow, ClientSocketEvent,
+                           ClientEvents) != 0) {
         showErrorCode("WSAAsyncSelect Set ERROR %d", lastSocketError());
-        closeClientSocket();
-        logEvent("error3");
+        closeClientSocket(session);
+        logEvent(session, "error3");
         return 0;
     }
     std::uint32_t address = 0;
@@ -248,52 +251,52 @@ int connectToServer(const char* hostText, const char* portText) {
         // Mended fault: a host that could not be resolved was connected to through an address
         // that was never there.
         showErrorCode("host not found ERROR %d", lastSocketError());
-        closeClientSocket();
-        logEvent("host not found");
+        closeClientSocket(session);
+        logEvent(session, "host not found");
         return 0;
     }
     std::uint16_t port = parsePortText(portText);
-    if (connectSocket(game.clientSocket, address, port) != 0) {
+    if (connectSocket(session.link.clientSocket, address, port) != 0) {
         int code = lastSocketError();
-        logEvent(" socket4-1");
+        logEvent(session, " socket4-1");
         if (code != WSAEWOULDBLOCK) {
             showErrorCode("connect ERROR %d", code);
-            closeClientSocket();
-            logEvent("error4");
+            closeClientSocket(session);
+            logEvent(session, "error4");
             return 0;
         }
     } else {
-        logEvent("socket connected.");
+        logEvent(session, "socket connected.");
     }
-    logEvent("start session - exit");
-    enterLevelSelect(game.clientSocket);
+    logEvent(session, "start session - exit");
+    enterLevelSelect(session, session.link.clientSocket);
     return 1;
 }
 
-int onClientSocketEvent(SocketHandle socket, std::intptr_t lParam) {
+int onClientSocketEvent(Session& session, SocketHandle socket, std::intptr_t lParam) {
     switch (lParam & 0xFFFF) {
     case FD_READ:
-        receiveMessage(socket);
+        receiveMessage(session, socket);
         break;
     case FD_CONNECT: {
         int error = static_cast<int>((lParam >> 16) & 0xFFFF);
         if (error == 0) {
-            logEvent("message: socket connected");
-        } else if (socket == game.clientSocket && isOpen(socket)) {
+            logEvent(session, "message: socket connected");
+        } else if (socket == session.link.clientSocket && isOpen(socket)) {
             // Mended fault: an attempt that ended in an error (a refused or unreachable server)
             // was logged as connected and left the client on level selection with a dead socket.
             // The client goes back to the title screen, still in client mode, to try again.
             showErrorCode("connect ERROR %d", error);
-            abandonConnectAttempt();
-            logEvent("error4");
-            game.screen = Screen::Title;
+            abandonConnectAttempt(session);
+            logEvent(session, "error4");
+            session.screen = Screen::Title;
         }
         break;
     }
     case FD_CLOSE:
-        logEvent("message : socket closed");
-        closeClient();
-        game.mode = PlayMode::Single;
+        logEvent(session, "message : socket closed");
+        closeClient(session);
+        session.mode = PlayMode::Single;
         break;
     default:
         break;
@@ -301,8 +304,8 @@ int onClientSocketEvent(SocketHandle socket, std::intptr_t lParam) {
     return 1;
 }
 
-int closeClient() {
-    closeClientSocket();
-    logEvent("socket closed.");
+int closeClient(Session& session) {
+    closeClientSocket(session);
+    logEvent(session, "socket closed.");
     return 1;
 }

@@ -5,7 +5,7 @@
 #include "platform/sockets.h"
 #include "shell/event_log.h"
 #include "shell/flow.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,21 +13,11 @@
 
 namespace {
 
-enum : int { ReceiveBuffers = 4, MaxHeight = WellRows };
+enum : int { MaxHeight = WellRows };
 
-// Mended fault: TCP is a byte stream, and taking only the start of each read lost every message
-// after the first in a read and misread messages split across reads. Each connection keeps the
-// incomplete tail of its reads in a reader of its own until the rest arrives.
-struct ReceiveBuffer {
-    SocketHandle socket;
-    MessageReader reader;
-};
-
-ReceiveBuffer receiveBuffers[ReceiveBuffers];
-
-ReceiveBuffer* bufferFor(SocketHandle socket) {
+ReceiveBuffer* bufferFor(Session& session, SocketHandle socket) {
     ReceiveBuffer* unused = nullptr;
-    for (ReceiveBuffer& buffer : receiveBuffers) {
+    for (ReceiveBuffer& buffer : session.link.receiveBuffers) {
         if (buffer.reader.held() > 0 && buffer.socket == socket) {
             return &buffer;
         }
@@ -38,7 +28,7 @@ ReceiveBuffer* bufferFor(SocketHandle socket) {
     if (unused == nullptr) {
         // More connections with half a message each than the game ever has: the first slot's
         // tail is given up.
-        unused = &receiveBuffers[0];
+        unused = &session.link.receiveBuffers[0];
         unused->reader.clear();
     }
     unused->socket = socket;
@@ -50,50 +40,50 @@ std::int32_t keptToWell(std::int32_t height) {
     return height < 0 ? 0 : (height > MaxHeight ? MaxHeight : height);
 }
 
-void addForcedRise() {
+void addForcedRise(Session& session) {
     // Mended fault: a flood of attacks from a peer could overflow the count.
-    if (game.match.pendingRises < INT32_MAX) {
-        ++game.match.pendingRises;
+    if (session.match.pendingRises < INT32_MAX) {
+        ++session.match.pendingRises;
     }
 }
 
-void handleMessage(const Message& message) {
+void handleMessage(Session& session, const Message& message) {
     switch (message.kind) {
     case MessageKind::LevelChosen:
-        game.opponentLevel = message.value;
-        logEvent("level receive");
-        if (game.screen == Screen::WaitingForOpponent) {
-            startGame();
-            game.screen = Screen::Playing;
+        session.opponentLevel = message.value;
+        logEvent(session, "level receive");
+        if (session.screen == Screen::WaitingForOpponent) {
+            startGame(session);
+            session.screen = Screen::Playing;
         }
         break;
     case MessageKind::ScoreReport:
-        game.opponentScore = message.value;
+        session.opponentScore = message.value;
         if (message.chain > 2) {
-            addForcedRise();
+            addForcedRise(session);
         }
         break;
     case MessageKind::Lost:
         // The game's own behaviour: neither the screen nor the result is looked at first.
-        game.match.clearTimer = 0;
-        game.opponentScore = message.value;
-        game.screen = Screen::Finished;
-        game.match.result = MatchResult::YouWin;
-        sendScoreReport(game.peerSocket);
+        session.match.clearTimer = 0;
+        session.opponentScore = message.value;
+        session.screen = Screen::Finished;
+        session.match.result = MatchResult::YouWin;
+        sendScoreReport(session, session.link.peerSocket);
         break;
     case MessageKind::BackToSelect:
-        returnToLevelSelect();
+        returnToLevelSelect(session);
         break;
     case MessageKind::Heights:
         for (int c = 0; c < WellColumns; ++c) {
-            game.opponentHeights[c] = keptToWell(message.heights[c]);
+            session.opponentHeights[c] = keptToWell(message.heights[c]);
         }
-        if (game.screen == Screen::Finished) {
-            sendLost(game.peerSocket);
+        if (session.screen == Screen::Finished) {
+            sendLost(session, session.link.peerSocket);
         }
         break;
     case MessageKind::Attack:
-        addForcedRise();
+        addForcedRise(session);
         break;
     }
 }
@@ -106,62 +96,65 @@ void sendMessage(SocketHandle socket, const Message& message) {
     sendBytes(socket, bytes, static_cast<int>(count));
 }
 
-void reportHeights(SocketHandle socket) {
-    reportHeightsOf(socket, wellHeights(game.match), game.match.score, game.match.chain);
+void reportHeights(Session& session, SocketHandle socket) {
+    reportHeightsOf(session, socket, wellHeights(session.match), session.match.score,
+                    session.match.chain);
 }
 
-void reportHeightsOf(SocketHandle socket, const std::array<std::int32_t, HeightFields>& heights,
-                     std::int32_t score, std::int32_t chain) {
-    if (game.mode == PlayMode::Single) {
+void reportHeightsOf(Session& session, SocketHandle socket,
+                     const std::array<std::int32_t, HeightFields>& heights, std::int32_t score,
+                     std::int32_t chain) {
+    if (session.mode == PlayMode::Single) {
         for (int c = 0; c < WellColumns; ++c) {
-            game.opponentHeights[c] = heights[c];
+            session.opponentHeights[c] = heights[c];
         }
         return;
     }
     sendMessage(socket, heightsMessage(heights));
-    sendScoreReportOf(socket, score, chain);
+    sendScoreReportOf(session, socket, score, chain);
 }
 
-void sendScoreReport(SocketHandle socket) {
-    sendScoreReportOf(socket, game.match.score, game.match.chain);
+void sendScoreReport(Session& session, SocketHandle socket) {
+    sendScoreReportOf(session, socket, session.match.score, session.match.chain);
 }
 
-void sendScoreReportOf(SocketHandle socket, std::int32_t score, std::int32_t chain) {
-    if (game.mode == PlayMode::Single) {
+void sendScoreReportOf(Session& session, SocketHandle socket, std::int32_t score,
+                       std::int32_t chain) {
+    if (session.mode == PlayMode::Single) {
         return;
     }
     sendMessage(socket, scoreReportMessage(score, chain));
 }
 
-void sendLost(SocketHandle socket) {
-    if (game.mode == PlayMode::Single) {
+void sendLost(Session& session, SocketHandle socket) {
+    if (session.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(socket, lostMessage(game.match.score));
-    sendMessage(socket, lostMessage(game.match.score));
-    game.match.result = MatchResult::YouLose;
+    sendMessage(socket, lostMessage(session.match.score));
+    sendMessage(socket, lostMessage(session.match.score));
+    session.match.result = MatchResult::YouLose;
 }
 
-void sendBackToSelect(SocketHandle socket) {
-    if (game.mode == PlayMode::Single) {
+void sendBackToSelect(Session& session, SocketHandle socket) {
+    if (session.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(socket, backToSelectMessage(game.match.score));
-    sendMessage(socket, backToSelectMessage(game.match.score));
+    sendMessage(socket, backToSelectMessage(session.match.score));
+    sendMessage(socket, backToSelectMessage(session.match.score));
 }
 
-void sendLevelChosen() {
-    sendMessage(game.peerSocket, levelChosenMessage(game.match.level));
-    if (game.opponentLevel < 0) {
-        game.screen = Screen::WaitingForOpponent;
+void sendLevelChosen(Session& session) {
+    sendMessage(session.link.peerSocket, levelChosenMessage(session.match.level));
+    if (session.opponentLevel < 0) {
+        session.screen = Screen::WaitingForOpponent;
     } else {
-        startGame();
-        game.screen = Screen::Playing;
+        startGame(session);
+        session.screen = Screen::Playing;
     }
 }
 
-void receiveMessage(SocketHandle socket) {
-    ReceiveBuffer* buffer = bufferFor(socket);
+void receiveMessage(Session& session, SocketHandle socket) {
+    ReceiveBuffer* buffer = bufferFor(session, socket);
     int received = receiveBytes(socket, buffer->reader.readSpace(), MessageReader::ReadBytes);
     if (received < 0) {
         char text[64];
@@ -174,12 +167,12 @@ void receiveMessage(SocketHandle socket) {
     std::vector<Message> messages;
     buffer->reader.received(received, messages);
     for (const Message& message : messages) {
-        handleMessage(message);
+        handleMessage(session, message);
     }
 }
 
-void forgetReceivedBytes(SocketHandle socket) {
-    for (ReceiveBuffer& buffer : receiveBuffers) {
+void forgetReceivedBytes(Session& session, SocketHandle socket) {
+    for (ReceiveBuffer& buffer : session.link.receiveBuffers) {
         if (buffer.socket == socket) {
             buffer.reader.clear();
         }

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+struct Session;
+
 // The kinds as plain numbers, for code that builds messages by hand.
 enum : std::int32_t {
     BackToSelect = static_cast<std::int32_t>(MessageKind::BackToSelect),
@@ -20,15 +22,17 @@ enum : std::int32_t {
 
 void sendMessage(SocketHandle socket, const Message& message);
 // The match's heights now: the outline in single play, Heights and ScoreReport in versus.
-void reportHeights(SocketHandle socket);
-void reportHeightsOf(SocketHandle socket, const std::array<std::int32_t, HeightFields>& heights,
-                     std::int32_t score, std::int32_t chain);
-void sendScoreReport(SocketHandle socket);
-void sendScoreReportOf(SocketHandle socket, std::int32_t score, std::int32_t chain);
-void sendLost(SocketHandle socket);
-void sendBackToSelect(SocketHandle socket);
-void sendLevelChosen();
-void receiveMessage(SocketHandle socket);
+void reportHeights(Session& session, SocketHandle socket);
+void reportHeightsOf(Session& session, SocketHandle socket,
+                     const std::array<std::int32_t, HeightFields>& heights, std::int32_t score,
+                     std::int32_t chain);
+void sendScoreReport(Session& session, SocketHandle socket);
+void sendScoreReportOf(Session& session, SocketHandle socket, std::int32_t score,
+                       std::int32_t chain);
+void sendLost(Session& session, SocketHandle socket);
+void sendBackToSelect(Session& session, SocketHandle socket);
+void sendLevelChosen(Session& session);
+void receiveMessage(Session& session, SocketHandle socket);
 
 // Forgets the bytes kept from the connection's reads; called whenever its socket closes.
-void forgetReceivedBytes(SocketHandle socket);
+void forgetReceivedBytes(Session& session, SocketHandle socket);

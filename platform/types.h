@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-// Opaque handles of the system: a window, the program's module, a drawing target handed to the
+// Opaque handles of the system: a window and a drawing target handed to the
 // shell for one paint or one tick. Each front end decides what they point at.
 typedef void* WindowHandle;
-typedef void* InstanceHandle;
 typedef void* PaintTarget;
 
 // A socket as the connections hold it: a Winsock SOCKET on Windows, a descriptor elsewhere.

@@ -2,7 +2,7 @@
 #include "shell/event_log.h"
 
 #include "platform/canvas.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 #include "shell/shift_jis.h"
 
 #include <cstring>
@@ -10,8 +10,8 @@
 enum : int { KeptLines = 13, LineSpacing = 20 };
 static const std::uint32_t LogGrey = 0x808080;
 
-void logEvent(const char* text) {
-    char* log = game.logText;
+void logEvent(Session& session, const char* text) {
+    char* log = session.logText;
     std::size_t length = strnlen(log, LogTextSize - 1);
 
     // Keep the newest 13 lines: drop everything up to the 14th line feed from the end.
@@ -37,14 +37,14 @@ void logEvent(const char* text) {
     log[length + 1] = '\0';
 }
 
-void clearLog() {
-    std::memset(game.logText, 0, LogTextSize);
+void clearLog(Session& session) {
+    std::memset(session.logText, 0, LogTextSize);
 }
 
-void drawLog(Canvas* surface, int x, int y) {
+void drawLog(const Session& session, Canvas* surface, int x, int y) {
     setTextColour(surface, LogGrey);
-    const char* line = game.logText;
-    for (const char* p = line; p < game.logText + LogTextSize && *p != '\0'; ++p) {
+    const char* line = session.logText;
+    for (const char* p = line; p < session.logText + LogTextSize && *p != '\0'; ++p) {
         if (*p == '\n') {
             drawText(surface, x, y, line, static_cast<int>(p - line));
             y += LineSpacing;

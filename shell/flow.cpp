@@ -6,94 +6,95 @@
 #include "net/wire.h"
 #include "rules/match.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 namespace {
 
 enum : int { LastLevel = LevelCount - 1 };
 
-void chooseServer() {
-    game.mode = PlayMode::Server;
-    game.opponentLevel = -1;
-    openServerDialog();
+void chooseServer(Session& session) {
+    session.mode = PlayMode::Server;
+    session.opponentLevel = -1;
+    openServerDialog(session);
 }
 
-void chooseClient() {
-    game.mode = PlayMode::Client;
-    game.opponentLevel = -1;
-    openClientDialog();
+void chooseClient(Session& session) {
+    session.mode = PlayMode::Client;
+    session.opponentLevel = -1;
+    openClientDialog(session);
 }
 
-void onTitleKey(Key key) {
+void onTitleKey(Session& session, Key key) {
     // The game's own behaviour: the F-keys act in any mode and leave a listening server or an
     // open client socket as they are.
     switch (key) {
     case Key::F1:
-        startSinglePlay();
+        startSinglePlay(session);
         break;
     case Key::F2:
-        chooseServer();
+        chooseServer(session);
         break;
     case Key::F3:
-        chooseClient();
+        chooseClient(session);
         break;
     default:
         break;
     }
 }
 
-void onLevelSelectKey(Key key) {
+void onLevelSelectKey(Session& session, Key key) {
     switch (key) {
     case Key::Escape:
-        if (game.mode == PlayMode::Client) {
-            closeClient();
-        } else if (game.mode == PlayMode::Server) {
-            stopServer();
+        if (session.mode == PlayMode::Client) {
+            closeClient(session);
+        } else if (session.mode == PlayMode::Server) {
+            stopServer(session);
         }
-        game.screen = Screen::Title;
+        session.screen = Screen::Title;
         break;
     case Key::Space:
-        game.match.level = game.match.cursor;
-        if (game.mode == PlayMode::Single) {
-            startGame();
-            game.screen = Screen::Playing;
+        session.match.level = session.match.cursor;
+        if (session.mode == PlayMode::Single) {
+            startGame(session);
+            session.screen = Screen::Playing;
         } else {
-            sendLevelChosen();
+            sendLevelChosen(session);
         }
         break;
     case Key::Up:
         // The game's own behaviour: a cursor left above the last level by a connection counts
         // down from where it is.
-        game.match.cursor = game.match.cursor - 1 < 0 ? LastLevel : game.match.cursor - 1;
+        session.match.cursor = session.match.cursor - 1 < 0 ? LastLevel : session.match.cursor - 1;
         break;
     case Key::Down:
-        game.match.cursor = game.match.cursor + 1 > LastLevel ? 0 : game.match.cursor + 1;
+        session.match.cursor = session.match.cursor + 1 > LastLevel ? 0 : session.match.cursor + 1;
         break;
     default:
         break;
     }
 }
 
-void onPlayingKey(Key key) {
+void onPlayingKey(Session& session, Key key) {
     switch (key) {
     case Key::Left:
-        rotateRowLeft(game.match, game.match.cursor);
-        gravityStep();
+        rotateRowLeft(session.match, session.match.cursor);
+        gravityStep(session);
         break;
     case Key::Right:
-        rotateRowRight(game.match, game.match.cursor);
-        gravityStep();
+        rotateRowRight(session.match, session.match.cursor);
+        gravityStep(session);
         break;
     case Key::Up:
-        game.match.cursor = game.match.cursor + 1 > TopWellRow ? TopWellRow : game.match.cursor + 1;
+        session.match.cursor =
+            session.match.cursor + 1 > TopWellRow ? TopWellRow : session.match.cursor + 1;
         break;
     case Key::Down:
         // Down on the bottom row raises the well instead, which carries the cursor up to row 1.
-        if (game.match.cursor - 1 < 0) {
-            game.match.cursor = 0;
-            riseOneRow();
+        if (session.match.cursor - 1 < 0) {
+            session.match.cursor = 0;
+            riseOneRow(session);
         } else {
-            game.match.cursor = game.match.cursor - 1;
+            session.match.cursor = session.match.cursor - 1;
         }
         break;
     default:
@@ -101,96 +102,96 @@ void onPlayingKey(Key key) {
     }
 }
 
-void onWaitingKey(Key key) {
+void onWaitingKey(Session& session, Key key) {
     // Once the connection has gone (the mode is back to single play), Esc leads back to the
     // title, and the screen says so; otherwise nothing would lead away from it.
-    if (key == Key::Escape && game.mode == PlayMode::Single) {
-        game.screen = Screen::Title;
+    if (key == Key::Escape && session.mode == PlayMode::Single) {
+        session.screen = Screen::Title;
     }
 }
 
-void onFinishedKey(Key key) {
+void onFinishedKey(Session& session, Key key) {
     if (key != Key::Enter) {
         return;
     }
-    if (game.mode != PlayMode::Single) {
-        sendBackToSelect(game.peerSocket);
+    if (session.mode != PlayMode::Single) {
+        sendBackToSelect(session, session.link.peerSocket);
     }
-    returnToLevelSelect();
+    returnToLevelSelect(session);
 }
 
 } // namespace
 
-void onKeyUp(Key key) {
+void onKeyUp(Session& session, Key key) {
     // A release during the clear animation is dropped, on every screen, not kept for later.
-    if (game.match.clearTimer > 0) {
+    if (session.match.clearTimer > 0) {
         return;
     }
-    switch (game.screen) {
+    switch (session.screen) {
     case Screen::Title:
-        onTitleKey(key);
+        onTitleKey(session, key);
         break;
     case Screen::LevelSelect:
-        onLevelSelectKey(key);
+        onLevelSelectKey(session, key);
         break;
     case Screen::Playing:
-        onPlayingKey(key);
+        onPlayingKey(session, key);
         break;
     case Screen::WaitingForOpponent:
-        onWaitingKey(key);
+        onWaitingKey(session, key);
         break;
     case Screen::Finished:
-        onFinishedKey(key);
+        onFinishedKey(session, key);
         break;
     default:
         break;
     }
 }
 
-void startSinglePlay() {
-    game.match.cursor = 2; // "NORMAL"
-    game.screen = Screen::LevelSelect;
-    game.mode = PlayMode::Single;
+void startSinglePlay(Session& session) {
+    session.match.cursor = 2; // "NORMAL"
+    session.screen = Screen::LevelSelect;
+    session.mode = PlayMode::Single;
 }
 
-void returnToLevelSelect() {
-    game.screen = Screen::LevelSelect;
-    game.match.cursor = game.match.level;
-    game.opponentLevel = -1;
+void returnToLevelSelect(Session& session) {
+    session.screen = Screen::LevelSelect;
+    session.match.cursor = session.match.level;
+    session.opponentLevel = -1;
     // A clear animation under way ends here as at a top-out: no tick would end it off the
     // playing screen, and every key would be dropped.
-    game.match.clearTimer = 0;
-    clearLog();
+    session.match.clearTimer = 0;
+    clearLog(session);
 }
 
-void runFlowCommand(Command command) {
+void runFlowCommand(Session& session, Command command) {
     switch (command) {
     case Command::Single:
-        if (game.mode == PlayMode::None) {
-            logEvent("single play");
-            startSinglePlay();
+        if (session.mode == PlayMode::None) {
+            logEvent(session, "single play");
+            startSinglePlay(session);
         }
         break;
     case Command::Wait:
-        if (game.mode == PlayMode::None) {
-            chooseServer();
+        if (session.mode == PlayMode::None) {
+            chooseServer(session);
         }
         break;
     case Command::EndWait:
-        if (game.mode == PlayMode::Server) {
-            stopServer();
-            game.mode = PlayMode::Single;
+        if (session.mode == PlayMode::Server) {
+            stopServer(session);
+            session.mode = PlayMode::Single;
         }
         break;
     case Command::Connect:
-        if (game.mode == PlayMode::None) {
-            chooseClient();
+        if (session.mode == PlayMode::None) {
+            chooseClient(session);
         }
         break;
     case Command::Disconnect:
-        if (game.mode == PlayMode::Client) {
-            closeClient();
-            game.mode = PlayMode::Single;
+        if (session.mode == PlayMode::Client) {
+            closeClient(session);
+            session.mode = PlayMode::Single;
         }
         break;
     default:

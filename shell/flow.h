@@ -3,10 +3,12 @@
 
 #include "shell/input.h"
 
+struct Session;
+
 // What a key's release does on the current screen; presses, auto-repeated or not, do nothing.
-void onKeyUp(Key key);
-void startSinglePlay();
-void returnToLevelSelect();
+void onKeyUp(Session& session, Key key);
+void startSinglePlay(Session& session);
+void returnToLevelSelect(Session& session);
 // The flow action of a start menu command, with its guard on the mode; About and Exit are the
 // window's.
-void runFlowCommand(Command command);
+void runFlowCommand(Session& session, Command command);

@@ -7,7 +7,7 @@
 #include "platform/frontend.h"
 #include "rules/match.h"
 #include "shell/flow.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 #include "view/view.h"
 
 namespace {
@@ -16,65 +16,78 @@ enum : unsigned { TimerIdentifier = 1, TickMilliseconds = 50 };
 
 } // namespace
 
-void onCreate(WindowHandle window) {
-    game.screen = Screen::Title;
-    game.mode = PlayMode::None;
-    game.textFont = createTextFont();
-    game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
-    game.backBufferDC = createMemoryCanvas();
-    game.previousBitmap = selectBitmap(game.backBufferDC, game.backBufferBitmap);
-    if (game.timerId == 0) {
-        game.timerId = startTimer(window, TimerIdentifier, TickMilliseconds);
+void onCreate(Session& session, WindowHandle window) {
+    session.screen = Screen::Title;
+    session.mode = PlayMode::None;
+    session.textFont = createTextFont();
+    session.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    session.backBufferDC = createMemoryCanvas();
+    session.previousBitmap = selectBitmap(session.backBufferDC, session.backBufferBitmap);
+    if (session.timerId == 0) {
+        session.timerId = startTimer(window, TimerIdentifier, TickMilliseconds);
     }
 }
 
-void onDestroy(WindowHandle window) {
-    deleteFont(game.textFont);
-    selectBitmap(game.backBufferDC, game.previousBitmap);
-    deleteBitmap(game.backBufferBitmap);
-    deleteCanvas(game.backBufferDC);
-    game.textFont = nullptr;
-    game.backBufferBitmap = nullptr;
-    game.previousBitmap = nullptr;
-    game.backBufferDC = nullptr;
-    if (game.timerId != 0) {
-        stopTimer(window, game.timerId);
-        game.timerId = 0;
+void onDestroy(Session& session, WindowHandle window) {
+    deleteFont(session.textFont);
+    selectBitmap(session.backBufferDC, session.previousBitmap);
+    deleteBitmap(session.backBufferBitmap);
+    deleteCanvas(session.backBufferDC);
+    session.textFont = nullptr;
+    session.backBufferBitmap = nullptr;
+    session.previousBitmap = nullptr;
+    session.backBufferDC = nullptr;
+    if (session.timerId != 0) {
+        stopTimer(window, session.timerId);
+        session.timerId = 0;
     }
     postQuit(0);
 }
 
-void onPaint(PaintTarget target) {
-    renderFrame(target);
+namespace {
+
+// One frame of the session into the back buffer, shown on the target.
+void showFrame(const Session& session, PaintTarget target) {
+    if (session.backBufferDC == nullptr) {
+        return;
+    }
+    renderFrame(session, session.backBufferDC);
+    presentFrame(target, session.backBufferDC);
+}
+
+} // namespace
+
+void onPaint(Session& session, PaintTarget target) {
+    showFrame(session, target);
 }
 
 // Each frame shows the state after its tick.
-void onTimer(PaintTarget target) {
-    gameTick();
-    renderFrame(target);
+void onTimer(Session& session, PaintTarget target) {
+    gameTick(session);
+    showFrame(session, target);
 }
 
 // Every key acts on its release; a press, auto-repeated or not, does nothing.
-void onKeyDown(WindowHandle, Key) {}
+void onKeyDown(Session&, WindowHandle, Key) {}
 
 // The repaint shows a key's effect at once instead of at the next tick.
-void onKeyRelease(WindowHandle window, Key key) {
-    onKeyUp(key);
+void onKeyRelease(Session& session, WindowHandle window, Key key) {
+    onKeyUp(session, key);
     requestRepaint(window);
 }
 
-void onCommand(WindowHandle window, Command command) {
+void onCommand(Session& session, WindowHandle window, Command command) {
     switch (command) {
     case Command::Single:
     case Command::Wait:
     case Command::EndWait:
     case Command::Connect:
     case Command::Disconnect:
-        runFlowCommand(command);
+        runFlowCommand(session, command);
         requestRepaint(window);
         break;
     case Command::About:
-        showAboutBox(game.mainWindow);
+        showAboutBox(session.mainWindow);
         break;
     case Command::Exit:
         destroyWindow(window);
@@ -82,18 +95,18 @@ void onCommand(WindowHandle window, Command command) {
     }
 }
 
-void onSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
-                          std::intptr_t lParam) {
+void onSocketNotification(Session& session, WindowHandle window, unsigned message,
+                          std::uintptr_t socket, std::intptr_t lParam) {
     if (message == ServerSocketEvent) {
-        onServerSocketEvent(socket, lParam);
+        onServerSocketEvent(session, socket, lParam);
     } else if (message == ClientSocketEvent) {
-        onClientSocketEvent(socket, lParam);
+        onClientSocketEvent(session, socket, lParam);
     } else {
         return;
     }
     requestRepaint(window);
 }
 
-void onStarted() {
-    seedRandom(game.match, tickCount());
+void onStarted(Session& session) {
+    seedRandom(session.match, tickCount());
 }

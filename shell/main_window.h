@@ -7,24 +7,26 @@
 
 #include <cstdint>
 
+struct Session;
+
 // The window was created: the start state, the text font, the 550 x 380 back buffer and the
 // 50 ms timer id 1.
-void onCreate(WindowHandle window);
+void onCreate(Session& session, WindowHandle window);
 // The window is being destroyed: releases the drawing resources, stops the timer and asks to
 // quit with code 0.
-void onDestroy(WindowHandle window);
+void onDestroy(Session& session, WindowHandle window);
 // A paint: one frame into the target, nothing else.
-void onPaint(PaintTarget target);
+void onPaint(Session& session, PaintTarget target);
 // A timer notification, whatever its id: one game tick, then one frame into the target.
-void onTimer(PaintTarget target);
+void onTimer(Session& session, PaintTarget target);
 // A key of the game pressed (which does nothing) or released; keys the game does not use are
 // never handed over.
-void onKeyDown(WindowHandle window, Key key);
-void onKeyRelease(WindowHandle window, Key key);
+void onKeyDown(Session& session, WindowHandle window, Key key);
+void onKeyRelease(Session& session, WindowHandle window, Key key);
 // A menu command.
-void onCommand(WindowHandle window, Command command);
+void onCommand(Session& session, WindowHandle window, Command command);
 // ServerSocketEvent and ClientSocketEvent: the socket, and the event in lParam's low word.
-void onSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
-                          std::intptr_t lParam);
+void onSocketNotification(Session& session, WindowHandle window, unsigned message,
+                          std::uintptr_t socket, std::intptr_t lParam);
 // Start-up after the window has been shown and painted once: seeds the colours from the tick count.
-void onStarted();
+void onStarted(Session& session);

@@ -2,10 +2,9 @@
 #include "view/view.h"
 
 #include "platform/canvas.h"
-#include "platform/frontend.h"
 #include "rules/match.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 #include "view/view_text.h"
 
 #include <cstring>
@@ -18,8 +17,7 @@ void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     drawText(surface, x, y, name, static_cast<int>(std::strlen(name)));
 }
 
-void renderFrame(PaintTarget target) {
-    Canvas* surface = game.backBufferDC;
+void renderFrame(const Session& session, Canvas* surface) {
     if (surface == nullptr) {
         return;
     }
@@ -27,28 +25,26 @@ void renderFrame(PaintTarget target) {
     setBrush(surface, Black);
     drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
     setTextColour(surface, White);
-    const Font* previousFont = selectFont(surface, game.textFont);
+    const Font* previousFont = selectFont(surface, session.textFont);
 
-    switch (game.screen) {
+    switch (session.screen) {
     case Screen::Title:
         drawTitle(surface);
         break;
     case Screen::LevelSelect:
-        drawLevelMenu(surface);
+        drawLevelMenu(session, surface);
         break;
     case Screen::Playing:
     case Screen::Finished:
-        drawWell(surface);
+        drawWell(session, surface);
         break;
     case Screen::WaitingForOpponent:
-        drawWaitText(surface);
+        drawWaitText(session, surface);
         break;
     default:
         break;
     }
-    drawLog(surface, 290, 50);
-
-    presentFrame(target, surface);
+    drawLog(session, surface, 290, 50);
     selectFont(surface, previousFont);
 }
 
@@ -59,11 +55,11 @@ void drawTitle(Canvas* surface) {
     drawLiteral(surface, 120, 190, "F3:client start");
 }
 
-void drawLevelMenu(Canvas* surface) {
+void drawLevelMenu(const Session& session, Canvas* surface) {
     setTextColour(surface, White);
     drawLiteral(surface, 100, 50, "select level");
     drawLiteral(surface, 100, 240, "[SPACE] to start / [ESC] to title");
-    drawModeLabel(surface);
+    drawModeLabel(session, surface);
 
     setTextColour(surface, Blue);
     for (int i = 0; i < LevelCount; ++i) {
@@ -71,23 +67,23 @@ void drawLevelMenu(Canvas* surface) {
     }
     // The name under the cursor is drawn again in cyan over its blue glyphs.
     setTextColour(surface, Cyan);
-    if (game.match.cursor >= 0 && game.match.cursor < LevelCount) {
-        drawLevelName(surface, 100, 100 + 20 * game.match.cursor, game.match.cursor);
+    if (session.match.cursor >= 0 && session.match.cursor < LevelCount) {
+        drawLevelName(surface, 100, 100 + 20 * session.match.cursor, session.match.cursor);
     }
 }
 
-void drawWaitText(Canvas* surface) {
+void drawWaitText(const Session& session, Canvas* surface) {
     setTextColour(surface, White);
     drawLiteral(surface, 50, 145, "wait please...");
     // With the connection gone the mode is back to single play, and Esc leads to the title.
-    if (game.mode == PlayMode::Single) {
+    if (session.mode == PlayMode::Single) {
         drawLiteral(surface, 50, 175, "[ESC] to title");
     }
 }
 
-void drawModeLabel(Canvas* surface) {
+void drawModeLabel(const Session& session, Canvas* surface) {
     setTextColour(surface, Grey);
-    switch (game.mode) {
+    switch (session.mode) {
     case PlayMode::Single:
         drawLiteral(surface, 50, 10, "single mode");
         break;

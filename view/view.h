@@ -6,14 +6,15 @@
 #include "platform/types.h"
 
 struct Canvas;
+struct Session;
 
-// Draws the whole frame into the back buffer and copies it to the target.
-void renderFrame(PaintTarget target);
+// Draws the session's whole frame into the surface.
+void renderFrame(const Session& session, Canvas* surface);
 void drawTitle(Canvas* surface);
-void drawLevelMenu(Canvas* surface);
-void drawWaitText(Canvas* surface);
-void drawModeLabel(Canvas* surface);
+void drawLevelMenu(const Session& session, Canvas* surface);
+void drawWaitText(const Session& session, Canvas* surface);
+void drawModeLabel(const Session& session, Canvas* surface);
 int drawNumberRightAligned(Canvas* surface, int x, int y, std::int32_t value);
 std::uint32_t colourOf(std::int32_t colour);
-void drawWell(Canvas* surface);
+void drawWell(const Session& session, Canvas* surface);
 void drawBoardCaption(Canvas* surface, int rightX, std::int32_t value, std::int32_t levelIndex);

@@ -3,7 +3,7 @@
 #include "view/view.h"
 
 #include "platform/canvas.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 #include "view/view_text.h"
 
 #include <algorithm>
@@ -28,16 +28,16 @@ void drawBoardCaption(Canvas* surface, int rightX, std::int32_t value, std::int3
 }
 
 // A block in its cell: solid, white, an outline or nothing, by the clear phase.
-static void drawBlock(Canvas* surface, int column, int row) {
-    std::int32_t colour = game.match.cells[column][row];
-    bool clearing = game.match.marks[column][row] > 0 && game.match.clearTimer > 1;
+static void drawBlock(const Session& session, Canvas* surface, int column, int row) {
+    std::int32_t colour = session.match.cells[column][row];
+    bool clearing = session.match.marks[column][row] > 0 && session.match.clearTimer > 1;
     if (!clearing) {
         setPen(surface, NullPaint);
         setBrush(surface, colourOf(colour));
-    } else if (game.match.clearTimer <= 3) {
+    } else if (session.match.clearTimer <= 3) {
         setPen(surface, NullPaint);
         setBrush(surface, White);
-    } else if (game.match.clearTimer <= 5) {
+    } else if (session.match.clearTimer <= 5) {
         setPen(surface, colourOf(colour));
         setBrush(surface, NullPaint);
     } else {
@@ -47,14 +47,14 @@ static void drawBlock(Canvas* surface, int column, int row) {
 }
 
 // The score popup over a group's anchor cell, raised by clearTimer pixels.
-static void drawPopup(Canvas* surface, int column, int row) {
-    std::int32_t value = game.match.marks[column][row];
+static void drawPopup(const Session& session, Canvas* surface, int column, int row) {
+    std::int32_t value = session.match.marks[column][row];
     std::int64_t ax = 72 + 24 * column;
-    std::int64_t top = 270 - 20 * row - static_cast<std::int64_t>(game.match.clearTimer);
-    bool secondLine = game.match.chain > 2;
-    std::int64_t width = game.match.chain > 128                  ? 32
-                         : game.match.chain > 16 || value >= 100 ? 24
-                                                                 : 18;
+    std::int64_t top = 270 - 20 * row - static_cast<std::int64_t>(session.match.clearTimer);
+    bool secondLine = session.match.chain > 2;
+    std::int64_t width = session.match.chain > 128                  ? 32
+                         : session.match.chain > 16 || value >= 100 ? 24
+                                                                    : 18;
 
     setPen(surface, NullPaint);
     setBrush(surface, DarkBlue);
@@ -66,17 +66,17 @@ static void drawPopup(Canvas* surface, int column, int row) {
     if (secondLine) {
         setTextColour(surface, Green);
         int digits = drawNumberRightAligned(surface, pixelPosition(ax), pixelPosition(top + 18),
-                                            game.match.chain / 2);
+                                            session.match.chain / 2);
         drawLiteral(surface, pixelPosition(ax - 8 * digits - 8), pixelPosition(top + 18), "x");
     }
 }
 
 // The outline of the right-hand well's column heights as one connected path.
-static void drawHeightOutline(Canvas* surface) {
+static void drawHeightOutline(const Session& session, Canvas* surface) {
     int y[WellColumns];
     for (int i = 0; i < WellColumns; ++i) {
         // A height outside 0..13 (a peer's can be anything) is kept to what the well can show.
-        y[i] = 290 - 20 * std::clamp<std::int32_t>(game.opponentHeights[i], 0, MaxShownHeight);
+        y[i] = 290 - 20 * std::clamp<std::int32_t>(session.opponentHeights[i], 0, MaxShownHeight);
     }
     setPen(surface, Grey);
     moveTo(surface, 292, y[0]);
@@ -88,9 +88,9 @@ static void drawHeightOutline(Canvas* surface) {
     }
 }
 
-static void drawBanner(Canvas* surface) {
+static void drawBanner(const Session& session, Canvas* surface) {
     setTextColour(surface, White);
-    switch (game.match.result) {
+    switch (session.match.result) {
     case MatchResult::GameOver:
         drawLiteral(surface, 316, 170, "ＧＡＭＥ　ＯＶＥＲ");
         break;
@@ -106,12 +106,12 @@ static void drawBanner(Canvas* surface) {
     drawLiteral(surface, 346, 200, "hit [Enter] key");
 }
 
-void drawWell(Canvas* surface) {
-    drawBoardCaption(surface, 242, game.match.score, game.match.level);
-    if (game.mode != PlayMode::Single) {
-        drawBoardCaption(surface, 484, game.opponentScore, game.opponentLevel);
+void drawWell(const Session& session, Canvas* surface) {
+    drawBoardCaption(surface, 242, session.match.score, session.match.level);
+    if (session.mode != PlayMode::Single) {
+        drawBoardCaption(surface, 484, session.opponentScore, session.opponentLevel);
     }
-    drawModeLabel(surface);
+    drawModeLabel(session, surface);
 
     setPen(surface, FrameGrey);
     setBrush(surface, NullPaint);
@@ -124,29 +124,29 @@ void drawWell(Canvas* surface) {
 
     for (int row = 0; row < WellRows; ++row) {
         for (int column = 0; column < WellColumns; ++column) {
-            if (game.match.cells[column][row] > 0) {
-                drawBlock(surface, column, row);
+            if (session.match.cells[column][row] > 0) {
+                drawBlock(session, surface, column, row);
             }
         }
     }
-    if (game.match.clearTimer >= 2) {
+    if (session.match.clearTimer >= 2) {
         for (int row = 0; row < WellRows; ++row) {
             for (int column = 0; column < WellColumns; ++column) {
-                if (game.match.cells[column][row] > 0 && game.match.marks[column][row] > 1) {
-                    drawPopup(surface, column, row);
+                if (session.match.cells[column][row] > 0 && session.match.marks[column][row] > 1) {
+                    drawPopup(session, surface, column, row);
                 }
             }
         }
     }
 
     // The row cursor reaches across both sides of the frame.
-    std::int64_t cursorTop = 270 - 20 * static_cast<std::int64_t>(game.match.cursor);
+    std::int64_t cursorTop = 270 - 20 * static_cast<std::int64_t>(session.match.cursor);
     setPen(surface, White);
     setBrush(surface, NullPaint);
     drawRectangle(surface, 26, pixelPosition(cursorTop), 266, pixelPosition(cursorTop + 20));
 
-    drawHeightOutline(surface);
-    if (game.screen == Screen::Finished) {
-        drawBanner(surface);
+    drawHeightOutline(session, surface);
+    if (session.screen == Screen::Finished) {
+        drawBanner(session, surface);
     }
 }

@@ -81,14 +81,14 @@ void drawImageNow() {
 gboolean repaintNow(gpointer) {
     repaintSource = 0;
     if (frontEnd.windowAlive) {
-        onPaint(targetFor(AtOnce));
+        onPaint(session(), targetFor(AtOnce));
     }
     return G_SOURCE_REMOVE;
 }
 
 gboolean onTimerSource(gpointer) {
     if (frontEnd.windowAlive) {
-        onTimer(targetFor(AfterTick));
+        onTimer(session(), targetFor(AfterTick));
     }
     return G_SOURCE_CONTINUE;
 }
@@ -115,7 +115,7 @@ gboolean deliverNotification(gpointer) {
         deliverySource = g_idle_add_full(G_PRIORITY_DEFAULT, deliverNotification, nullptr, nullptr);
     }
     if (frontEnd.windowAlive) {
-        onSocketNotification(frontEnd.window, next.message, next.socket, next.lParam);
+        onSocketNotification(session(), frontEnd.window, next.message, next.socket, next.lParam);
     }
     return G_SOURCE_REMOVE;
 }
@@ -176,7 +176,7 @@ void destroyWindow(WindowHandle window) {
         return;
     }
     frontEnd.windowAlive = false;
-    onDestroy(window);
+    onDestroy(session(), window);
     postedNotifications.clear();
     GtkWidget* widget = frontEnd.window;
     frontEnd.window = nullptr;
@@ -250,7 +250,7 @@ void socketWatchesChanged() {
 
 gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer) {
     if (!frontEnd.tickFramePending && frontEnd.windowAlive) {
-        onPaint(targetFor(InDraw));
+        onPaint(session(), targetFor(InDraw));
     }
     frontEnd.tickFramePending = false;
     paintFrameImage(cr, gtk_widget_get_allocated_width(widget),

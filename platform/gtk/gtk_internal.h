@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+struct Session;
+
 struct GtkFrontEnd {
     GtkWidget* window = nullptr;    // the main window; its pointer is the game's WindowHandle
     GtkWidget* menuBar = nullptr;   // menu 101
@@ -15,9 +17,14 @@ struct GtkFrontEnd {
     // A tick presented a fresh frame that the next draw shows as it is.
     bool tickFramePending = false;
     bool firstFrameDrawn = false;
+    Session* session = nullptr; // the game, owned by main
 };
 
 extern GtkFrontEnd frontEnd;
+
+inline Session& session() {
+    return *frontEnd.session;
+}
 
 // Builds the main window with its menu, frame area, key handling and icon; nothing is shown.
 GtkWidget* createMainWindow();

@@ -1,7 +1,7 @@
 // The Linux desktop program: start-up as the game's entry does it, then the GTK main loop.
 #include "platform/gtk/gtk_internal.h"
-#include "shell/game_state.h"
 #include "shell/main_window.h"
+#include "shell/session.h"
 
 #include "platform/posix/clock.h"
 
@@ -32,12 +32,14 @@ int main() {
         g_printerr("vorlix: cannot open the display %s\n", display != nullptr ? display : "(none)");
         return 1;
     }
+    Session game;
+    frontEnd.session = &game;
     GtkWidget* window = createMainWindow();
-    onCreate(window);
-    game.mainWindow = window;
+    onCreate(session(), window);
+    session().mainWindow = window;
     gtk_widget_show_all(window);
     paintOnce();
-    onStarted();
+    onStarted(session());
     bool never = false;
     runNestedLoop(&never);
     return frontEndExitCode();

@@ -4,7 +4,7 @@
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/types.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 #include "shell/shift_jis.h"
 
 #include <cstdint>
@@ -62,9 +62,9 @@ gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
     }
     // GDK reports a held key as repeated presses and one release, so the game acts once.
     if (event->type == GDK_KEY_PRESS) {
-        onKeyDown(frontEnd.window, key);
+        onKeyDown(session(), frontEnd.window, key);
     } else {
-        onKeyRelease(frontEnd.window, key);
+        onKeyRelease(session(), frontEnd.window, key);
     }
     return TRUE;
 }
@@ -79,7 +79,7 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
 gboolean deliverCommand(gpointer data) {
     Command command = static_cast<Command>(GPOINTER_TO_UINT(data) - 1);
     if (frontEnd.windowAlive) {
-        onCommand(frontEnd.window, command);
+        onCommand(session(), frontEnd.window, command);
     }
     return G_SOURCE_REMOVE;
 }

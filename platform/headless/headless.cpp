@@ -5,13 +5,20 @@
 #include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "platform/headless/headless_internal.h"
-#include "shell/game_state.h"
 #include "shell/main_window.h"
+#include "shell/session.h"
 
 #include <cstring>
 #include <deque>
 
 namespace {
+
+// The one session of the tests and tools that run the program headless.
+Session theSession;
+
+Session& session() {
+    return theSession;
+}
 
 int windowObject;
 int paintTargetObject;
@@ -41,7 +48,7 @@ int serverDialogs = 0;
 int clientDialogs = 0;
 
 void paint() {
-    onPaint(&paintTargetObject);
+    onPaint(session(), &paintTargetObject);
 }
 
 } // namespace
@@ -57,7 +64,7 @@ int headlessDeliverPending() {
     while (windowAlive && !queue.empty()) {
         QueuedNotification next = queue.front();
         queue.pop_front();
-        onSocketNotification(&windowObject, next.message, next.socket, next.lParam);
+        onSocketNotification(session(), &windowObject, next.message, next.socket, next.lParam);
         ++delivered;
     }
     if (windowAlive && paintPending) {
@@ -103,7 +110,7 @@ void destroyWindow(WindowHandle window) {
     if (!windowAlive || window != &windowObject) {
         return;
     }
-    onDestroy(&windowObject);
+    onDestroy(session(), &windowObject);
     windowAlive = false;
     queue.clear();
     paintPending = false;
@@ -162,7 +169,7 @@ void resetToProgramStart() {
     if (windowAlive) {
         destroyWindow(&windowObject);
     }
-    game = GameState{};
+    session() = Session{};
     quitPosted = false;
     quitCode = 0;
     startTickCount = 1;
@@ -189,10 +196,10 @@ void headlessStart(std::uint32_t tickCountAtStart) {
     resetToProgramStart();
     startTickCount = tickCountAtStart;
     windowAlive = true;
-    onCreate(&windowObject);
-    game.mainWindow = &windowObject;
+    onCreate(session(), &windowObject);
+    session().mainWindow = &windowObject;
     paint();
-    onStarted();
+    onStarted(session());
 }
 
 void headlessClose() {
@@ -217,21 +224,21 @@ std::uintptr_t headlessRunningTimer() {
 void headlessTick(int count) {
     for (int i = 0; i < count && windowAlive; ++i) {
         headlessDeliverPending();
-        onTimer(&paintTargetObject);
+        onTimer(session(), &paintTargetObject);
     }
     headlessDeliverPending();
 }
 
 void headlessKeyDown(Key key) {
     if (windowAlive) {
-        onKeyDown(&windowObject, key);
+        onKeyDown(session(), &windowObject, key);
         headlessDeliverPending();
     }
 }
 
 void headlessKeyUp(Key key) {
     if (windowAlive) {
-        onKeyRelease(&windowObject, key);
+        onKeyRelease(session(), &windowObject, key);
         headlessDeliverPending();
     }
 }
@@ -243,7 +250,7 @@ void headlessKey(Key key) {
 
 void headlessCommand(Command command) {
     if (windowAlive) {
-        onCommand(&windowObject, command);
+        onCommand(session(), &windowObject, command);
         headlessDeliverPending();
     }
 }
@@ -276,6 +283,10 @@ std::uint32_t headlessPixel(int x, int y) {
         return 0;
     }
     return frame[static_cast<std::size_t>(y) * FrameWidth + x];
+}
+
+Session& headlessSession() {
+    return theSession;
 }
 
 void headlessAnswerDialog(const DialogAnswer& answer) {

@@ -1,3 +1,5 @@
+struct Session;
+
 // A front end without a display, for tests and tools: it drives the same shell handlers as the
 // desktop front ends, with ticks on demand, scripted dialog answers, recorded message boxes,
 // captured frames and socket notifications from a poll() loop.
@@ -22,6 +24,9 @@ int headlessQuitCode();
 // recorded, no dialog answers left. Sockets the test opened are its own to close.
 void headlessReset();
 bool headlessWindowOpen();
+// The session the headless program runs: the game's whole state, for tests and tools to set up
+// and look at.
+Session& headlessSession();
 // The main window's handle, and the id of the timer that runs (0 when none does).
 WindowHandle headlessWindow();
 std::uintptr_t headlessRunningTimer();

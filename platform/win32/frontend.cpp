@@ -5,12 +5,12 @@
 #include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "platform/win32/resource_ids.h"
-#include "shell/game_state.h"
 
 namespace {
 
+// The program's own module, whose resources the boxes are made from.
 HINSTANCE moduleInstance() {
-    return static_cast<HINSTANCE>(game.instance);
+    return GetModuleHandleA(nullptr);
 }
 
 // The caller's buffers that a settings dialog fills on OK; the server dialog has no host box.

@@ -5,8 +5,8 @@
 #include "platform/types.h"
 #include "platform/win32/input.h"
 #include "platform/win32/resource_ids.h"
-#include "shell/game_state.h"
 #include "shell/main_window.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -17,25 +17,32 @@ const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXI
 static_assert(MainWindowStyle == 0x00CB0000);
 static_assert(ServerSocketEvent == WM_USER + 1 && ClientSocketEvent == WM_USER + 2);
 
+// The game, owned by WinMain; the window procedure reaches it here.
+Session* theSession = nullptr;
+
+Session& session() {
+    return *theSession;
+}
+
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        onCreate(window);
+        onCreate(session(), window);
         return 0;
     case WM_DESTROY:
-        onDestroy(window);
+        onDestroy(session(), window);
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC target = BeginPaint(window, &paint);
-        onPaint(target);
+        onPaint(session(), target);
         EndPaint(window, &paint);
         return 0;
     }
     case WM_TIMER: {
         // One tick and one frame straight to the window, then the default handling.
         HDC target = GetDC(window);
-        onTimer(target);
+        onTimer(session(), target);
         ReleaseDC(window, target);
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -45,9 +52,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         Key key;
         if (keyOfVirtualKey(wParam, &key)) {
             if (message == WM_KEYDOWN) {
-                onKeyDown(window, key);
+                onKeyDown(session(), window, key);
             } else {
-                onKeyRelease(window, key);
+                onKeyRelease(session(), window, key);
             }
         }
         return 0;
@@ -57,12 +64,12 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (!commandOfMenuId(wParam, &command)) {
             return DefWindowProcA(window, message, wParam, lParam);
         }
-        onCommand(window, command);
+        onCommand(session(), window, command);
         return 0;
     }
     case ServerSocketEvent:
     case ClientSocketEvent:
-        onSocketNotification(window, message, wParam, lParam);
+        onSocketNotification(session(), window, message, wParam, lParam);
         return DefWindowProcA(window, message, wParam, lParam);
     default:
         // Keys with Alt held, and F10, come as system keys and belong to the system.
@@ -73,7 +80,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    game.instance = instance;
+    static Session game;
+    theSession = &game;
 
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -90,10 +98,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     HWND window =
         CreateWindowExA(0, WindowName, WindowName, MainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                         FrameWidth, FrameHeight, nullptr, nullptr, instance, nullptr);
-    game.mainWindow = window;
+    session().mainWindow = window;
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    onStarted();
+    onStarted(session());
 
     // GetMessageA gives -1 on an error: the loop ends on it as on WM_QUIT instead of spinning.
     MSG message = {};

@@ -3,12 +3,12 @@
 // arrives or leaves. Peers are raw loopback sockets.
 #include "loopback_peer.h"
 
-#include "../printers.h"
+#include "../support.h"
 
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override { headlessStart(); }
     void TearDown() override {
-        closeClient();
-        stopServer();
+        closeClient(session());
+        stopServer(session());
         headlessReset();
     }
 
@@ -89,49 +89,49 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
     startServerOn(port);
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK",
                                  "listen OK"}));
-    EXPECT_EQ(game.screen, Screen::Title) << "the server waits on the title screen";
-    EXPECT_EQ(game.serverPort, port);
+    EXPECT_EQ(session().screen, Screen::Title) << "the server waits on the title screen";
+    EXPECT_EQ(session().link.serverPort, port);
 
     // The client arrives during a clear of a single game played meanwhile.
-    game.screen = Screen::Playing;
-    game.match.clearTimer = 4;
+    session().screen = Screen::Playing;
+    session().match.clearTimer = 4;
     RawSocket client = rawConnect(port);
     ASSERT_GE(client.fd, 0);
-    ASSERT_TRUE(pumpUntil([] { return game.screen == Screen::LevelSelect; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().screen == Screen::LevelSelect; }, 2000));
     EXPECT_EQ(logLines(),
               (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK", "listen OK",
                      "message : accept", "server session start", "accept!"}));
-    EXPECT_EQ(game.peerAccepted, 1);
-    EXPECT_EQ(game.peerSocket, game.acceptedSocket);
-    EXPECT_EQ(game.match.clearTimer, 0) << "keys work again on level selection";
+    EXPECT_EQ(session().link.peerAccepted, 1);
+    EXPECT_EQ(session().link.peerSocket, session().link.acceptedSocket);
+    EXPECT_EQ(session().match.clearTimer, 0) << "keys work again on level selection";
     EXPECT_TRUE(headlessMessageBoxes().empty());
 
     // While a client is accepted the server dialog is refused without a word.
     const int dialogs = headlessServerDialogsShown();
-    EXPECT_EQ(openServerDialog(), 0);
+    EXPECT_EQ(openServerDialog(session()), 0);
     EXPECT_EQ(headlessServerDialogsShown(), dialogs);
     EXPECT_EQ(logLines().back(), "accept!");
 
     // A second client is closed at once; the first connection carries on.
-    const SocketHandle first = game.peerSocket;
+    const SocketHandle first = session().link.peerSocket;
     RawSocket second = rawConnect(port);
     ASSERT_GE(second.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logLines().back() == "second client closed"; }, 2000));
     EXPECT_TRUE(rawSeesClose(second, 2000));
-    EXPECT_EQ(game.peerSocket, first);
-    EXPECT_EQ(game.screen, Screen::LevelSelect);
+    EXPECT_EQ(session().link.peerSocket, first);
+    EXPECT_EQ(session().screen, Screen::LevelSelect);
     rawSend(client, wireMessage({ScoreReport, 640, 2}));
-    EXPECT_TRUE(pumpUntil([] { return game.opponentScore == 640; }, 2000));
+    EXPECT_TRUE(pumpUntil([] { return session().opponentScore == 640; }, 2000));
 
     // The client leaves: the server stops and plays on alone.
-    game.screen = Screen::Playing;
+    session().screen = Screen::Playing;
     client.close();
-    ASSERT_TRUE(pumpUntil([] { return game.mode == PlayMode::Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : client closed", "server exit."}));
-    EXPECT_EQ(game.screen, Screen::Playing);
-    EXPECT_EQ(game.peerAccepted, 0);
-    EXPECT_FALSE(isOpen(game.listenSocket));
-    EXPECT_FALSE(isOpen(game.acceptedSocket));
+    EXPECT_EQ(session().screen, Screen::Playing);
+    EXPECT_EQ(session().link.peerAccepted, 0);
+    EXPECT_FALSE(isOpen(session().link.listenSocket));
+    EXPECT_FALSE(isOpen(session().link.acceptedSocket));
     EXPECT_LT(rawConnect(port).fd, 0) << "the server no longer listens";
 }
 
@@ -141,9 +141,9 @@ TEST_F(ConnectionTest, AServerThatCannotStartSaysWhyAndCanStartAgain) {
     startServerOn(taken);
     expectOneBox("socket Bindエラー");
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK"}));
-    EXPECT_EQ(game.mode, PlayMode::Server);
-    EXPECT_EQ(game.screen, Screen::Title);
-    EXPECT_FALSE(isOpen(game.listenSocket)) << "the failed start closed its socket";
+    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_FALSE(isOpen(session().link.listenSocket)) << "the failed start closed its socket";
 
     startServerOn(freePort());
     EXPECT_TRUE(headlessMessageBoxes().empty());
@@ -163,11 +163,11 @@ TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
         headlessStart();
         headlessAnswerDialog({IDCANCEL, "1", "2"});
         headlessKey(c.key);
-        EXPECT_EQ(game.mode, c.mode);
-        EXPECT_EQ(game.screen, Screen::Title);
+        EXPECT_EQ(session().mode, c.mode);
+        EXPECT_EQ(session().screen, Screen::Title);
         EXPECT_EQ(logLines(), (Lines{c.firstLine}));
-        EXPECT_EQ(game.listenSocket, 0u);
-        EXPECT_EQ(game.clientSocket, 0u);
+        EXPECT_EQ(session().link.listenSocket, 0u);
+        EXPECT_EQ(session().link.clientSocket, 0u);
         EXPECT_TRUE(headlessMessageBoxes().empty());
     }
 }
@@ -175,22 +175,22 @@ TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
 TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
     // A stopped server, then a client connection that may reuse its descriptor number.
     startServerOn(freePort());
-    stopServer();
+    stopServer(session());
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    game.screen = Screen::Title;
+    session().screen = Screen::Title;
     connectTo("127.0.0.1", port);
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
 
-    stopServer();
-    stopServer();
+    stopServer(session());
+    stopServer(session());
     EXPECT_EQ(lastLogLines(2), (Lines{"server exit.", "server exit."}));
     EXPECT_FALSE(rawSeesClose(server, 100)) << "the client connection is still open";
 
-    closeClient();
+    closeClient(session());
     EXPECT_TRUE(rawSeesClose(server, 2000));
-    closeClient();
+    closeClient(session());
     EXPECT_EQ(logLines().back(), "socket closed.");
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
@@ -198,11 +198,11 @@ TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
 TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) {
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    game.match.clearTimer = 0;
+    session().match.clearTimer = 0;
     connectTo("localhost", port);
-    EXPECT_EQ(game.screen, Screen::LevelSelect)
+    EXPECT_EQ(session().screen, Screen::LevelSelect)
         << "level selection shows before the connection is made";
-    EXPECT_EQ(game.peerSocket, game.clientSocket);
+    EXPECT_EQ(session().link.peerSocket, session().link.clientSocket);
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
@@ -210,14 +210,14 @@ TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) 
                                  "start session - exit", "message: socket connected"}));
 
     rawSend(server, wireMessage({LevelChosen, 2}));
-    ASSERT_TRUE(pumpUntil([] { return game.opponentLevel == 2; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().opponentLevel == 2; }, 2000));
 
-    game.screen = Screen::Playing;
+    session().screen = Screen::Playing;
     server.close();
-    ASSERT_TRUE(pumpUntil([] { return game.mode == PlayMode::Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : socket closed", "socket closed."}));
-    EXPECT_EQ(game.screen, Screen::Playing);
-    EXPECT_FALSE(isOpen(game.clientSocket));
+    EXPECT_EQ(session().screen, Screen::Playing);
+    EXPECT_FALSE(isOpen(session().link.clientSocket));
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
@@ -245,9 +245,9 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         expectOneBox(c.box);
         EXPECT_EQ(logLines().back(), c.lastLine);
         EXPECT_FALSE(logHas("message: socket connected"));
-        EXPECT_EQ(game.screen, Screen::Title);
-        EXPECT_EQ(game.mode, PlayMode::Client);
-        EXPECT_FALSE(isOpen(game.clientSocket));
+        EXPECT_EQ(session().screen, Screen::Title);
+        EXPECT_EQ(session().mode, PlayMode::Client);
+        EXPECT_FALSE(isOpen(session().link.clientSocket));
 
         std::uint16_t port = 0;
         RawSocket listener = rawListen(&port);
@@ -255,8 +255,8 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         RawSocket server = rawAccept(listener, 2000);
         ASSERT_GE(server.fd, 0);
         EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        EXPECT_EQ(game.screen, Screen::LevelSelect);
-        closeClient();
+        EXPECT_EQ(session().screen, Screen::LevelSelect);
+        closeClient(session());
     }
 }
 
@@ -264,18 +264,18 @@ TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {
     // 58 blanks and "500017": the 64th character falls outside the 63 that are read.
     headlessAnswerDialog({IDOK, std::string(58, ' ') + "500017", ""});
     headlessKey(Key::F2);
-    EXPECT_EQ(game.serverPort, 50001);
-    stopServer();
+    EXPECT_EQ(session().link.serverPort, 50001);
+    stopServer(session());
 
     // The host's 1024th character is cut off, leaving a reserved name that is never looked up.
     const std::string host = std::string(1015, 'a') + ".invalid" + "x";
     const std::string port = std::string(1018, ' ') + "500017";
     headlessClearMessageBoxes();
     headlessAnswerDialog({IDOK, host, port});
-    game.screen = Screen::Title;
+    session().screen = Screen::Title;
     headlessKey(Key::F3);
-    EXPECT_EQ(std::strlen(game.clientHostText), 1023u);
-    EXPECT_EQ(parsePortText(game.clientPortText), 50001);
+    EXPECT_EQ(std::strlen(session().link.clientHostText), 1023u);
+    EXPECT_EQ(parsePortText(session().link.clientPortText), 50001);
     expectOneBox("host not found ERROR 11001");
 }
 

@@ -17,7 +17,7 @@
 #include "net/connection.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/clock.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +26,11 @@
 #include <time.h>
 
 namespace {
+
+// The headless program's session.
+Session& session() {
+    return headlessSession();
+}
 
 long long nowMs() {
     return monotonicMilliseconds();
@@ -119,12 +124,12 @@ struct Watched {
     Screen screen = Screen::Title;
     PlayMode mode = PlayMode::None;
     void look() {
-        if (game.screen != screen) {
-            screen = game.screen;
+        if (session().screen != screen) {
+            screen = session().screen;
             say("screen", static_cast<int>(screen));
         }
-        if (game.mode != mode) {
-            mode = game.mode;
+        if (session().mode != mode) {
+            mode = session().mode;
             say("mode", static_cast<int>(mode));
         }
     }
@@ -142,13 +147,13 @@ void openConnection(const Options& options) {
 }
 
 bool connected(const Options& options) {
-    return options.server ? game.peerAccepted == 1
-                          : std::strstr(game.logText, "message: socket connected") != nullptr;
+    return options.server ? session().link.peerAccepted == 1
+                          : std::strstr(session().logText, "message: socket connected") != nullptr;
 }
 
 // Moves the level cursor to the level with the keys, then chooses it.
 void chooseLevel(int level) {
-    for (int i = 0; i < 6 && game.match.cursor != level; ++i) {
+    for (int i = 0; i < 6 && session().match.cursor != level; ++i) {
         headlessKey(Key::Down);
     }
     headlessKey(Key::Space);
@@ -182,10 +187,10 @@ int main(int argc, char** argv) {
             break;
         }
         while (nowMs() < nextTick) {
-            int before = game.match.pendingRises;
+            int before = session().match.pendingRises;
             headlessPump(static_cast<int>(nextTick - nowMs()));
-            if (game.match.pendingRises > before) {
-                forced += game.match.pendingRises - before;
+            if (session().match.pendingRises > before) {
+                forced += session().match.pendingRises - before;
             }
             watched.look();
         }
@@ -193,31 +198,31 @@ int main(int argc, char** argv) {
         ++tick;
         watched.look();
 
-        if (!options.server && game.screen == Screen::Title && !started && tick % 10 == 0) {
+        if (!options.server && session().screen == Screen::Title && !started && tick % 10 == 0) {
             openConnection(options); // the server may not be listening yet
             watched.look();
         }
-        if (game.screen == Screen::LevelSelect && !chosen && connected(options)) {
+        if (session().screen == Screen::LevelSelect && !chosen && connected(options)) {
             if (ticksOnLevelSelect++ >= options.chooseAfter) {
                 chooseLevel(options.level);
                 chosen = true;
                 watched.look();
             }
         }
-        if (game.screen == Screen::Playing && !started) {
+        if (session().screen == Screen::Playing && !started) {
             started = true;
             startedAt = tick;
         }
-        if (game.screen == Screen::Playing && options.riseEvery > 0 && game.match.clearTimer == 0 &&
-            tick % options.riseEvery == 0) {
+        if (session().screen == Screen::Playing && options.riseEvery > 0 &&
+            session().match.clearTimer == 0 && tick % options.riseEvery == 0) {
             headlessKey(Key::Down);
             watched.look();
         }
-        if (started && endedAt < 0 && game.screen != Screen::Playing) {
+        if (started && endedAt < 0 && session().screen != Screen::Playing) {
             endedAt = tick;
         }
         if (endedAt >= 0 && tick == endedAt + options.enterAfter &&
-            game.screen == Screen::Finished) {
+            session().screen == Screen::Finished) {
             headlessKey(Key::Enter);
         }
         watched.look();
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
     }
     say("forced", static_cast<int>(forced));
-    say("result", static_cast<int>(game.match.result));
+    say("result", static_cast<int>(session().match.result));
     // The connection is left open for the system to close, as the game does when it ends.
     return started ? 0 : 1;
 }

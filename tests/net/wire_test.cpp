@@ -2,13 +2,13 @@
 // the effect of every message received, and a stream cut anywhere giving the same effects.
 #include "loopback_peer.h"
 
-#include "../printers.h"
+#include "../support.h"
 
 #include "net/connection.h"
 #include "net/wire.h"
 #include "platform/headless/headless.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -47,12 +47,13 @@ void PrintTo(const Effects& e, std::ostream* out) {
 }
 
 Effects currentEffects() {
-    Effects e{
-        game.screen,        game.match.result,       game.match.cursor,     game.opponentLevel,
-        game.opponentScore, game.match.pendingRises, game.match.clearTimer, {},
-        game.logText};
+    Effects e{session().screen,           session().match.result,
+              session().match.cursor,     session().opponentLevel,
+              session().opponentScore,    session().match.pendingRises,
+              session().match.clearTimer, {},
+              session().logText};
     for (int c = 0; c < WellColumns; ++c) {
-        e.heights[c] = game.opponentHeights[c];
+        e.heights[c] = session().opponentHeights[c];
     }
     return e;
 }
@@ -70,38 +71,38 @@ class WireTest : public ::testing::Test {
         peer = rawAccept(listener, 2000);
         ASSERT_GE(peer.fd, 0);
         ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        copy = game.peerSocket;
+        copy = session().link.peerSocket;
     }
 
     void TearDown() override {
-        closeClient();
+        closeClient(session());
         headlessReset();
     }
 
     // A known state to receive into: mid-game, with a clear running and a peer level known.
     void setBaseline(Screen screen) {
-        game.screen = screen;
-        game.match.result = MatchResult::None;
-        game.match.level = 1;
-        game.match.cursor = 6;
-        game.opponentLevel = 2;
-        game.opponentScore = 5;
-        game.match.pendingRises = 0;
-        game.match.clearTimer = 3;
-        game.match.score = 77;
-        game.match.chain = 4;
+        session().screen = screen;
+        session().match.result = MatchResult::None;
+        session().match.level = 1;
+        session().match.cursor = 6;
+        session().opponentLevel = 2;
+        session().opponentScore = 5;
+        session().match.pendingRises = 0;
+        session().match.clearTimer = 3;
+        session().match.score = 77;
+        session().match.chain = 4;
         for (int c = 0; c < WellColumns; ++c) {
-            game.opponentHeights[c] = 2;
+            session().opponentHeights[c] = 2;
         }
-        clearLog();
-        logEvent("before");
+        clearLog(session());
+        logEvent(session(), "before");
     }
 
     // Sends the bytes and has the copy make exactly one read of them.
     void deliverAsOneRead(const Bytes& bytes) {
         rawSend(peer, bytes);
         ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
-        receiveMessage(copy);
+        receiveMessage(session(), copy);
     }
 
     RawSocket listener;
@@ -120,48 +121,51 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
     const std::int32_t score = 0x01020304; // shows the byte order of every score field
     auto prepare = [&] {
         setBaseline(Screen::Playing);
-        game.match.score = score;
-        game.match.level = 3;
-        game.opponentLevel = -1;
+        session().match.score = score;
+        session().match.level = 3;
+        session().opponentLevel = -1;
         // Heights 0, 13, 2 and 0 (row 0 empty under a block), the rest 1.
         for (int c = 0; c < WellColumns; ++c) {
             for (int r = 0; r < WellRows; ++r) {
-                game.match.cells[c][r] = r == 0 ? 1 : -1;
+                session().match.cells[c][r] = r == 0 ? 1 : -1;
             }
         }
-        game.match.cells[0][0] = 0;
+        session().match.cells[0][0] = 0;
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[1][r] = 2;
+            session().match.cells[1][r] = 2;
         }
-        game.match.cells[2][1] = 3;
-        game.match.cells[3][0] = -1;
-        game.match.cells[3][1] = 4;
+        session().match.cells[2][1] = 3;
+        session().match.cells[3][0] = -1;
+        session().match.cells[3][1] = 4;
     };
     const SenderCase cases[] = {
-        {"heights then score report", [] { reportHeights(game.peerSocket); },
+        {"heights then score report", [] { reportHeights(session(), session().link.peerSocket); },
          joined({wireMessage({Heights, 0, 13, 2, 0, 1, 1, 1, 1}),
                  wireMessage({ScoreReport, score, 4})}),
-         [] { EXPECT_EQ(game.opponentHeights[1], 2) << "versus play keeps the peer's heights"; }},
-        {"score report", [] { sendScoreReport(game.peerSocket); },
+         [] {
+             EXPECT_EQ(session().opponentHeights[1], 2) << "versus play keeps the peer's heights";
+         }},
+        {"score report", [] { sendScoreReport(session(), session().link.peerSocket); },
          wireMessage({ScoreReport, score, 4}), [] {}},
-        {"lost twice", [] { sendLost(game.peerSocket); },
+        {"lost twice", [] { sendLost(session(), session().link.peerSocket); },
          joined({wireMessage({Lost, score}), wireMessage({Lost, score})}),
-         [] { EXPECT_EQ(game.match.result, MatchResult::YouLose); }},
-        {"back to select twice", [] { sendBackToSelect(game.peerSocket); },
+         [] { EXPECT_EQ(session().match.result, MatchResult::YouLose); }},
+        {"back to select twice", [] { sendBackToSelect(session(), session().link.peerSocket); },
          joined({wireMessage({BackToSelect, score}), wireMessage({BackToSelect, score})}),
-         [] { EXPECT_EQ(game.screen, Screen::Playing); }},
-        {"level chosen first waits", [] { sendLevelChosen(); }, wireMessage({LevelChosen, 3}),
-         [] { EXPECT_EQ(game.screen, Screen::WaitingForOpponent); }},
+         [] { EXPECT_EQ(session().screen, Screen::Playing); }},
+        {"level chosen first waits", [] { sendLevelChosen(session()); },
+         wireMessage({LevelChosen, 3}),
+         [] { EXPECT_EQ(session().screen, Screen::WaitingForOpponent); }},
         {"level chosen second plays",
          [] {
-             game.opponentLevel = 0;
-             sendLevelChosen();
+             session().opponentLevel = 0;
+             sendLevelChosen(session());
          },
          wireMessage({LevelChosen, 3}),
          [] {
-             EXPECT_EQ(game.screen, Screen::Playing);
-             EXPECT_EQ(game.match.score, 0) << "the game was started";
-             EXPECT_EQ(game.match.riseInterval, 30);
+             EXPECT_EQ(session().screen, Screen::Playing);
+             EXPECT_EQ(session().match.score, 0) << "the game was started";
+             EXPECT_EQ(session().match.riseInterval, 30);
          }},
     };
     for (const SenderCase& c : cases) {
@@ -176,20 +180,20 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
 
 TEST_F(WireTest, SinglePlaySendsNothingAndKeepsItsOwnHeights) {
     setBaseline(Screen::Playing);
-    game.mode = PlayMode::Single;
+    session().mode = PlayMode::Single;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[c][r] = r < c ? 1 : 0;
+            session().match.cells[c][r] = r < c ? 1 : 0;
         }
     }
-    game.match.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
-    reportHeights(game.peerSocket);
-    sendScoreReport(game.peerSocket);
-    sendLost(game.peerSocket);
-    sendBackToSelect(game.peerSocket);
+    session().match.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
+    reportHeights(session(), session().link.peerSocket);
+    sendScoreReport(session(), session().link.peerSocket);
+    sendLost(session(), session().link.peerSocket);
+    sendBackToSelect(session(), session().link.peerSocket);
     EXPECT_TRUE(rawReceiveAll(peer, 50).empty());
     EXPECT_EQ(currentEffects().heights, (std::array<int, WellColumns>{0, 1, 2, 3, 4, 5, 6, 0}));
-    EXPECT_EQ(game.match.result, MatchResult::None)
+    EXPECT_EQ(session().match.result, MatchResult::None)
         << "a loss in single play keeps the caller's result";
 }
 
@@ -350,11 +354,11 @@ TEST_F(WireTest, AKindWithoutKnownSizeEndsWhatIsBuffered) {
         setBaseline(Screen::Playing);
         deliverAsOneRead(joined({wireMessage({ScoreReport, 10, 2}), wireMessage({c.kind}),
                                  wireMessage({ScoreReport, 20, 8})}));
-        EXPECT_EQ(game.opponentScore, 10);
-        EXPECT_EQ(game.match.pendingRises, c.rises);
+        EXPECT_EQ(session().opponentScore, 10);
+        EXPECT_EQ(session().match.pendingRises, c.rises);
         // The dropped rest leaves no tail behind: the next read starts a message.
         deliverAsOneRead(wireMessage({ScoreReport, 30, 2}));
-        EXPECT_EQ(game.opponentScore, 30);
+        EXPECT_EQ(session().opponentScore, 30);
     }
 }
 
@@ -368,7 +372,7 @@ TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
     // The peer's close reads as 0 bytes; the half message before it stays unhandled.
     shutdown(peer.fd, SHUT_WR);
     ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
-    receiveMessage(copy);
+    receiveMessage(session(), copy);
     EXPECT_EQ(currentEffects(), before);
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
@@ -376,7 +380,7 @@ TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
 TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
     setBaseline(Screen::Playing);
     const Effects before = currentEffects();
-    receiveMessage(copy); // nothing waiting on a non-blocking socket
+    receiveMessage(session(), copy); // nothing waiting on a non-blocking socket
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     EXPECT_EQ(headlessMessageBoxes()[0].caption, "ERROR");
     EXPECT_EQ(headlessMessageBoxes()[0].text, "socket recv ERROR 10035");
@@ -389,22 +393,22 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     RawSocket second = rawListen(&port);
     deliverAsOneRead(Bytes{0x00, 0x01}); // half a kind
     const SocketHandle first = copy;
-    closeClient();
+    closeClient(session());
     peer.close();
 
     // A new connection, on the descriptor number the closed one freed.
-    game.mode = PlayMode::Client;
-    game.screen = Screen::Title;
-    game.match.clearTimer = 0;
+    session().mode = PlayMode::Client;
+    session().screen = Screen::Title;
+    session().match.clearTimer = 0;
     headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
     headlessKey(Key::F3);
     peer = rawAccept(second, 2000);
     ASSERT_GE(peer.fd, 0);
-    copy = game.peerSocket;
+    copy = session().link.peerSocket;
     ASSERT_EQ(copy, first);
     setBaseline(Screen::Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
-    EXPECT_EQ(game.opponentScore, 555);
+    EXPECT_EQ(session().opponentScore, 555);
 }
 
 } // namespace

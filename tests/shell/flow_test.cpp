@@ -42,82 +42,82 @@ void expectNoDialog() {
 }
 
 void keepOpponentLevel() {
-    game.opponentLevel = 3;
+    session().opponentLevel = 3;
 }
 
 void expectNormalSelectedSilently() {
-    EXPECT_EQ(game.match.cursor, 2);
-    EXPECT_STREQ(game.logText, "");
-    EXPECT_EQ(game.opponentLevel, 3);
+    EXPECT_EQ(session().match.cursor, 2);
+    EXPECT_STREQ(session().logText, "");
+    EXPECT_EQ(session().opponentLevel, 3);
     expectNoDialog();
 }
 
 void expectNormalSelectedAfterLog() {
-    EXPECT_EQ(game.match.cursor, 2);
-    EXPECT_STREQ(game.logText, "single play\n");
+    EXPECT_EQ(session().match.cursor, 2);
+    EXPECT_STREQ(session().logText, "single play\n");
 }
 
 void expectServerDialog() {
-    EXPECT_EQ(game.opponentLevel, -1);
+    EXPECT_EQ(session().opponentLevel, -1);
     EXPECT_EQ(headlessServerDialogsShown(), 1);
     EXPECT_EQ(headlessClientDialogsShown(), 0);
 }
 
 void expectClientDialog() {
-    EXPECT_EQ(game.opponentLevel, -1);
+    EXPECT_EQ(session().opponentLevel, -1);
     EXPECT_EQ(headlessServerDialogsShown(), 0);
     EXPECT_EQ(headlessClientDialogsShown(), 1);
 }
 
 void expectUntouchedOpponentLevel() {
-    EXPECT_EQ(game.opponentLevel, 3);
+    EXPECT_EQ(session().opponentLevel, 3);
     expectNoDialog();
 }
 
 void cursorOnHard() {
-    game.match.cursor = 3;
+    session().match.cursor = 3;
 }
 
 void expectHardStarted() {
-    EXPECT_EQ(game.match.level, 3);
-    EXPECT_EQ(game.match.cursor, 0);
-    EXPECT_EQ(game.match.colourCount, LevelTable[3].colourCount);
-    EXPECT_EQ(game.match.riseCountdown, LevelTable[3].riseInterval);
+    EXPECT_EQ(session().match.level, 3);
+    EXPECT_EQ(session().match.cursor, 0);
+    EXPECT_EQ(session().match.colourCount, LevelTable[3].colourCount);
+    EXPECT_EQ(session().match.riseCountdown, LevelTable[3].riseInterval);
 }
 
 void finishedAfterNormal() {
-    game.match.level = 2;
-    game.match.cursor = 7;
-    game.opponentLevel = 4;
-    game.match.result = MatchResult::GameOver;
-    logEvent("single play");
+    session().match.level = 2;
+    session().match.cursor = 7;
+    session().opponentLevel = 4;
+    session().match.result = MatchResult::GameOver;
+    logEvent(session(), "single play");
 }
 
 void expectNormalPreselected() {
-    EXPECT_EQ(game.match.cursor, 2);
-    EXPECT_EQ(game.opponentLevel, -1);
-    EXPECT_STREQ(game.logText, "");
+    EXPECT_EQ(session().match.cursor, 2);
+    EXPECT_EQ(session().opponentLevel, -1);
+    EXPECT_STREQ(session().logText, "");
 }
 
 // Column 0 full to the top row in two alternating colours: the next rise tops out.
 void wellFullInColumnZero() {
-    game.match.colourCount = 4;
-    game.match.riseInterval = 30;
-    game.match.cursor = 0;
+    session().match.colourCount = 4;
+    session().match.riseInterval = 30;
+    session().match.cursor = 0;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[c][r] = -1;
+            session().match.cells[c][r] = -1;
         }
     }
     for (int r = 0; r <= TopWellRow; ++r) {
-        game.match.cells[0][r] = 1 + r % 2;
+        session().match.cells[0][r] = 1 + r % 2;
     }
 }
 
 void expectToppedOut() {
-    EXPECT_EQ(game.match.result, MatchResult::GameOver);
-    EXPECT_EQ(game.match.clearTimer, 0);
-    EXPECT_GT(game.match.cells[0][OverflowRow], 0);
+    EXPECT_EQ(session().match.result, MatchResult::GameOver);
+    EXPECT_EQ(session().match.clearTimer, 0);
+    EXPECT_GT(session().match.cells[0][OverflowRow], 0);
 }
 
 const TransitionRow transitionRows[] = {
@@ -182,8 +182,8 @@ TEST_F(ShellTest, TransitionTableRows) {
     for (const TransitionRow& row : transitionRows) {
         SCOPED_TRACE(row.name);
         headlessStart();
-        game.screen = row.screen;
-        game.mode = row.mode;
+        session().screen = row.screen;
+        session().mode = row.mode;
         if (row.prepare) {
             row.prepare();
         }
@@ -192,8 +192,8 @@ TEST_F(ShellTest, TransitionTableRows) {
         } else {
             headlessCommand(row.code.command);
         }
-        EXPECT_EQ(game.screen, row.screenAfter);
-        EXPECT_EQ(game.mode, row.modeAfter);
+        EXPECT_EQ(session().screen, row.screenAfter);
+        EXPECT_EQ(session().mode, row.modeAfter);
         if (row.check) {
             row.check();
         }
@@ -202,23 +202,23 @@ TEST_F(ShellTest, TransitionTableRows) {
 
 // A new game wipes what the last one left of the opponent and of the log; the match starts anew.
 TEST_F(ShellTest, StartingAGameClearsTheOpponentsSideAndTheLog) {
-    game.opponentScore = 120;
-    game.opponentHeights[3] = 5;
-    game.match.level = 3;
-    logEvent("single play");
-    startGame();
-    EXPECT_EQ(game.opponentScore, 0);
+    session().opponentScore = 120;
+    session().opponentHeights[3] = 5;
+    session().match.level = 3;
+    logEvent(session(), "single play");
+    startGame(session());
+    EXPECT_EQ(session().opponentScore, 0);
     for (int c = 0; c < WellColumns; ++c) {
-        EXPECT_EQ(game.opponentHeights[c], 0) << "column " << c;
+        EXPECT_EQ(session().opponentHeights[c], 0) << "column " << c;
     }
-    EXPECT_EQ(game.logText[0], '\0');
-    EXPECT_EQ(game.match.colourCount, 6);
-    EXPECT_EQ(game.match.riseCountdown, 30);
+    EXPECT_EQ(session().logText[0], '\0');
+    EXPECT_EQ(session().match.colourCount, 6);
+    EXPECT_EQ(session().match.riseCountdown, 30);
 }
 
 TEST_F(ShellTest, ProgramStartsOnTheTitleWithNoMode) {
-    EXPECT_EQ(game.screen, Screen::Title);
-    EXPECT_EQ(game.mode, PlayMode::None);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::None);
 }
 
 namespace {
@@ -231,15 +231,15 @@ const Screen everyScreen[] = {Screen::Title, Screen::LevelSelect, Screen::Playin
 // A playing well with blocks in it and a clear under way, so that any key that acted would
 // leave a trace in the state.
 void busyState(Screen screen, PlayMode mode) {
-    game.screen = screen;
-    game.mode = mode;
-    game.match.level = 1;
-    game.match.cursor = 3;
-    game.match.colourCount = 4;
-    game.match.riseInterval = 30;
+    session().screen = screen;
+    session().mode = mode;
+    session().match.level = 1;
+    session().match.cursor = 3;
+    session().match.colourCount = 4;
+    session().match.riseInterval = 30;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
+            session().match.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
         }
     }
 }
@@ -267,7 +267,7 @@ TEST_F(ShellTest, EveryReleaseDuringAClearAnimationIsDropped) {
     for (Screen screen : everyScreen) {
         for (PlayMode mode : {PlayMode::Single, PlayMode::Server, PlayMode::Client}) {
             busyState(screen, mode);
-            game.match.clearTimer = 3;
+            session().match.clearTimer = 3;
             auto before = snapshot();
             for (Key key : everyKey) {
                 SCOPED_TRACE(testing::Message()
@@ -327,12 +327,12 @@ TEST_F(ShellTest, LevelCursorWrapsAround) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cursor " << c.cursor << " key " << c.key);
-        game.screen = Screen::LevelSelect;
-        game.mode = PlayMode::Single;
-        game.match.cursor = c.cursor;
+        session().screen = Screen::LevelSelect;
+        session().mode = PlayMode::Single;
+        session().match.cursor = c.cursor;
         headlessKeyUp(c.key);
-        EXPECT_EQ(game.match.cursor, c.after);
-        EXPECT_EQ(game.screen, Screen::LevelSelect);
+        EXPECT_EQ(session().match.cursor, c.after);
+        EXPECT_EQ(session().screen, Screen::LevelSelect);
     }
 }
 
@@ -346,85 +346,86 @@ TEST_F(ShellTest, RowCursorStopsAtTheTopAndRaisesTheWellAtTheBottom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.cursor << " key " << c.key);
         busyState(Screen::Playing, PlayMode::Single);
-        game.match.cursor = c.cursor;
-        auto cellsBefore =
-            std::vector<std::int32_t>(&game.match.cells[0][0], &game.match.cells[0][0] + 104);
+        session().match.cursor = c.cursor;
+        auto cellsBefore = std::vector<std::int32_t>(&session().match.cells[0][0],
+                                                     &session().match.cells[0][0] + 104);
         headlessKeyUp(c.key);
-        EXPECT_EQ(game.match.cursor, c.after);
-        EXPECT_EQ(std::vector<std::int32_t>(&game.match.cells[0][0], &game.match.cells[0][0] + 104),
+        EXPECT_EQ(session().match.cursor, c.after);
+        EXPECT_EQ(std::vector<std::int32_t>(&session().match.cells[0][0],
+                                            &session().match.cells[0][0] + 104),
                   cellsBefore);
     }
 
     // Down on row 0: the well rises one row and the cursor stays on the blocks it was on.
     busyState(Screen::Playing, PlayMode::Single);
-    game.match.cursor = 0;
+    session().match.cursor = 0;
     std::int32_t bottomRow[WellColumns];
     for (int c = 0; c < WellColumns; ++c) {
-        bottomRow[c] = game.match.cells[c][0];
+        bottomRow[c] = session().match.cells[c][0];
     }
     headlessKeyUp(Key::Down);
-    EXPECT_EQ(game.match.cursor, 1);
+    EXPECT_EQ(session().match.cursor, 1);
     for (int c = 0; c < WellColumns; ++c) {
-        EXPECT_EQ(game.match.cells[c][1], bottomRow[c]) << "column " << c;
-        EXPECT_GT(game.match.cells[c][0], 0) << "column " << c;
+        EXPECT_EQ(session().match.cells[c][1], bottomRow[c]) << "column " << c;
+        EXPECT_GT(session().match.cells[c][0], 0) << "column " << c;
     }
 }
 
 TEST_F(ShellTest, RotationsMoveTheCursorRowAndLetBlocksFall) {
     busyState(Screen::Playing, PlayMode::Single);
     for (int c = 0; c < WellColumns; ++c) {
-        game.match.cells[c][5] = -1;
-        game.match.cells[c][6] = -1;
+        session().match.cells[c][5] = -1;
+        session().match.cells[c][6] = -1;
     }
     // Row 6 holds one block over a hole in row 5: the rotation carries it and gravity drops it.
-    game.match.cells[7][6] = 3;
-    game.match.cursor = 6;
+    session().match.cells[7][6] = 3;
+    session().match.cursor = 6;
     headlessKeyUp(Key::Right);
-    EXPECT_LE(game.match.cells[0][6], 0);
-    EXPECT_EQ(game.match.cells[0][5], 3);
-    EXPECT_EQ(game.match.falling, 1);
+    EXPECT_LE(session().match.cells[0][6], 0);
+    EXPECT_EQ(session().match.cells[0][5], 3);
+    EXPECT_EQ(session().match.falling, 1);
 
     // Row 5 now holds it in column 0: Left wraps it round to column 7, where it rests on row 4,
     // so the step finds nothing falling and reports the heights (single play keeps them).
-    game.match.cursor = 5;
+    session().match.cursor = 5;
     headlessKeyUp(Key::Left);
-    EXPECT_EQ(game.match.cells[7][5], 3);
-    EXPECT_LE(game.match.cells[0][5], 0);
-    EXPECT_EQ(game.match.falling, 0);
-    EXPECT_EQ(game.opponentHeights[7], 6);
-    EXPECT_EQ(game.opponentHeights[0], 5);
+    EXPECT_EQ(session().match.cells[7][5], 3);
+    EXPECT_LE(session().match.cells[0][5], 0);
+    EXPECT_EQ(session().match.falling, 0);
+    EXPECT_EQ(session().opponentHeights[7], 6);
+    EXPECT_EQ(session().opponentHeights[0], 5);
 }
 
 TEST_F(ShellTest, MenuGuardsAfterLeavingLevelSelectAsServer) {
-    game.screen = Screen::LevelSelect;
-    game.mode = PlayMode::Server;
+    session().screen = Screen::LevelSelect;
+    session().mode = PlayMode::Server;
     headlessKeyUp(Key::Escape);
-    EXPECT_EQ(game.screen, Screen::Title);
-    EXPECT_EQ(game.mode, PlayMode::Server);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::Server);
 
     headlessCommand(Command::Wait);
-    EXPECT_EQ(game.mode, PlayMode::Server);
+    EXPECT_EQ(session().mode, PlayMode::Server);
     EXPECT_EQ(headlessServerDialogsShown(), 0);
 
     headlessCommand(Command::EndWait);
-    EXPECT_EQ(game.mode, PlayMode::Single);
-    EXPECT_EQ(game.screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(session().screen, Screen::Title);
 
     headlessKeyUp(Key::F2);
-    EXPECT_EQ(game.mode, PlayMode::Server);
+    EXPECT_EQ(session().mode, PlayMode::Server);
     EXPECT_EQ(headlessServerDialogsShown(), 1);
 }
 
 TEST_F(ShellTest, EnterOnFinishedInSinglePlaySendsNothing) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    game.peerSocket = static_cast<SocketHandle>(pair[0]);
-    game.screen = Screen::Finished;
-    game.mode = PlayMode::Single;
+    session().link.peerSocket = static_cast<SocketHandle>(pair[0]);
+    session().screen = Screen::Finished;
+    session().mode = PlayMode::Single;
     finishedAfterNormal();
 
     headlessKeyUp(Key::Enter);
-    EXPECT_EQ(game.screen, Screen::LevelSelect);
+    EXPECT_EQ(session().screen, Screen::LevelSelect);
     expectNormalPreselected();
     char byte;
     EXPECT_EQ(recv(pair[1], &byte, 1, MSG_DONTWAIT), -1) << "a byte reached the peer";
@@ -436,22 +437,22 @@ TEST_F(ShellTest, EnterOnFinishedInSinglePlaySendsNothing) {
 // left clearTimer above 0 with no tick to end it, so every key was dropped from then on.
 TEST_F(ShellTest, LeavingAGameDuringAClearAnimationKeepsTheKeysUsable) {
     busyState(Screen::Playing, PlayMode::Single);
-    game.match.level = 1;
-    game.match.clearTimer = 4;
-    game.match.marks[0][0] = 40;
-    game.match.marks[1][0] = 1;
+    session().match.level = 1;
+    session().match.clearTimer = 4;
+    session().match.marks[0][0] = 40;
+    session().match.marks[1][0] = 1;
 
-    returnToLevelSelect();
-    EXPECT_EQ(game.screen, Screen::LevelSelect);
-    EXPECT_EQ(game.match.clearTimer, 0);
+    returnToLevelSelect(session());
+    EXPECT_EQ(session().screen, Screen::LevelSelect);
+    EXPECT_EQ(session().match.clearTimer, 0);
     headlessTick(
         10); // ticks off Screen::Playing change nothing, so the keys must work without them
 
     headlessKeyUp(Key::Down);
-    EXPECT_EQ(game.match.cursor, 2);
+    EXPECT_EQ(session().match.cursor, 2);
     headlessKeyUp(Key::Space);
-    EXPECT_EQ(game.screen, Screen::Playing);
-    EXPECT_EQ(game.match.level, 2);
+    EXPECT_EQ(session().screen, Screen::Playing);
+    EXPECT_EQ(session().match.level, 2);
     headlessKeyUp(Key::Up);
-    EXPECT_EQ(game.match.cursor, 1);
+    EXPECT_EQ(session().match.cursor, 1);
 }

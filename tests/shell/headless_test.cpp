@@ -9,24 +9,24 @@
 #include <string>
 
 TEST_F(ShellTest, ResetReturnsToProgramStart) {
-    startSinglePlay();
-    game.match.score = 900;
-    game.logText[0] = 'x';
-    game.match.randomState = 99;
+    startSinglePlay(session());
+    session().match.score = 900;
+    session().logText[0] = 'x';
+    session().match.randomState = 99;
     showMessageBox("text", "ERROR");
     headlessCommand(Command::About);
     headlessAnswerDialog({IDOK, "1", "", 0, 0});
 
     headlessReset();
     EXPECT_FALSE(headlessWindowOpen());
-    game = GameState{};
+    session() = Session{};
     std::vector<unsigned char> start = snapshot();
     headlessReset();
     EXPECT_EQ(snapshot(), start);
-    EXPECT_EQ(game.screen, Screen::Title);
-    EXPECT_EQ(game.logText[0], '\0');
-    EXPECT_EQ(game.match.score, 0);
-    EXPECT_EQ(game.match.randomState, 1u);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().logText[0], '\0');
+    EXPECT_EQ(session().match.score, 0);
+    EXPECT_EQ(session().match.randomState, 1u);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_EQ(headlessAboutBoxesShown(), 0);
     char port[8] = "keep";
@@ -68,13 +68,13 @@ TEST_F(ShellTest, DialogsAnswerFromTheScriptInOrder) {
 
 TEST_F(ShellTest, TheGameGoesOnUnderAnOpenDialog) {
     playSingleGame();
-    game.match.riseCountdown = 3;
+    session().match.riseCountdown = 3;
     headlessAnswerDialog({IDCANCEL, "", "", 3, 0});
     char port[8] = "";
     runServerDialog(port, sizeof port);
-    EXPECT_EQ(game.match.riseCountdown, game.match.riseInterval)
+    EXPECT_EQ(session().match.riseCountdown, session().match.riseInterval)
         << "the third tick raised the well";
-    EXPECT_EQ(game.match.cursor, 1);
+    EXPECT_EQ(session().match.cursor, 1);
 }
 
 TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
@@ -89,18 +89,20 @@ TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
 }
 
 TEST_F(ShellTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
-    game.mode = PlayMode::Client;
-    postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CONNECT);
-    postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CLOSE);
-    EXPECT_EQ(game.mode, PlayMode::Client)
+    session().mode = PlayMode::Client;
+    postSocketNotification(headlessWindow(), ClientSocketEvent, session().link.clientSocket,
+                           FD_CONNECT);
+    postSocketNotification(headlessWindow(), ClientSocketEvent, session().link.clientSocket,
+                           FD_CLOSE);
+    EXPECT_EQ(session().mode, PlayMode::Client)
         << "a posted notification is not handled inside the post";
-    EXPECT_STREQ(game.logText, "");
+    EXPECT_STREQ(session().logText, "");
     headlessTakeRepaintRequests();
 
     EXPECT_EQ(headlessPump(0), 2);
-    EXPECT_STREQ(game.logText,
+    EXPECT_STREQ(session().logText,
                  "message: socket connected\nmessage : socket closed\nsocket closed.\n");
-    EXPECT_EQ(game.mode, PlayMode::Single);
+    EXPECT_EQ(session().mode, PlayMode::Single);
     EXPECT_EQ(headlessTakeRepaintRequests(), 2);
     EXPECT_EQ(headlessPump(0), 0);
 }

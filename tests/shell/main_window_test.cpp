@@ -10,23 +10,23 @@
 
 TEST_F(ShellTest, StartUpMakesTheBackBufferAndTheTimerAndSeedsTheColours) {
     headlessStart(4321);
-    EXPECT_EQ(game.screen, Screen::Title);
-    EXPECT_EQ(game.mode, PlayMode::None);
-    EXPECT_EQ(game.mainWindow, headlessWindow());
-    ASSERT_NE(game.backBufferDC, nullptr);
-    EXPECT_NE(game.textFont, nullptr);
-    EXPECT_NE(game.backBufferBitmap, nullptr);
-    EXPECT_NE(canvasPixels(game.backBufferDC), nullptr);
-    EXPECT_EQ(canvasWidth(game.backBufferDC), FrameWidth);
-    EXPECT_EQ(canvasHeight(game.backBufferDC), FrameHeight);
-    EXPECT_EQ(game.timerId, 1u);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::None);
+    EXPECT_EQ(session().mainWindow, headlessWindow());
+    ASSERT_NE(session().backBufferDC, nullptr);
+    EXPECT_NE(session().textFont, nullptr);
+    EXPECT_NE(session().backBufferBitmap, nullptr);
+    EXPECT_NE(canvasPixels(session().backBufferDC), nullptr);
+    EXPECT_EQ(canvasWidth(session().backBufferDC), FrameWidth);
+    EXPECT_EQ(canvasHeight(session().backBufferDC), FrameHeight);
+    EXPECT_EQ(session().timerId, 1u);
     EXPECT_EQ(headlessRunningTimer(), 1u);
 
-    std::uint32_t seeded = game.match.randomState;
-    seedRandom(game.match, 4321);
-    EXPECT_EQ(game.match.randomState, seeded) << "the tick count at start seeds the colours";
+    std::uint32_t seeded = session().match.randomState;
+    seedRandom(session().match, 4321);
+    EXPECT_EQ(session().match.randomState, seeded) << "the tick count at start seeds the colours";
     headlessStart(4322);
-    EXPECT_NE(game.match.randomState, seeded);
+    EXPECT_NE(session().match.randomState, seeded);
 }
 
 TEST_F(ShellTest, ShutDownReleasesTheResourcesStopsTheTimerAndQuitsWithZero) {
@@ -34,10 +34,10 @@ TEST_F(ShellTest, ShutDownReleasesTheResourcesStopsTheTimerAndQuitsWithZero) {
     EXPECT_FALSE(headlessWindowOpen());
     EXPECT_TRUE(headlessQuit());
     EXPECT_EQ(headlessQuitCode(), 0);
-    EXPECT_EQ(game.timerId, 0u);
+    EXPECT_EQ(session().timerId, 0u);
     EXPECT_EQ(headlessRunningTimer(), 0u);
-    EXPECT_EQ(game.textFont, nullptr);
-    EXPECT_EQ(game.backBufferDC, nullptr);
+    EXPECT_EQ(session().textFont, nullptr);
+    EXPECT_EQ(session().backBufferDC, nullptr);
 }
 
 TEST_F(ShellTest, TheWindowsOwnCommandsAndOneOfTheFlow) {
@@ -64,18 +64,18 @@ TEST_F(ShellTest, TheWindowsOwnCommandsAndOneOfTheFlow) {
             EXPECT_EQ(headlessQuitCode(), 0);
             EXPECT_FALSE(headlessWindowOpen());
         } else {
-            EXPECT_EQ(game.screen, c.screenAfter);
+            EXPECT_EQ(session().screen, c.screenAfter);
         }
         if (c.aboutBoxes > 0) {
             EXPECT_EQ(snapshot(), before);
-            EXPECT_EQ(headlessAboutBoxOwner(), game.mainWindow);
+            EXPECT_EQ(headlessAboutBoxOwner(), session().mainWindow);
         }
     }
 }
 
 TEST_F(ShellTest, APaintAPressAndAnIgnoredReleaseLeaveTheTitleAlone) {
     auto before = snapshot();
-    onPaint(nullptr);
+    onPaint(session(), nullptr);
     headlessKeyDown(Key::F1);
     headlessKeyUp(Key::Space);
     EXPECT_EQ(snapshot(), before);
@@ -84,24 +84,24 @@ TEST_F(ShellTest, APaintAPressAndAnIgnoredReleaseLeaveTheTitleAlone) {
 
 TEST_F(ShellTest, EveryTimerNotificationIsOneTick) {
     playSingleGame();
-    game.match.riseCountdown = 5;
+    session().match.riseCountdown = 5;
     for (int i = 0; i < 3; ++i) {
-        onTimer(nullptr);
+        onTimer(session(), nullptr);
     }
-    EXPECT_EQ(game.match.riseCountdown, 2);
+    EXPECT_EQ(session().match.riseCountdown, 2);
 }
 
 // A block falls one row in the tick; the frame of that tick shows it on the lower row.
 TEST_F(ShellTest, ATimerFrameShowsTheStateAfterItsTick) {
     playSingleGame();
-    game.match.cells[0][5] = 1;
-    game.match.falling = 1;
+    session().match.cells[0][5] = 1;
+    session().match.falling = 1;
     auto pixelOfRow = [](int row) { return headlessPixel(60, 280 - 20 * row); };
 
     headlessKeyUp(Key::Up); // moves the cursor only; its repaint shows the block still on row 5
     ASSERT_EQ(pixelOfRow(5), colourOf(1));
     headlessTick();
-    EXPECT_EQ(game.match.cells[0][4], 1);
+    EXPECT_EQ(session().match.cells[0][4], 1);
     EXPECT_EQ(pixelOfRow(4), colourOf(1));
     EXPECT_NE(pixelOfRow(5), colourOf(1));
 }
@@ -113,7 +113,7 @@ TEST_F(ShellTest, KeyReleasesAndSocketNotificationsAskForARepaint) {
     headlessTick();
     EXPECT_EQ(headlessTakeRepaintRequests(), 0) << "a tick draws its own frame";
     headlessKeyUp(Key::F1);
-    EXPECT_EQ(game.screen, Screen::LevelSelect);
+    EXPECT_EQ(session().screen, Screen::LevelSelect);
     EXPECT_EQ(headlessTakeRepaintRequests(), 1);
     headlessKeyUp(Key::Left); // which the level menu does not use
     EXPECT_EQ(headlessTakeRepaintRequests(), 1) << "every release, acting or not";
@@ -121,7 +121,7 @@ TEST_F(ShellTest, KeyReleasesAndSocketNotificationsAskForARepaint) {
     // A notification with no event in it changes nothing in the game but is still handled.
     for (unsigned message : {ServerSocketEvent, ClientSocketEvent}) {
         auto before = snapshot();
-        onSocketNotification(headlessWindow(), message, 12345, 0);
+        onSocketNotification(session(), headlessWindow(), message, 12345, 0);
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(headlessTakeRepaintRequests(), 1);
     }
@@ -129,10 +129,10 @@ TEST_F(ShellTest, KeyReleasesAndSocketNotificationsAskForARepaint) {
 
 TEST_F(ShellTest, APaintDrawsTheFrameAndChangesNothing) {
     playSingleGame();
-    game.match.cells[2][0] = 3;
-    game.match.falling = 1;
+    session().match.cells[2][0] = 3;
+    session().match.falling = 1;
     auto before = snapshot();
-    onPaint(nullptr);
+    onPaint(session(), nullptr);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(headlessPixel(50 + 24 * 2 + 10, 280), colourOf(3));
 }

@@ -3,11 +3,11 @@
 
 #include "net/connection.h"
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <gtest/gtest.h>
 
-#include "../printers.h"
+#include "../support.h"
 
 #include <cstring>
 #include <vector>
@@ -17,23 +17,23 @@ class ShellTest : public ::testing::Test {
     void SetUp() override { headlessStart(); }
     // The game's own sockets are closed before the next test starts from program start.
     void TearDown() override {
-        stopServer();
-        closeClient();
+        stopServer(session());
+        closeClient(session());
         headlessReset();
     }
 };
 
 // A single game at "Super EASY" with an empty well, as Space on level select starts it.
 inline void playSingleGame() {
-    game.screen = Screen::LevelSelect;
-    game.mode = PlayMode::Single;
-    game.match.cursor = 0;
+    session().screen = Screen::LevelSelect;
+    session().mode = PlayMode::Single;
+    session().match.cursor = 0;
     headlessKeyUp(Key::Space);
 }
 
 // A byte copy of the whole game state, to show that something changed nothing at all.
 inline std::vector<unsigned char> snapshot() {
-    std::vector<unsigned char> bytes(sizeof game);
-    std::memcpy(bytes.data(), &game, sizeof game);
+    std::vector<unsigned char> bytes(sizeof(Session));
+    std::memcpy(bytes.data(), &session(), sizeof(Session));
     return bytes;
 }

@@ -109,8 +109,8 @@ void runSteps(const Step* steps, std::size_t count) {
         if (step.done) {
             EXPECT_TRUE(headlessPumpUntil(step.done, WaitMs));
         }
-        EXPECT_EQ(game.screen, step.screenAfter);
-        EXPECT_EQ(game.mode, step.modeAfter);
+        EXPECT_EQ(session().screen, step.screenAfter);
+        EXPECT_EQ(session().mode, step.modeAfter);
         if (!step.peerGets.empty()) {
             expectFields(peer, step.peerGets);
         }
@@ -124,47 +124,47 @@ void runSteps(const Step* steps, std::size_t count) {
 const Step clientSteps[] = {
     {"Space before the peer has chosen",
      [] {
-         game.match.cursor = 3;
+         session().match.cursor = 3;
          headlessKeyUp(Key::Space);
      },
      nullptr,
      Screen::WaitingForOpponent,
      PlayMode::Client,
      {LevelChosen, 3},
-     [] { EXPECT_EQ(game.match.level, 3); }},
+     [] { EXPECT_EQ(session().match.level, 3); }},
     {"LevelChosen received while waiting",
      [] {
          peerSends({LevelChosen, 1});
      },
-     [] { return game.screen == Screen::Playing; },
+     [] { return session().screen == Screen::Playing; },
      Screen::Playing,
      PlayMode::Client,
      {},
      [] {
-         EXPECT_EQ(game.opponentLevel, 1);
-         EXPECT_EQ(game.match.colourCount, LevelTable[3].colourCount)
+         EXPECT_EQ(session().opponentLevel, 1);
+         EXPECT_EQ(session().match.colourCount, LevelTable[3].colourCount)
              << "each side plays its own level";
      }},
     // Mended: a BackToSelect during a clear animation left every key dropped for good.
     {"BackToSelect received during a clear animation",
      [] {
-         game.match.clearTimer = 3;
+         session().match.clearTimer = 3;
          peerSends({BackToSelect, 0, BackToSelect, 0});
      },
-     [] { return game.screen == Screen::LevelSelect; },
+     [] { return session().screen == Screen::LevelSelect; },
      Screen::LevelSelect,
      PlayMode::Client,
      {},
      [] {
-         EXPECT_EQ(game.match.clearTimer, 0);
-         EXPECT_EQ(game.match.cursor, 3);
-         EXPECT_EQ(game.opponentLevel, -1);
+         EXPECT_EQ(session().match.clearTimer, 0);
+         EXPECT_EQ(session().match.cursor, 3);
+         EXPECT_EQ(session().opponentLevel, -1);
      }},
     {"LevelChosen received on level select",
      [] {
          peerSends({LevelChosen, 4});
      },
-     [] { return game.opponentLevel == 4; },
+     [] { return session().opponentLevel == 4; },
      Screen::LevelSelect,
      PlayMode::Client,
      {},
@@ -180,13 +180,13 @@ const Step clientSteps[] = {
      [] {
          peerSends({Lost, 70});
      },
-     [] { return game.screen == Screen::Finished; },
+     [] { return session().screen == Screen::Finished; },
      Screen::Finished,
      PlayMode::Client,
      {ScoreReport, 0, Any},
      [] {
-         EXPECT_EQ(game.match.result, MatchResult::YouWin);
-         EXPECT_EQ(game.opponentScore, 70);
+         EXPECT_EQ(session().match.result, MatchResult::YouWin);
+         EXPECT_EQ(session().opponentScore, 70);
      }},
     {"Enter on finished",
      [] { headlessKeyUp(Key::Enter); },
@@ -207,7 +207,7 @@ const Step clientSteps[] = {
          close(peer);
          peer = -1;
      },
-     [] { return game.mode == PlayMode::Single; },
+     [] { return session().mode == PlayMode::Single; },
      Screen::WaitingForOpponent,
      PlayMode::Single,
      {},
@@ -222,8 +222,8 @@ TEST_F(ShellTest, VersusRowsOnTheClientSide) {
     ASSERT_GE(listener, 0);
     headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port), 0, 0});
     headlessKeyUp(Key::F3);
-    EXPECT_EQ(game.mode, PlayMode::Client);
-    EXPECT_EQ(game.screen, Screen::LevelSelect) << "the client shows level selection at once";
+    EXPECT_EQ(session().mode, PlayMode::Client);
+    EXPECT_EQ(session().screen, Screen::LevelSelect) << "the client shows level selection at once";
     ASSERT_TRUE(readableWithin(listener, WaitMs));
     peer = accept(listener, nullptr, nullptr);
     close(listener);
@@ -235,13 +235,13 @@ TEST_F(ShellTest, VersusRowsOnTheClientSide) {
     const Step& closing = clientSteps[std::size(clientSteps) - 1];
     closing.act();
     EXPECT_TRUE(headlessPumpUntil(closing.done, WaitMs));
-    EXPECT_EQ(game.screen, Screen::WaitingForOpponent);
-    EXPECT_EQ(game.mode, PlayMode::Single);
+    EXPECT_EQ(session().screen, Screen::WaitingForOpponent);
+    EXPECT_EQ(session().mode, PlayMode::Single);
 
     // Mended: with the connection gone the waiting screen had no way out; Esc now leads home.
     headlessKeyUp(Key::Escape);
-    EXPECT_EQ(game.screen, Screen::Title);
-    EXPECT_EQ(game.mode, PlayMode::Single);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::Single);
 }
 
 namespace {
@@ -265,38 +265,39 @@ TEST_F(ShellTest, VersusRowsOnTheServerSide) {
     std::uint16_t port = freePort();
     headlessAnswerDialog({IDOK, std::to_string(port), "", 0, 0});
     headlessKeyUp(Key::F2);
-    EXPECT_EQ(game.screen, Screen::Title) << "the server waits on the title screen";
-    EXPECT_EQ(game.mode, PlayMode::Server);
+    EXPECT_EQ(session().screen, Screen::Title) << "the server waits on the title screen";
+    EXPECT_EQ(session().mode, PlayMode::Server);
 
     // F1 while the server listens: single play, and the server keeps listening.
     headlessKeyUp(Key::F1);
-    EXPECT_EQ(game.mode, PlayMode::Single);
+    EXPECT_EQ(session().mode, PlayMode::Single);
     peer = connectTo(port);
     ASSERT_GE(peer, 0);
-    EXPECT_TRUE(headlessPumpUntil([] { return game.screen == Screen::LevelSelect; }, WaitMs));
-    EXPECT_EQ(game.mode, PlayMode::Single) << "an accepted client leaves the mode as it is";
+    EXPECT_TRUE(headlessPumpUntil([] { return session().screen == Screen::LevelSelect; }, WaitMs));
+    EXPECT_EQ(session().mode, PlayMode::Single) << "an accepted client leaves the mode as it is";
 
     close(peer);
     peer = -1;
-    EXPECT_TRUE(headlessPumpUntil([] { return game.peerAccepted == 0; }, WaitMs));
-    EXPECT_EQ(game.screen, Screen::LevelSelect) << "a closed connection never changes the screen";
-    EXPECT_EQ(game.mode, PlayMode::Single);
+    EXPECT_TRUE(headlessPumpUntil([] { return session().link.peerAccepted == 0; }, WaitMs));
+    EXPECT_EQ(session().screen, Screen::LevelSelect)
+        << "a closed connection never changes the screen";
+    EXPECT_EQ(session().mode, PlayMode::Single);
 }
 
 TEST_F(ShellTest, AClientAcceptedDuringAGameLeavesItForLevelSelect) {
     std::uint16_t port = freePort();
     headlessAnswerDialog({IDOK, std::to_string(port), "", 0, 0});
     headlessKeyUp(Key::F2);
-    game.screen = Screen::Playing;
-    game.match.cursor = 7;
-    game.match.clearTimer = 5;
+    session().screen = Screen::Playing;
+    session().match.cursor = 7;
+    session().match.clearTimer = 5;
     peer = connectTo(port);
     ASSERT_GE(peer, 0);
-    EXPECT_TRUE(headlessPumpUntil([] { return game.screen == Screen::LevelSelect; }, WaitMs));
-    EXPECT_EQ(game.mode, PlayMode::Server);
-    EXPECT_EQ(game.match.clearTimer, 0) << "the keys stay usable";
+    EXPECT_TRUE(headlessPumpUntil([] { return session().screen == Screen::LevelSelect; }, WaitMs));
+    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(session().match.clearTimer, 0) << "the keys stay usable";
     headlessKeyUp(Key::Down);
-    EXPECT_EQ(game.match.cursor, 0) << "a row number above 4 wraps to the first level";
+    EXPECT_EQ(session().match.cursor, 0) << "a row number above 4 wraps to the first level";
     close(peer);
     peer = -1;
 }

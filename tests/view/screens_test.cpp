@@ -1,6 +1,8 @@
 // The text screens, the right-aligned numbers, the mode label and the composed frame.
 #include "view_fixture.h"
 
+#include "shell/main_window.h"
+
 #include "platform/headless/headless.h"
 #include "shell/event_log.h"
 
@@ -45,9 +47,9 @@ using ScreenTest = ViewTest;
 
 TEST_F(ScreenTest, TheLevelMenuShowsTheCursorsNameInCyanOverBlue) {
     for (std::int32_t cursor : {0, 4, 5, -1}) {
-        game.match.cursor = cursor;
+        session().match.cursor = cursor;
         paint(Black);
-        drawLevelMenu(surface);
+        drawLevelMenu(session(), surface);
         for (int i = 0; i < 5; ++i) {
             int y = 100 + 20 * i;
             bool highlighted = i == cursor;
@@ -70,10 +72,10 @@ TEST_F(ScreenTest, TheModeLabelIsGreyAndTheColourTurnsGreyForEveryMode) {
                  {PlayMode::Client, "client mode"},
                  {static_cast<PlayMode>(9), nullptr}};
     for (auto c : cases) {
-        game.mode = c.mode;
+        session().mode = c.mode;
         paint(Black);
         setTextColour(surface, White);
-        drawModeLabel(surface);
+        drawModeLabel(session(), surface);
         EXPECT_EQ(textColour(surface), static_cast<std::uint32_t>(Grey)) << c.mode;
         std::string label = picture(40, 10, 150, 28, Grey);
         paint(Black);
@@ -86,9 +88,9 @@ TEST_F(ScreenTest, TheModeLabelIsGreyAndTheColourTurnsGreyForEveryMode) {
 
 TEST_F(ScreenTest, WaitingOffersEscOnlyOnceTheConnectionHasGone) {
     for (PlayMode mode : {PlayMode::Server, PlayMode::Client, PlayMode::Single}) {
-        game.mode = mode;
+        session().mode = mode;
         paint(Black);
-        drawWaitText(surface);
+        drawWaitText(session(), surface);
         EXPECT_GT(count(50, 145, 162, 163, White), 0);
         EXPECT_EQ(count(50, 175, 162, 193, White) > 0, mode == PlayMode::Single) << mode;
     }
@@ -118,14 +120,14 @@ TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
                  {Screen::Finished, 40, 40},
                  {static_cast<Screen>(3), -1, -1}};
     for (auto c : cases) {
-        game = GameState{};
-        game.backBufferDC = surface;
-        game.textFont = font;
-        game.screen = c.screen;
-        game.mode = PlayMode::Server;
+        session() = Session{};
+        session().backBufferDC = surface;
+        session().textFont = font;
+        session().screen = c.screen;
+        session().mode = PlayMode::Server;
         paint(Red);
         selectFont(surface, nullptr);
-        renderFrame(nullptr);
+        onPaint(session(), nullptr);
         EXPECT_EQ(selectFont(surface, nullptr), nullptr) << "the earlier font is selected again";
         EXPECT_EQ(frameCount(0, 0, FrameWidth, FrameHeight, Red), 0) << c.screen;
         EXPECT_EQ(headlessPixel(0, 0), Black);
@@ -146,22 +148,22 @@ TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
 }
 
 TEST_F(FrameTest, AFrameWithoutABackBufferIsLeftOut) {
-    game.backBufferDC = nullptr;
-    game.screen = Screen::Playing;
-    renderFrame(nullptr);
+    session().backBufferDC = nullptr;
+    session().screen = Screen::Playing;
+    onPaint(session(), nullptr);
     EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, Paper), FrameWidth * FrameHeight);
 }
 
 TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
-    game.screen = Screen::Playing;
+    session().screen = Screen::Playing;
     for (int i = 0; i < 14; ++i) {
-        logEvent("message : client closed");
+        logEvent(session(), "message : client closed");
     }
-    logEvent("接続中...");
-    for (std::int32_t& height : game.opponentHeights) {
+    logEvent(session(), "接続中...");
+    for (std::int32_t& height : session().opponentHeights) {
         height = 13; // keeps the outline away from the log's lines
     }
-    renderFrame(nullptr);
+    onPaint(session(), nullptr);
     for (int line = 0; line < 14; ++line) {
         int y = 50 + 20 * line;
         EXPECT_GT(frameCount(290, y, 490, y + 18, Grey), 0) << line;

@@ -1,11 +1,18 @@
-// How the tests print the game's codes in their messages: by their numbers.
+// What the tests of the program share: the session the headless front end runs, and how the
+// game's codes print in test messages (by their numbers).
 #pragma once
 
+#include "platform/headless/headless.h"
 #include "rules/match.h"
-#include "shell/game_state.h"
 #include "shell/input.h"
+#include "shell/session.h"
 
 #include <ostream>
+
+// The headless program's session.
+inline Session& session() {
+    return headlessSession();
+}
 
 inline std::ostream& operator<<(std::ostream& out, Screen screen) {
     return out << "screen " << static_cast<int>(screen);
