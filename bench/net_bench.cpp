@@ -3,10 +3,10 @@
 // the second copy running in a child process.
 #include "loopback_peer.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
 #include "platform/headless/headless.h"
+#include "shell/connection.h"
 #include "shell/session.h"
+#include "shell/versus.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Cost of drawing the busiest frame, beside a plain fill and copy of the 550 x 380 buffer.
-#include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view.h"
 
 #include <benchmark/benchmark.h>

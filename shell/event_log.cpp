@@ -1,14 +1,12 @@
 // The event log: its lines in one fixed buffer, trimmed to the newest 14.
 #include "shell/event_log.h"
 
-#include "platform/canvas.h"
 #include "shell/session.h"
 #include "shell/shift_jis.h"
 
 #include <cstring>
 
-enum : int { KeptLines = 13, LineSpacing = 20 };
-static const std::uint32_t LogGrey = 0x808080;
+enum : int { KeptLines = 13 };
 
 void logEvent(Session& session, const char* text) {
     char* log = session.logText;
@@ -39,16 +37,4 @@ void logEvent(Session& session, const char* text) {
 
 void clearLog(Session& session) {
     std::memset(session.logText, 0, LogTextSize);
-}
-
-void drawLog(const Session& session, Canvas* surface, int x, int y) {
-    setTextColour(surface, LogGrey);
-    const char* line = session.logText;
-    for (const char* p = line; p < session.logText + LogTextSize && *p != '\0'; ++p) {
-        if (*p == '\n') {
-            drawText(surface, x, y, line, static_cast<int>(p - line));
-            y += LineSpacing;
-            line = p + 1;
-        }
-    }
 }

@@ -3,9 +3,5 @@
 
 struct Session;
 
-struct Canvas;
-
 void logEvent(Session& session, const char* text);
 void clearLog(Session& session);
-// Draws every line from (x, y) down, 20 pixels apart, and leaves the text colour grey.
-void drawLog(const Session& session, Canvas* surface, int x, int y);

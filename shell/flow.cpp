@@ -2,11 +2,11 @@
 // the menu with their guards on the mode.
 #include "shell/flow.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
 #include "rules/match.h"
+#include "shell/connection.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
+#include "shell/versus.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The rules on the session's match, with their events forwarded as the game has them.
 #include "shell/session.h"
 
-#include "net/wire.h"
 #include "shell/event_log.h"
+#include "shell/versus.h"
 
 namespace {
 

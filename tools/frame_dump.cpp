@@ -2,10 +2,10 @@
 // that a person can check each picture without playing up to it.
 //
 // Usage: frame_dump <folder>
-#include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view.h"
 
 #include <png.h>

@@ -1,13 +1,14 @@
 // Frame composition and the text screens: title, level menu, waiting text, mode label, numbers.
 #include "view/view.h"
 
-#include "platform/canvas.h"
 #include "rules/match.h"
-#include "shell/event_log.h"
 #include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view_text.h"
 
 #include <cstring>
+
+enum : int { LogLineSpacing = 20 };
 
 void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     if (levelIndex < 0 || levelIndex >= LevelCount) {
@@ -15,6 +16,19 @@ void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     }
     const char* name = LevelTable[levelIndex].name;
     drawText(surface, x, y, name, static_cast<int>(std::strlen(name)));
+}
+
+// The event log's lines from (x, y) down, 20 pixels apart, in grey, which stays the text colour.
+void drawLog(const Session& session, Canvas* surface, int x, int y) {
+    setTextColour(surface, Grey);
+    const char* line = session.logText;
+    for (const char* p = line; p < session.logText + LogTextSize && *p != '\0'; ++p) {
+        if (*p == '\n') {
+            drawText(surface, x, y, line, static_cast<int>(p - line));
+            y += LogLineSpacing;
+            line = p + 1;
+        }
+    }
 }
 
 void renderFrame(const Session& session, Canvas* surface) {

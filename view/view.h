@@ -10,6 +10,9 @@ struct Session;
 
 // Draws the session's whole frame into the surface.
 void renderFrame(const Session& session, Canvas* surface);
+// Draws every line of the event log from (x, y) down, 20 pixels apart, and leaves the text
+// colour grey.
+void drawLog(const Session& session, Canvas* surface, int x, int y);
 void drawTitle(Canvas* surface);
 void drawLevelMenu(const Session& session, Canvas* surface);
 void drawWaitText(const Session& session, Canvas* surface);

@@ -2,8 +2,8 @@
 // cursor, the outline of the opponent's heights and the result banner.
 #include "view/view.h"
 
-#include "platform/canvas.h"
 #include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view_text.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The GTK front end's side of the core's contract: the timer, quitting, repaints, presenting the
 // frame, the tick count, and the GLib watches that drive the POSIX socket layer.
 #include "platform/frontend.h"
-#include "platform/canvas.h"
 #include "platform/gtk/gtk_internal.h"
+#include "platform/main_window.h"
 #include "platform/posix/async_sockets.h"
 #include "platform/posix/clock.h"
-#include "shell/main_window.h"
+#include "view/canvas.h"
 
 #include <glib-unix.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // The Linux desktop program: start-up as the game's entry does it, then the GTK main loop.
 #include "platform/gtk/gtk_internal.h"
-#include "shell/main_window.h"
+#include "platform/main_window.h"
 #include "shell/session.h"
 
 #include "platform/posix/clock.h"

@@ -1,6 +1,6 @@
 // The GTK main window: menu 101, the frame area, the keys the game uses, the icon, and the
 // conversion of the game's Shift-JIS texts for GTK.
-#include "shell/main_window.h"
+#include "platform/main_window.h"
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/types.h"

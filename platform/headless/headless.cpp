@@ -2,11 +2,11 @@
 // About box, with no display; the shell's own handlers do all the work.
 #include "platform/headless/headless.h"
 
-#include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "platform/headless/headless_internal.h"
-#include "shell/main_window.h"
+#include "platform/main_window.h"
 #include "shell/session.h"
+#include "view/canvas.h"
 
 #include <cstring>
 #include <deque>

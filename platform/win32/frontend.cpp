@@ -2,9 +2,9 @@
 // frames, the tick count, the About box, the settings dialogs and the message boxes.
 #include <windows.h>
 
-#include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "platform/win32/resource_ids.h"
+#include "view/canvas.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // which hands every message to the shell.
 #include <windows.h>
 
+#include "platform/main_window.h"
 #include "platform/types.h"
 #include "platform/win32/input.h"
 #include "platform/win32/resource_ids.h"
-#include "shell/main_window.h"
 #include "shell/session.h"
 
 namespace {

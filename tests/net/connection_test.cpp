@@ -5,10 +5,10 @@
 
 #include "../support.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
 #include "platform/headless/headless.h"
+#include "shell/connection.h"
 #include "shell/session.h"
+#include "shell/versus.h"
 
 #include <gtest/gtest.h>
 

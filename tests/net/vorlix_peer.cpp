@@ -14,9 +14,9 @@
 //   --enter-after N  presses Enter N ticks after the game ended
 //   --linger N       stays N ticks after the game ended before leaving (default 0)
 //   --quit-after N   leaves N ticks after its game started, as if the window were closed
-#include "net/connection.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/clock.h"
+#include "shell/connection.h"
 #include "shell/session.h"
 
 #include <cstdio>

@@ -4,11 +4,11 @@
 
 #include "../support.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
 #include "platform/headless/headless.h"
+#include "shell/connection.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
+#include "shell/versus.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

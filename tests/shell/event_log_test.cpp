@@ -1,7 +1,8 @@
 // The event log: the newest 14 lines, every byte of each text, and a buffer never overrun.
-#include "platform/canvas.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
+#include "view/canvas.h"
+#include "view/view.h"
 
 #include "../support.h"
 

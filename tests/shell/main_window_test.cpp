@@ -2,10 +2,10 @@
 // timer's tick-then-frame order and the repaints that show a key's effect at once.
 #include "shell_fixture.h"
 
-#include "platform/canvas.h"
+#include "platform/main_window.h"
 #include "rules/match.h"
 #include "shell/flow.h"
-#include "shell/main_window.h"
+#include "view/canvas.h"
 #include "view/view.h"
 
 TEST_F(ShellTest, StartUpMakesTheBackBufferAndTheTimerAndSeedsTheColours) {

@@ -1,8 +1,8 @@
 // The fixture every shell test starts from: the program just started under the headless front end.
 #pragma once
 
-#include "net/connection.h"
 #include "platform/headless/headless.h"
+#include "shell/connection.h"
 #include "shell/session.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // the close that turns the game into single play.
 #include "shell_fixture.h"
 
-#include "net/wire.h"
 #include "rules/match.h"
+#include "shell/versus.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

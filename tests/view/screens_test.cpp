@@ -1,7 +1,7 @@
 // The text screens, the right-aligned numbers, the mode label and the composed frame.
 #include "view_fixture.h"
 
-#include "shell/main_window.h"
+#include "platform/main_window.h"
 
 #include "platform/headless/headless.h"
 #include "shell/event_log.h"

@@ -5,14 +5,14 @@
 //
 // Input: byte 0 picks the screen and mode; then records of one length byte and that many bytes
 // of stream, each record one read. The length 255 is a failed read.
-#include "net/connection.h"
-#include "net/wire.h"
 #include "platform/frontend.h"
 #include "platform/sockets.h"
 #include "rules/match.h"
+#include "shell/connection.h"
 #include "shell/event_log.h"
 #include "shell/flow.h"
 #include "shell/session.h"
+#include "shell/versus.h"
 
 #include <cstddef>
 #include <cstdint>

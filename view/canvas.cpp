@@ -1,9 +1,9 @@
 // The software canvas: the back buffer's bitmap, its pens, brushes and text, with the drawing
 // rules every frame of the game is built on, clipped to the bitmap whatever the coordinates.
-#include "platform/canvas.h"
+#include "view/canvas.h"
 
-#include "platform/font.h"
 #include "shell/shift_jis.h"
+#include "view/font.h"
 
 #include <algorithm>
 #include <bit>

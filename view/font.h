@@ -11,7 +11,7 @@ enum : int {
     FullWidth = 16,
 };
 
-// The glyph tables (platform/font_table.cpp, made by tools/make_font_table.py). A row holds as
+// The glyph tables (view/font_table.cpp, made by tools/make_font_table.py). A row holds as
 // many bits as the glyph is wide, its leftmost pixel the highest.
 extern const std::int16_t halfWidthIndex[256];
 extern const std::uint16_t halfWidthGlyphs[][GlyphRows];

@@ -1,13 +1,13 @@
 // The shell side of the main window: start-up and shut-down of the drawing resources and the
 // timer, and the routing of every window message to the game.
-#include "shell/main_window.h"
+#include "platform/main_window.h"
 
-#include "net/connection.h"
-#include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "rules/match.h"
+#include "shell/connection.h"
 #include "shell/flow.h"
 #include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view.h"
 
 namespace {

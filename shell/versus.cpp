@@ -1,5 +1,5 @@
 // Wire messages: what each side sends and how a received message changes the game.
-#include "net/wire.h"
+#include "shell/versus.h"
 
 #include "platform/frontend.h"
 #include "platform/sockets.h"

@@ -1,5 +1,5 @@
 // Glyph look-up in the game's bitmap font.
-#include "platform/font.h"
+#include "view/font.h"
 
 const std::uint16_t* halfWidthGlyph(unsigned char byte) {
     int index = halfWidthIndex[byte];

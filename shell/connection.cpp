@@ -1,12 +1,12 @@
 // The server and client connections: the settings dialogs, listening, accepting, connecting and
 // closing, with the log lines and error boxes the player sees on the way.
-#include "net/connection.h"
+#include "shell/connection.h"
 
-#include "net/wire.h"
 #include "platform/frontend.h"
 #include "platform/sockets.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
+#include "shell/versus.h"
 
 #include <cstdio>
 
