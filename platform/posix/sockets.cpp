@@ -4,6 +4,7 @@
 #include "platform/sockets.h"
 
 #include "platform/frontend.h"
+#include "platform/host_names.h"
 #include "platform/posix/async_sockets.h"
 
 #include <arpa/inet.h>
@@ -14,7 +15,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -241,22 +241,6 @@ std::intptr_t selectReply(long event, int error) {
                                       static_cast<unsigned long>(event & 0xFFFF));
 }
 
-// Names under the reserved .invalid domain never exist; answering them here keeps their lookup
-// off the network.
-bool isReservedInvalidName(const char* host) {
-    std::size_t length = std::strlen(host);
-    if (length > 0 && host[length - 1] == '.') {
-        --length;
-    }
-    const char suffix[] = ".invalid";
-    const std::size_t suffixLength = sizeof suffix - 1;
-    if (length == suffixLength - 1) {
-        return strncasecmp(host, suffix + 1, length) == 0;
-    }
-    return length > suffixLength &&
-           strncasecmp(host + length - suffixLength, suffix, suffixLength) == 0;
-}
-
 } // namespace
 
 int socketStartup() {
@@ -364,9 +348,13 @@ SocketHandle acceptConnection(SocketHandle socket) {
 }
 
 int resolveHost(const char* hostText, std::uint32_t* address) {
-    if (hostText == nullptr || hostText[0] == '\0' || isReservedInvalidName(hostText)) {
+    if (hostText == nullptr || hostText[0] == '\0' || host_names::isInvalidName(hostText)) {
         lastError = WSAHOST_NOT_FOUND;
         return 0;
+    }
+    if (host_names::isLoopbackName(hostText)) {
+        *address = host_names::loopbackAddress();
+        return 1;
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winsock.h>
 
+#include "platform/host_names.h"
 #include "platform/sockets.h"
 
 namespace {
@@ -42,6 +43,10 @@ SocketHandle acceptConnection(SocketHandle socket) {
 }
 
 int resolveHost(const char* hostText, std::uint32_t* address) {
+    if (hostText != nullptr && host_names::isLoopbackName(hostText)) {
+        *address = host_names::loopbackAddress();
+        return 1;
+    }
     const hostent* host = gethostbyname(hostText);
     if (host == nullptr) {
         return 0;
