@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -80,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FrameReplayTest,
                                            ReplayCase{20260101, 7, 964463236389958788ull},
                                            ReplayCase{0xDEADBEEF, 42, 18098385864192999141ull},
                                            ReplayCase{123456789, 2024, 5857230422243348973ull},
-                                           ReplayCase{50000, 99, 7141082417513388416ull}));
+                                           ReplayCase{50000, 99, 7141082417513388416ull}),
+                         [](const ::testing::TestParamInfo<ReplayCase>& info) {
+                             return "tick" + std::to_string(info.param.tickCount) + "keys" +
+                                    std::to_string(info.param.keySeed);
+                         });
 
 } // namespace
