@@ -2,6 +2,7 @@
 // shows, after every tick and every key, hashed in order and compared with the hashes these games
 // have always given, so that a change to the drawing or to when a frame is presented cannot alter
 // a single pixel unnoticed.
+#include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "rules/game_state.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,5 +88,33 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FrameReplayTest,
                              return "tick" + std::to_string(info.param.tickCount) + "keys" +
                                     std::to_string(info.param.keySeed);
                          });
+
+// The back buffer is painted red behind the program's back: a tick that draws leaves no red.
+bool tickDrew() {
+    setPen(game.backBufferDC, 0xFF0000);
+    setBrush(game.backBufferDC, 0xFF0000);
+    drawRectangle(game.backBufferDC, 0, 0, FrameWidth, FrameHeight);
+    headlessTick();
+    return canvasPixels(game.backBufferDC)[0] != 0xFF0000;
+}
+
+TEST(TickFrameTest, OnlyATickThatChangesTheFrameDrawsIt) {
+    headlessStart();
+    EXPECT_FALSE(tickDrew()) << "title";
+    headlessKey(VK_F1);
+    EXPECT_FALSE(tickDrew()) << "level selection";
+    headlessKey(VK_SPACE);
+    // A game on the first level rises within its first 60 ticks, and each rise is a new frame.
+    bool drew = false;
+    for (int tick = 0; tick < 60 && !drew; ++tick) {
+        drew = tickDrew();
+    }
+    EXPECT_TRUE(drew) << "playing";
+    // Whatever ticks do, the window was shown every frame they drew.
+    EXPECT_EQ(headlessFrame(), std::vector<std::uint32_t>(canvasPixels(game.backBufferDC),
+                                                          canvasPixels(game.backBufferDC) +
+                                                              FrameWidth * FrameHeight));
+    headlessReset();
+}
 
 } // namespace
