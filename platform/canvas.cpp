@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 struct Bitmap {
@@ -136,6 +137,22 @@ static Bitmap* target(Canvas* canvas) {
     return canvas != nullptr ? canvas->bitmap : nullptr;
 }
 
+// Paints count pixels from run on. Black, the colour of every frame's start, is a byte fill; where
+// the C library has a fill of 32-bit words (wide characters are 32 bits), it fills the others.
+static void fillRun(std::uint32_t* run, std::size_t count, std::uint32_t colour) {
+    if (colour == 0) {
+        std::memset(run, 0, count * sizeof *run);
+        return;
+    }
+    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+        if (count >= 32) {
+            std::wmemset(reinterpret_cast<wchar_t*>(run), static_cast<wchar_t>(colour), count);
+            return;
+        }
+    }
+    std::fill(run, run + count, colour);
+}
+
 // Paints x left..right-1, y top..bottom-1, clipped to the bitmap.
 static void fillArea(Bitmap* bitmap, Coord left, Coord top, Coord right, Coord bottom,
                      std::uint32_t colour) {
@@ -149,18 +166,12 @@ static void fillArea(Bitmap* bitmap, Coord left, Coord top, Coord right, Coord b
     std::uint32_t* pixels = bitmap->pixels;
     Coord stride = bitmap->stride;
     if (left == 0 && right == bitmap->width && stride == bitmap->width) {
-        // Whole rows with nothing between them are one run; black, the colour of every frame's
-        // start, is a byte fill.
-        if (colour == 0) {
-            std::memset(pixels + top * stride, 0,
-                        static_cast<std::size_t>((bottom - top) * stride) * sizeof *pixels);
-        } else {
-            std::fill(pixels + top * stride, pixels + bottom * stride, colour);
-        }
+        // Whole rows with nothing between them are one run.
+        fillRun(pixels + top * stride, static_cast<std::size_t>((bottom - top) * stride), colour);
         return;
     }
     for (Coord y = top; y < bottom; ++y) {
-        std::fill(pixels + y * stride + left, pixels + y * stride + right, colour);
+        fillRun(pixels + y * stride + left, static_cast<std::size_t>(right - left), colour);
     }
 }
 
