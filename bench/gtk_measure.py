@@ -50,6 +50,7 @@ xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes
                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 xlib.XFree.argtypes = [ctypes.c_void_p]
 xlib.XFlush.argtypes = [ctypes.c_void_p]
+xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
 xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xlib.XStringToKeysym.restype = ctypes.c_ulong
@@ -104,13 +105,20 @@ class Screen:
         self.damage = xdamage.XDamageCreate(self.display, self.root, DAMAGE_REPORT_NON_EMPTY)
         self.event = ctypes.create_string_buffer(256)
 
-    def changed_since(self, check, what):
-        """Waits for the check to hold, looking again each time the server reports that the
-        screen changed; returns the time of the report after which it held."""
+    def forget_changes(self):
+        """Drops the change reports so far: the next one is of a change made after this call."""
+        xlib.XSync(self.display, 0)
+        while xlib.XPending(self.display):
+            xlib.XNextEvent(self.display, self.event)
         xdamage.XDamageSubtract(self.display, self.damage, 0, 0)
-        seen = time.monotonic()
-        deadline = seen + TIMEOUT
-        while not check():
+        xlib.XSync(self.display, 0)
+
+    def changed_since(self, check, what):
+        """Waits for a report that the screen changed after which the check holds; returns the
+        time the report arrived. The screen is read only after a report, so that no read is in
+        flight when the one that matters arrives."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
             while xlib.XPending(self.display) == 0:
                 left = deadline - time.monotonic()
                 if left <= 0:
@@ -120,7 +128,8 @@ class Screen:
             while xlib.XPending(self.display):
                 xlib.XNextEvent(self.display, self.event)
             xdamage.XDamageSubtract(self.display, self.damage, 0, 0)
-        return seen
+            if check():
+                return seen
 
     def close(self):
         xlib.XCloseDisplay(self.display)
@@ -334,6 +343,7 @@ def measure_game(command, env=None):
             key, wanted = ("Down", 3) if trial % 2 == 0 else ("Up", 2)
             fresh.key(key, True)
             time.sleep(0.03)
+            fresh.forget_changes()
             begun = time.monotonic()
             fresh.key(key, False)
             shown = fresh.changed_since(lambda: cursor_on(fresh, top, wanted), "the key's frame")
