@@ -1,5 +1,8 @@
-// Cost of drawing the busiest frame, beside a plain fill and copy of the 550 x 380 buffer.
+// Cost of drawing the busiest frame into the image a window shows, beside a plain fill and copy of
+// the 550 x 380 buffer. The front end here is the desktop ones' way of presenting: the back buffer
+// lies over the shown image, and presenting only tells that image it changed.
 #include "platform/canvas.h"
+#include "platform/frontend.h"
 #include "rules/game_state.h"
 #include "shell/event_log.h"
 #include "view/view.h"
@@ -29,6 +32,19 @@ void operator delete(void* p) noexcept {
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
+}
+
+// The shown image, as a desktop front end holds it; presenting a frame counts it.
+static std::vector<std::uint32_t> shownImage(FrameWidth* FrameHeight);
+static long framesPresented = 0;
+
+std::uint32_t* shownImagePixels(int* stride) {
+    *stride = FrameWidth;
+    return shownImage.data();
+}
+
+void presentFrame(PaintTarget, const Canvas* backBuffer) {
+    framesPresented += canvasPixels(backBuffer) == shownImage.data();
 }
 
 namespace {
@@ -73,16 +89,22 @@ void setUpBusiestFrame() {
 
 void RenderBusiestFrame(benchmark::State& state) {
     game.backBufferDC = createMemoryCanvas();
-    game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    int stride = 0;
+    std::uint32_t* shown = shownImagePixels(&stride);
+    game.backBufferBitmap = createBitmapOn(shown, FrameWidth, FrameHeight, stride);
     selectBitmap(game.backBufferDC, game.backBufferBitmap);
     game.textFont = createTextFont();
     setUpBusiestFrame();
     renderFrame(nullptr);
 
     long before = allocations;
+    long presentedBefore = framesPresented;
     for (auto _ : state) {
         renderFrame(nullptr);
         benchmark::ClobberMemory();
+    }
+    if (framesPresented - presentedBefore != static_cast<long>(state.iterations())) {
+        state.SkipWithError("a frame was not drawn into the shown image");
     }
     state.counters["allocations_per_frame"] = benchmark::Counter(
         static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));

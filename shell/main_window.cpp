@@ -27,7 +27,11 @@ void onCreate(WindowHandle window) {
     game.screen = Title;
     game.mode = None;
     game.textFont = createTextFont();
-    game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    int stride = 0;
+    std::uint32_t* shown = shownImagePixels(&stride);
+    game.backBufferBitmap = shown != nullptr
+                                ? createBitmapOn(shown, FrameWidth, FrameHeight, stride)
+                                : createBitmap(FrameWidth, FrameHeight);
     game.backBufferDC = createMemoryCanvas();
     game.previousBitmap = selectBitmap(game.backBufferDC, game.backBufferBitmap);
     if (game.timerId == 0) {
@@ -55,10 +59,13 @@ void onPaint(PaintTarget target) {
     renderFrame(target);
 }
 
-// Each frame shows the state after its tick.
+// Each frame shows the state after its tick; a tick that leaves everything the frame is drawn
+// from as it was presents nothing, as the window already shows that frame.
 void onTimer(PaintTarget target) {
     gameTick();
-    renderFrame(target);
+    if (frameInputsChanged()) {
+        renderFrame(target);
+    }
 }
 
 void onKeyDown(WindowHandle, unsigned virtualKey) {

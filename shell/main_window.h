@@ -12,7 +12,7 @@ void onCreate(WindowHandle window);
 void onDestroy(WindowHandle window);
 // WM_PAINT: one frame into the target, nothing else.
 void onPaint(PaintTarget target);
-// WM_TIMER: one game tick, then one frame into the target.
+// WM_TIMER: one game tick, then one frame into the target when the tick changed what it shows.
 void onTimer(PaintTarget target);
 // WM_KEYDOWN and WM_KEYUP with the Windows virtual-key code.
 void onKeyDown(WindowHandle window, unsigned virtualKey);

@@ -18,14 +18,79 @@ void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     drawText(surface, x, y, name, static_cast<int>(std::strlen(name)));
 }
 
+namespace {
+
+// What a frame is drawn from.
+struct FrameInputs {
+    const Canvas* surface;
+    const Bitmap* bitmap;
+    const Font* font;
+    std::int32_t screen;
+    std::int32_t mode;
+    std::int32_t cursor;
+    std::int32_t level;
+    std::int32_t opponentLevel;
+    std::int32_t chain;
+    std::int32_t score;
+    std::int32_t opponentScore;
+    std::int32_t clearTimer;
+    std::int32_t result;
+    Playfield cells;
+    Playfield marks;
+    std::int32_t opponentHeights[WellColumns];
+    char logText[LogTextSize];
+
+    bool operator==(const FrameInputs&) const = default;
+};
+
+FrameInputs drawnInputs;
+bool anyFrameDrawn = false;
+
+void readFrameInputs(FrameInputs& inputs) {
+    inputs.surface = game.backBufferDC;
+    inputs.bitmap = game.backBufferBitmap;
+    inputs.font = game.textFont;
+    inputs.screen = game.screen;
+    inputs.mode = game.mode;
+    inputs.cursor = game.cursor;
+    inputs.level = game.level;
+    inputs.opponentLevel = game.opponentLevel;
+    inputs.chain = game.chain;
+    inputs.score = game.score;
+    inputs.opponentScore = game.opponentScore;
+    inputs.clearTimer = game.clearTimer;
+    inputs.result = game.result;
+    std::memcpy(inputs.cells, game.cells, sizeof inputs.cells);
+    std::memcpy(inputs.marks, game.marks, sizeof inputs.marks);
+    std::memcpy(inputs.opponentHeights, game.opponentHeights, sizeof inputs.opponentHeights);
+    std::memcpy(inputs.logText, game.logText, sizeof inputs.logText);
+}
+
+} // namespace
+
+bool frameInputsChanged() {
+    if (!anyFrameDrawn) {
+        return true;
+    }
+    static FrameInputs now;
+    readFrameInputs(now);
+    return !(now == drawnInputs);
+}
+
 void renderFrame(PaintTarget target) {
     Canvas* surface = game.backBufferDC;
     if (surface == nullptr) {
         return;
     }
-    setPen(surface, Black);
-    setBrush(surface, Black);
-    drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+    readFrameInputs(drawnInputs);
+    anyFrameDrawn = true;
+    if (game.screen == Playing || game.screen == Finished) {
+        clearAroundWells(surface);
+    } else {
+        setPen(surface, Black);
+        setBrush(surface, Black);
+        drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+    }
     setTextColour(surface, White);
     const Font* previousFont = selectFont(surface, game.textFont);
 

@@ -2,7 +2,12 @@
 // which hands every message to the shell.
 #include <windows.h>
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 #include "platform/types.h"
+#include "platform/win32/window_scale.h"
 #include "rules/game_state.h"
 #include "shell/main_window.h"
 
@@ -30,6 +35,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         ReleaseDC(window, target);
         return DefWindowProcA(window, message, wParam, lParam);
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI: the frame's new whole factor sets the window's size.
+        fitWindowToScale(window);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
         // Keys with Alt held, and F10, belong to the system and never reach the game.
@@ -63,6 +73,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         CreateWindowExA(0, WindowName, WindowName, MainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                         FrameWidth, FrameHeight, nullptr, nullptr, instance, nullptr);
     game.mainWindow = window;
+    fitWindowToScale(window);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     onStarted();

@@ -167,4 +167,47 @@ TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
     EXPECT_EQ(frameCount(362, 310, 494, 328, Grey), 0);
 }
 
+// Each input of the frame, changed alone, makes a frame due; what the frame never shows does not.
+TEST_F(FrameTest, AFrameIsDueExactlyWhenSomethingItIsDrawnFromChanged) {
+    const struct {
+        const char* name;
+        void (*change)();
+        bool due;
+    } cases[] = {
+        {"the screen", [] { game.screen = Finished; }, true},
+        {"the mode", [] { game.mode = Client; }, true},
+        {"the cursor", [] { game.cursor += 1; }, true},
+        {"the level", [] { game.level = 4; }, true},
+        {"the opponent's level", [] { game.opponentLevel = 1; }, true},
+        {"the chain", [] { game.chain = 4; }, true},
+        {"the score", [] { game.score += 10; }, true},
+        {"the opponent's score", [] { game.opponentScore = -3; }, true},
+        {"the clear timer", [] { game.clearTimer = 5; }, true},
+        {"the result", [] { game.result = YouWin; }, true},
+        {"the overflow row's last cell", [] { game.cells[7][OverflowRow] = 3; }, true},
+        {"a mark", [] { game.marks[0][0] = 1; }, true},
+        {"the opponent's last height", [] { game.opponentHeights[7] = 5; }, true},
+        {"the log", [] { logEvent("accept!"); }, true},
+        {"the font", [] { game.textFont = nullptr; }, true},
+        {"the rise countdown", [] { game.riseCountdown += 1; }, false},
+        {"the visited marks", [] { game.visited[3][3] = 1; }, false},
+        {"the colour generator", [] { randomState += 1; }, false},
+    };
+    for (auto c : cases) {
+        game = GameState{};
+        game.backBufferDC = surface;
+        game.backBufferBitmap = bitmap;
+        game.textFont = font;
+        game.screen = Playing;
+        game.mode = Server;
+        game.chain = 1;
+        renderFrame(nullptr);
+        EXPECT_FALSE(frameInputsChanged()) << c.name;
+        c.change();
+        EXPECT_EQ(frameInputsChanged(), c.due) << c.name;
+        renderFrame(nullptr);
+        EXPECT_FALSE(frameInputsChanged()) << c.name;
+    }
+}
+
 } // namespace
