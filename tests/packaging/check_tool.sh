@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Runs a check whose tool may be missing: skips (exit 77) with the Debian package to install when
-# the tool is not found, otherwise runs the command and fails on any error it reports.
+# Runs a check whose tools may be missing: skips (exit 77) and names the Debian packages to install
+# when a tool is not found, otherwise runs the command and fails on any error it reports.
 #
-# Usage: check_tool.sh DEBIAN_PACKAGE TOOL COMMAND...
-#   TOOL is looked for on PATH; COMMAND runs as given. appstreamcli's warnings and notes are shown
-#   and pass; its errors fail, as do lintian's and the other tools' failures.
+# Usage: check_tool.sh PACKAGE:TOOL... -- COMMAND...
+#   Each TOOL is looked for on PATH; PACKAGE is the Debian package that brings it. appstreamcli's
+#   warnings and notes are shown and pass, its errors fail; other commands fail as they exit.
 set -uo pipefail
-package=$1 tool=$2
-shift 2
-if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (Debian package $package, in scripts/packages/package.txt)"
+missing=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    command -v "${1#*:}" >/dev/null || missing+=("$1")
+    shift
+done
+shift
+if [ ${#missing[@]} -gt 0 ]; then
+    for need in "${missing[@]}"; do
+        echo "SKIPPED: ${need#*:} is not installed (Debian package ${need%%:*})"
+    done
     exit 77
 fi
 if [ "$1" = appstreamcli ]; then
