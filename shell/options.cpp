@@ -1,8 +1,8 @@
 // The program's command line: --help, --version, and a clear error for anything else.
 #include "shell/options.h"
 
+#include <cstring>
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -14,13 +14,34 @@ const char HelpText[] = "Usage: vorlix [OPTION]\n"
                         "  --help     show this help and exit\n"
                         "  --version  show the version and exit\n";
 
-StartOptions show(StartAction action, std::string text) {
-    return StartOptions{action, std::move(text), 0};
+// Adds part to the end of the text, as much of it as fits.
+void append(StartOptions& options, std::string_view part) {
+    std::size_t length = std::strlen(options.text);
+    std::size_t room = sizeof options.text - 1 - length;
+    std::size_t count = part.size() < room ? part.size() : room;
+    if (count == 0) {
+        return;
+    }
+    std::memcpy(options.text + length, part.data(), count);
+    options.text[length + count] = '\0';
 }
 
-StartOptions badUsage(std::string problem) {
-    return StartOptions{StartAction::BadUsage,
-                        "vorlix: " + problem + "\nTry 'vorlix --help' for the options.\n", 2};
+StartOptions show(StartAction action, std::string_view first, std::string_view second = {},
+                  std::string_view third = {}) {
+    StartOptions options;
+    options.action = action;
+    options.exitCode = action == StartAction::BadUsage ? 2 : 0;
+    append(options, first);
+    append(options, second);
+    append(options, third);
+    return options;
+}
+
+StartOptions badUsage(std::string_view problem, std::string_view argument) {
+    StartOptions options = show(StartAction::BadUsage, "vorlix: ", problem, " '");
+    append(options, argument);
+    append(options, "'\nTry 'vorlix --help' for the options.\n");
+    return options;
 }
 
 } // namespace
@@ -32,12 +53,12 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
             return show(StartAction::ShowHelp, HelpText);
         }
         if (argument == "--version") {
-            return show(StartAction::ShowVersion, std::string("VORLIX K/8 ") + GameVersion + "\n");
+            return show(StartAction::ShowVersion, "VORLIX K/8 ", GameVersion, "\n");
         }
         if (argument.starts_with("-")) {
-            return badUsage("unknown option '" + std::string(argument) + "'");
+            return badUsage("unknown option", argument);
         }
-        return badUsage("unexpected argument '" + std::string(argument) + "'");
+        return badUsage("unexpected argument", argument);
     }
     return StartOptions{};
 }

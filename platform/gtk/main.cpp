@@ -33,7 +33,7 @@ void paintOnce() {
 int main(int argc, char** argv) {
     StartOptions options = readCommandLine(argc, argv);
     if (options.action != StartAction::Play) {
-        std::fputs(options.text.c_str(), options.exitCode == 0 ? stdout : stderr);
+        std::fputs(options.text, options.exitCode == 0 ? stdout : stderr);
         return options.exitCode;
     }
     int gtkArgc = 0;

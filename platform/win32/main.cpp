@@ -53,7 +53,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     StartOptions options = readCommandLine(__argc, __argv);
     if (options.action != StartAction::Play) {
         UINT icon = options.exitCode == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
-        MessageBoxA(nullptr, options.text.c_str(), WindowName, MB_OK | icon);
+        MessageBoxA(nullptr, options.text, WindowName, MB_OK | icon);
         return options.exitCode;
     }
     game.instance = instance;

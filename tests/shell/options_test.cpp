@@ -57,11 +57,12 @@ TEST(CommandLine, EachArgumentListGivesItsActionTextAndExitCode) {
         StartOptions options = readCommandLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(options.action, c.action);
         EXPECT_EQ(options.exitCode, c.exitCode);
+        std::string text = options.text;
         if (c.text.ends_with("...")) {
             std::string firstLine = c.text.substr(0, c.text.size() - 3);
-            EXPECT_EQ(options.text.substr(0, options.text.find('\n')), firstLine);
+            EXPECT_EQ(text.substr(0, text.find('\n')), firstLine);
         } else {
-            EXPECT_EQ(options.text, c.text);
+            EXPECT_EQ(text, c.text);
         }
     }
 }
@@ -76,6 +77,17 @@ TEST(CommandLine, HelpNamesEveryOptionItAccepts) {
         EXPECT_NE(readCommandLine(2, alone).action, StartAction::BadUsage);
     }
     EXPECT_EQ(help.back(), '\n');
+}
+
+// An argument too long for the text is cut, and the text still ends inside its buffer.
+TEST(CommandLine, AnOverlongArgumentIsCutToTheText) {
+    std::string longOption = "--" + std::string(3000, 'x');
+    const char* argv[] = {"vorlix", longOption.c_str()};
+    StartOptions options = readCommandLine(2, argv);
+    EXPECT_EQ(options.exitCode, 2);
+    std::string text = options.text;
+    EXPECT_EQ(text.size(), sizeof options.text - 1);
+    EXPECT_EQ(text.substr(0, 26), "vorlix: unknown option '--");
 }
 
 } // namespace
