@@ -254,7 +254,13 @@ class Session:
         return False
 
     def picture(self, window):
-        shot = self.run(["import", "-window", window, "-depth", "8", "ppm:-"], 20, capture_output=True)
+        # On a busy machine a screenshot now and then takes too long: it counts as none, and the
+        # waits that take pictures try again until their own time is up.
+        try:
+            shot = self.run(["import", "-window", window, "-depth", "8", "ppm:-"], 20,
+                            capture_output=True)
+        except subprocess.TimeoutExpired:
+            return None
         return Picture(shot.stdout) if shot.returncode == 0 and shot.stdout else None
 
     def wait_for_picture(self, window, test, seconds):
