@@ -2,6 +2,8 @@
 // which hands every message to the shell.
 #include <windows.h>
 
+#include <stdlib.h>
+
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
 #endif
@@ -10,6 +12,7 @@
 #include "platform/win32/window_scale.h"
 #include "rules/game_state.h"
 #include "shell/main_window.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -55,6 +58,14 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    // A windowed program has no console to print to: the help, the version and a usage error show
+    // in a message box, as Windows programs started with options from a shortcut or Run do.
+    StartOptions options = readCommandLine(__argc, __argv);
+    if (options.action != StartAction::Play) {
+        UINT icon = options.exitCode == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
+        MessageBoxA(nullptr, options.text, WindowName, MB_OK | icon);
+        return options.exitCode;
+    }
     game.instance = instance;
 
     WNDCLASSA windowClass = {};
@@ -78,8 +89,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     UpdateWindow(window);
     onStarted();
 
-    // Mended fault: a loop that ran while GetMessageA gave anything but 0 spun for ever on its
-    // error result, -1.
+    // GetMessageA gives 0 on the quit message and -1 on an error: the loop ends on both.
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
