@@ -384,7 +384,7 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     closeClient();
     peer.close();
 
-    // A new connection, on the descriptor number the closed one freed.
+    // A new connection, on the descriptor number the closed one freed, under a handle of its own.
     game.mode = Client;
     game.screen = Title;
     game.clearTimer = 0;
@@ -393,7 +393,8 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     peer = rawAccept(second, 2000);
     ASSERT_GE(peer.fd, 0);
     copy = game.peerSocket;
-    ASSERT_EQ(copy, first);
+    ASSERT_EQ(copy & 0xFFFFFFFFu, first & 0xFFFFFFFFu);
+    ASSERT_NE(copy, first);
     setBaseline(Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
     EXPECT_EQ(game.opponentScore, 555);
