@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,7 @@ std::vector<std::uint32_t> frame(static_cast<std::size_t>(FrameWidth) * FrameHei
 std::deque<QueuedNotification> queue;
 bool delivering = false;
 std::deque<DialogAnswer> answers;
+std::function<void()> whileNextBox;
 int serverDialogs = 0;
 int clientDialogs = 0;
 
@@ -142,6 +144,11 @@ void showAboutBox(WindowHandle owner) {
 
 void showMessageBox(const char* text, const char* caption) {
     messageBoxes.push_back({caption ? caption : "", text ? text : ""});
+    std::function<void()> action;
+    action.swap(whileNextBox);
+    if (action) {
+        action();
+    }
 }
 
 void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
@@ -184,6 +191,7 @@ void resetToProgramStart() {
 void headlessReset() {
     resetToProgramStart();
     answers.clear();
+    whileNextBox = nullptr;
 }
 
 void headlessStart(std::uint32_t tickCountAtStart) {
@@ -256,6 +264,9 @@ const std::vector<RecordedBox>& headlessMessageBoxes() {
 }
 void headlessClearMessageBoxes() {
     messageBoxes.clear();
+}
+void headlessWhileNextBoxOpen(std::function<void()> action) {
+    whileNextBox = std::move(action);
 }
 int headlessAboutBoxesShown() {
     return aboutBoxes;
