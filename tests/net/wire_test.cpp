@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -398,6 +400,103 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     setBaseline(Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
     EXPECT_EQ(game.opponentScore, 555);
+}
+
+// A peer that reads slowly: the copy is connected again to a peer whose receive buffer, and the
+// copy's own send buffer, hold only a few kilobytes, so that replies pile up in the copy.
+class SlowPeerTest : public WireTest {
+  protected:
+    void SetUp() override {
+        WireTest::SetUp();
+        closeClient();
+        peer.close();
+        std::uint16_t port = 0;
+        listener = rawListen(&port);
+        int small = 4096;
+        setsockopt(listener.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        game.screen = Title;
+        game.clearTimer = 0;
+        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessKey(VK_F3);
+        peer = rawAccept(listener, 2000);
+        ASSERT_GE(peer.fd, 0);
+        ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+        copy = game.peerSocket;
+        setsockopt(static_cast<int>(copy), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
+
+    // Heights messages, each due a pair of Lost replies on the finished screen; the last one's
+    // heights (other than the baseline's 2) tell when the copy has read them all.
+    void sendHeightsAndWait(int count, std::int32_t mark) {
+        Bytes bytes;
+        for (int i = 0; i < count; ++i) {
+            std::int32_t h = i == count - 1 ? mark : 0;
+            Bytes one = wireMessage({Heights, h, h, h, h, h, h, h, h});
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        rawSend(peer, bytes);
+        ASSERT_TRUE(pumpUntil(
+            [&] { return game.opponentHeights[0] == mark || game.mode != Client; }, 5000));
+    }
+
+    // Reads what the copy sends while pumping its sockets, until count bytes or the time is up.
+    Bytes readWhilePumping(std::size_t count, int timeoutMs) {
+        Bytes got;
+        const long long deadline = monotonicMs() + timeoutMs;
+        while (got.size() < count && monotonicMs() < deadline) {
+            unsigned char chunk[4096];
+            ssize_t n = recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                got.insert(got.end(), chunk, chunk + n);
+            } else if (n == 0) {
+                break;
+            }
+            headlessPump(5);
+        }
+        return got;
+    }
+};
+
+TEST_F(SlowPeerTest, EveryReplyDueWhileThePeerDidNotReadArrivesWholeAndInOrder) {
+    Bytes expected;
+    bool queued = false;
+    for (std::int32_t round = 1; round <= 20; ++round) {
+        setBaseline(Finished);
+        game.score = round;
+        sendHeightsAndWait(150, round % 10 + 3);
+        queued = queued || outgoingBytesHeld(copy) > 0;
+        Bytes lost = wireMessage({Lost, round});
+        for (int i = 0; i < 2 * 150; ++i) {
+            expected.insert(expected.end(), lost.begin(), lost.end());
+        }
+    }
+    EXPECT_TRUE(queued) << "the peer's buffers filled and replies waited in the copy";
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    Bytes got = readWhilePumping(expected.size(), 10000);
+    ASSERT_EQ(got.size(), expected.size());
+    auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_TRUE(got == expected) << "a reply cut, lost or out of order at byte "
+                                 << (differs.first - got.begin());
+    EXPECT_EQ(outgoingBytesHeld(copy), 0u);
+    EXPECT_EQ(game.mode, Client);
+}
+
+TEST_F(SlowPeerTest, APeerThatNeverReadsIsClosedOnceTheQueuePassesItsBoundAndPlayGoesOn) {
+    setBaseline(Finished);
+    for (std::int32_t round = 1; round <= 200 && game.mode == Client; ++round) {
+        sendHeightsAndWait(150, round % 10 + 3);
+        ASSERT_LE(outgoingBytesHeld(copy), 64u * 1024u);
+    }
+    ASSERT_EQ(game.mode, Single);
+    EXPECT_EQ(logLines(),
+              (std::vector<std::string>{"before", "send queue full: peer lost", "socket closed."}));
+    EXPECT_FALSE(game.clientSocket != 0 && game.clientSocket != INVALID_SOCKET);
+    EXPECT_EQ(outgoingBytesHeld(copy), 0u);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_TRUE(rawSeesClose(peer, 5000));
+    game.clearTimer = 0;
+    headlessKey(VK_RETURN);
+    EXPECT_EQ(game.screen, LevelSelect) << "the game goes on alone";
 }
 
 } // namespace
