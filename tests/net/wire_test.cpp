@@ -6,6 +6,7 @@
 #include "net/wire.h"
 #include "platform/headless/headless.h"
 #include "rules/game_state.h"
+#include "rules/rules.h"
 #include "shell/event_log.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +401,75 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     setBaseline(Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
     EXPECT_EQ(game.opponentScore, 555);
+}
+
+// The scores of every ScoreReport and Lost in a stream the copy sent, in order.
+std::vector<std::int32_t> scoresSent(const Bytes& stream) {
+    std::vector<std::int32_t> scores;
+    auto field = [&](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(stream[at]) |
+                                         (static_cast<std::uint32_t>(stream[at + 1]) << 8) |
+                                         (static_cast<std::uint32_t>(stream[at + 2]) << 16) |
+                                         (static_cast<std::uint32_t>(stream[at + 3]) << 24));
+    };
+    std::size_t at = 0;
+    while (at + 8 <= stream.size()) {
+        std::int32_t kind = field(at);
+        std::size_t size = kind == Heights ? 36 : kind == ScoreReport ? 12 : 8;
+        if (at + size > stream.size()) {
+            break;
+        }
+        if (kind == ScoreReport || kind == Lost) {
+            scores.push_back(field(at + 4));
+        }
+        at += size;
+    }
+    return scores;
+}
+
+TEST_F(WireTest, APeersChainFloodNeverMakesTheScoresSentNegativeOrFall) {
+    struct Case {
+        std::uint32_t seed;
+        std::int32_t scoreAtStart;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, INT32_MAX - 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        seedRandom(c.seed);
+        game.level = 0;
+        game.screen = Playing;
+        startGame();
+        game.score = c.scoreAtStart;
+        game.clearTimer = 0;
+        game.falling = 0;
+        game.chain = 1;
+        Bytes stream;
+        int reports = 0;
+        std::int32_t largestChain = 0;
+        for (int tick = 0; tick < 6000 && game.screen == Playing; ++tick) {
+            if (reports < 400 && tick % 5 == 0) {
+                rawSend(peer, joined({wireMessage({ScoreReport, 0, 4}),
+                                      wireMessage({ScoreReport, 0, 4})}));
+                reports += 2;
+            }
+            headlessPump(0);
+            headlessTick();
+            largestChain = std::max(largestChain, game.chain);
+            unsigned char chunk[4096];
+            ssize_t n = 0;
+            while ((n = recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
+                stream.insert(stream.end(), chunk, chunk + n);
+            }
+        }
+        EXPECT_NE(game.screen, Playing) << "the flood topped the copy's well out";
+        std::vector<std::int32_t> scores = scoresSent(stream);
+        ASSERT_FALSE(scores.empty());
+        EXPECT_GE(scores.front(), 0);
+        EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()))
+            << "a score sent fell within the game";
+        EXPECT_GE(game.score, c.scoreAtStart);
+        EXPECT_LE(largestChain, 1 << 30);
+    }
 }
 
 // A peer that reads slowly: the copy is connected again to a peer whose receive buffer, and the
