@@ -35,6 +35,7 @@ int aboutBoxes = 0;
 WindowHandle aboutOwner = nullptr;
 std::vector<RecordedBox> messageBoxes;
 std::vector<std::uint32_t> frame(static_cast<std::size_t>(FrameWidth) * FrameHeight, 0);
+bool framePresented = false; // the frame holds something other than 0
 std::deque<QueuedNotification> queue;
 bool delivering = false;
 std::deque<DialogAnswer> answers;
@@ -123,6 +124,7 @@ void presentFrame(PaintTarget, const Canvas* backBuffer) {
     if (!pixels) {
         return;
     }
+    framePresented = true;
     // The window's client area clips what lies outside the frame's own size.
     int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
     int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
@@ -180,7 +182,10 @@ void resetToProgramStart() {
     aboutBoxes = 0;
     aboutOwner = nullptr;
     messageBoxes.clear();
-    std::fill(frame.begin(), frame.end(), 0u);
+    if (framePresented) {
+        std::fill(frame.begin(), frame.end(), 0u);
+        framePresented = false;
+    }
     queue.clear();
     serverDialogs = 0;
     clientDialogs = 0;
