@@ -97,6 +97,17 @@ class WireTest : public ::testing::Test {
         logEvent("before");
     }
 
+    // Connects the copy again from the title screen, to a listener of the test's.
+    void connectAgain(const RawSocket& server, std::uint16_t port) {
+        game.mode = Client;
+        game.screen = Title;
+        game.clearTimer = 0;
+        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessKey(VK_F3);
+        peer = rawAccept(server, 2000);
+        copy = game.peerSocket;
+    }
+
     // Sends the bytes and has the copy make exactly one read of them.
     void deliverAsOneRead(const Bytes& bytes) {
         rawSend(peer, bytes);
@@ -388,14 +399,8 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     peer.close();
 
     // A new connection, on the descriptor number the closed one freed, under a handle of its own.
-    game.mode = Client;
-    game.screen = Title;
-    game.clearTimer = 0;
-    headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-    headlessKey(VK_F3);
-    peer = rawAccept(second, 2000);
+    connectAgain(second, port);
     ASSERT_GE(peer.fd, 0);
-    copy = game.peerSocket;
     ASSERT_EQ(copy & 0xFFFFFFFFu, first & 0xFFFFFFFFu);
     ASSERT_NE(copy, first);
     setBaseline(Playing);
@@ -484,14 +489,9 @@ class SlowPeerTest : public WireTest {
         listener = rawListen(&port);
         int small = 4096;
         setsockopt(listener.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        game.screen = Title;
-        game.clearTimer = 0;
-        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-        headlessKey(VK_F3);
-        peer = rawAccept(listener, 2000);
+        connectAgain(listener, port);
         ASSERT_GE(peer.fd, 0);
         ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        copy = game.peerSocket;
         setsockopt(static_cast<int>(copy), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     }
 
