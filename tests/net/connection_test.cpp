@@ -5,6 +5,7 @@
 
 #include "net/connection.h"
 #include "net/wire.h"
+#include "platform/frontend.h"
 #include "platform/headless/headless.h"
 #include "rules/game_state.h"
 
@@ -333,6 +334,44 @@ TEST_F(ConnectionTest, AFailureBoxClosesTheSocketItFailedOnNotOneMadeWhileItWasO
             headlessClearMessageBoxes();
         }
     }
+}
+
+TEST_F(ConnectionTest, ANotificationForASocketClosedSinceIsDropped) {
+    // A server whose client is sending when Esc closes it, with the client's data still
+    // notified; then a client connection that takes a freed descriptor number.
+    std::uint16_t serverPort = 0;
+    RawSocket listener = rawListen(&serverPort);
+    const std::uint16_t port = freePort();
+    startServerOn(port);
+    RawSocket client = rawConnect(port);
+    ASSERT_TRUE(pumpUntil([] { return game.screen == LevelSelect; }, 2000));
+    const SocketHandle olds[] = {game.listenSocket, game.acceptedSocket};
+    rawSend(client, wireMessage({ScoreReport, 640, 2}));
+    headlessKey(VK_ESCAPE);
+    EXPECT_EQ(game.screen, Title);
+    postSocketNotification(headlessWindow(), ServerSocketEvent, olds[1], FD_READ);
+    headlessPump(0);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+
+    connectTo("127.0.0.1", serverPort);
+    RawSocket server = rawAccept(listener, 2000);
+    ASSERT_GE(server.fd, 0);
+    ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+    EXPECT_EQ(game.clientSocket & 0xFFFFFFFFu, olds[0] & 0xFFFFFFFFu) << "the number is reused";
+    rawSend(server, wireMessage({ScoreReport, 320, 2}));
+    ASSERT_TRUE(waitReadable(static_cast<int>(game.clientSocket), 1000));
+    for (SocketHandle old : olds) {
+        for (unsigned message : {ServerSocketEvent, ClientSocketEvent}) {
+            postSocketNotification(headlessWindow(), message, old, FD_READ);
+            postSocketNotification(headlessWindow(), message, old, FD_CLOSE);
+        }
+    }
+    game.opponentScore = 0;
+    EXPECT_EQ(headlessPump(0), 8);
+    EXPECT_EQ(game.opponentScore, 0) << "nothing read on an old socket's behalf";
+    EXPECT_TRUE(isOpen(game.clientSocket));
+    EXPECT_TRUE(pumpUntil([] { return game.opponentScore == 320; }, 2000));
+    EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
 TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {
