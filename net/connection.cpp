@@ -8,11 +8,17 @@
 #include "rules/game_state.h"
 #include "shell/event_log.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-enum : int { ServerPortTextSize = 64, ErrorTextSize = 64 };
+enum : int { ServerPortTextSize = 64, ErrorTextSize = 64, OutgoingQueues = 4 };
+
+// What a connection may hold back for a peer that reads slowly: about a minute of play. A peer
+// that lets more pile up has stopped reading, and its connection is closed.
+const std::size_t OutgoingBound = 64 * 1024;
 
 const long ServerEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE;
 const long ClientEvents = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;
@@ -24,6 +30,8 @@ bool isOpen(SocketHandle socket) {
     return socket != 0 && socket != INVALID_SOCKET;
 }
 
+// A box runs a nested loop in which the player may start a new server or connection, so every
+// failure path closes what it failed on and sets the game's state first, and shows its box last.
 void showError(const char* text) {
     showMessageBox(text, "ERROR");
 }
@@ -34,17 +42,63 @@ void showErrorCode(const char* format, int code) {
     showError(text);
 }
 
+// The bytes of whole messages that a connection could not send yet, oldest first. A message is
+// queued whole or sent whole, so the peer never sees one cut or out of order.
+struct OutgoingQueue {
+    SocketHandle socket = INVALID_SOCKET;
+    std::vector<unsigned char> bytes;
+    std::size_t sent = 0; // bytes at the front already handed to the socket
+};
+
+OutgoingQueue outgoingQueues[OutgoingQueues];
+
+OutgoingQueue* outgoingOf(SocketHandle socket) {
+    for (OutgoingQueue& queue : outgoingQueues) {
+        if (queue.socket == socket && isOpen(socket)) {
+            return &queue;
+        }
+    }
+    return nullptr;
+}
+
+void forgetOutgoingBytes(SocketHandle socket) {
+    OutgoingQueue* queue = outgoingOf(socket);
+    if (queue != nullptr) {
+        *queue = OutgoingQueue{};
+    }
+}
+
+// Sends what the queue holds until it is empty or the socket would block; an FD_WRITE follows a
+// send that would block. Any other failure leaves the bytes for the close that follows it.
+void flushQueue(OutgoingQueue* queue) {
+    while (queue->sent < queue->bytes.size()) {
+        int left = static_cast<int>(queue->bytes.size() - queue->sent);
+        int sent = sendBytes(queue->socket, queue->bytes.data() + queue->sent, left);
+        if (sent <= 0) {
+            return;
+        }
+        queue->sent += static_cast<std::size_t>(sent > left ? left : sent);
+    }
+    *queue = OutgoingQueue{};
+}
+
+bool isPeerConnection(SocketHandle socket) {
+    return isOpen(socket) && (socket == game.acceptedSocket || socket == game.clientSocket);
+}
+
 // Cancels the socket's notifications, shuts it down both ways and closes it, once: the handle is
 // left INVALID_SOCKET so that no later close acts on it, or on whatever reuses its number.
 void closeHeldSocket(SocketHandle& socket, WindowHandle window, unsigned message) {
     if (!isOpen(socket)) {
         return;
     }
-    selectSocketEvents(socket, window, message, 0);
-    shutdownSocket(socket);
-    closeSocket(socket);
-    forgetReceivedBytes(socket);
+    SocketHandle closing = socket;
     socket = INVALID_SOCKET;
+    selectSocketEvents(closing, window, message, 0);
+    shutdownSocket(closing);
+    closeSocket(closing);
+    forgetReceivedBytes(closing);
+    forgetOutgoingBytes(closing);
 }
 
 void closeListener() {
@@ -53,6 +107,17 @@ void closeListener() {
 
 void closeClientSocket() {
     closeHeldSocket(game.clientSocket, game.mainWindow, ClientSocketEvent);
+}
+
+// A peer that has stopped reading: its connection ends as if it had closed it.
+void closeLostPeer(SocketHandle socket) {
+    logEvent("send queue full: peer lost");
+    if (socket == game.acceptedSocket) {
+        stopServer();
+    } else {
+        closeClient();
+    }
+    game.mode = Single;
 }
 
 // Closes the socket of a connection attempt that failed after it had been handed to the game.
@@ -68,7 +133,7 @@ void abandonConnectAttempt() {
 void enterLevelSelect(SocketHandle connection) {
     game.peerSocket = connection;
     game.screen = LevelSelect;
-    // Mended fault: a clear animation left running here kept every key dropped for good.
+    // A clear animation left running would keep every key dropped for good.
     game.clearTimer = 0;
 }
 
@@ -124,22 +189,23 @@ int startServer() {
         return 0;
     }
     logEvent("socket OK");
-    // Mended fault: a start that failed after making its socket left that socket open.
+    // A start that fails after making its socket closes it.
     if (selectSocketEvents(game.listenSocket, game.serverNotifyWindow, ServerSocketEvent,
                            ServerEvents) != 0) {
-        showErrorCode("WSAAsyncSelect Set ERROR %d", lastSocketError());
+        int code = lastSocketError();
         closeListener();
+        showErrorCode("WSAAsyncSelect Set ERROR %d", code);
         return 0;
     }
     if (bindAnyAddress(game.listenSocket, game.serverPort) != 0) {
-        showError("socket Bindエラー");
         closeListener();
+        showError("socket Bindエラー");
         return 0;
     }
     logEvent("bind OK");
     if (startListening(game.listenSocket, 5) != 0) {
-        showError("socket listenエラー");
         closeListener();
+        showError("socket listenエラー");
         return 0;
     }
     logEvent("listen OK");
@@ -147,9 +213,16 @@ int startServer() {
 }
 
 int onServerSocketEvent(SocketHandle socket, std::intptr_t lParam) {
+    // A notification can still be queued for a socket closed since: it names nothing held now.
+    if (!isOpen(socket) || (socket != game.listenSocket && socket != game.acceptedSocket)) {
+        return 0;
+    }
     switch (lParam & 0xFFFF) {
     case FD_READ:
         receiveMessage(socket);
+        break;
+    case FD_WRITE:
+        flushOutgoing(socket);
         break;
     case FD_ACCEPT:
         logEvent("message : accept");
@@ -170,13 +243,13 @@ int acceptPeer() {
     logEvent("server session start");
     SocketHandle connection = acceptConnection(game.listenSocket);
     if (connection == INVALID_SOCKET) {
-        showErrorCode("socket accept ERROR %d", lastSocketError());
+        int code = lastSocketError();
         logEvent("accept error");
+        showErrorCode("socket accept ERROR %d", code);
         return 0;
     }
     if (game.peerAccepted == 1 && isOpen(game.acceptedSocket)) {
-        // Mended fault: a second client used to take over the game while the first connection
-        // stayed open; it is closed at once and the first game goes on.
+        // A second client is closed at once and the first game goes on.
         closeHeldSocket(connection, game.serverNotifyWindow, ServerSocketEvent);
         logEvent("second client closed");
         return 0;
@@ -202,8 +275,8 @@ int closeAccepted() {
 }
 
 int stopServer() {
-    // Mended fault: a stop with no server running (a cancelled dialog, a failed start, a second
-    // stop) closed whatever its stale handles named; closed handles are now left alone.
+    // A stop with no server running (a cancelled dialog, a failed start, a second stop) leaves
+    // closed handles alone.
     closeListener();
     closeAccepted();
     game.peerAccepted = 0;
@@ -232,24 +305,25 @@ int connectToServer(const char* hostText, const char* portText) {
     game.clientSocket = openTcpSocket();
     if (!isOpen(game.clientSocket)) {
         game.clientSocket = INVALID_SOCKET;
-        showError("socketメイクエラー");
         logEvent("error2");
+        showError("socketメイクエラー");
         return 0;
     }
     if (selectSocketEvents(game.clientSocket, game.mainWindow, ClientSocketEvent, ClientEvents) !=
         0) {
-        showErrorCode("WSAAsyncSelect Set ERROR %d", lastSocketError());
+        int code = lastSocketError();
         closeClientSocket();
         logEvent("error3");
+        showErrorCode("WSAAsyncSelect Set ERROR %d", code);
         return 0;
     }
     std::uint32_t address = 0;
     if (resolveHost(hostText, &address) == 0) {
-        // Mended fault: a host that could not be resolved was connected to through an address
-        // that was never there.
-        showErrorCode("host not found ERROR %d", lastSocketError());
+        // A host that cannot be looked up is never connected to.
+        int code = lastSocketError();
         closeClientSocket();
         logEvent("host not found");
+        showErrorCode("host not found ERROR %d", code);
         return 0;
     }
     std::uint16_t port = parsePortText(portText);
@@ -257,9 +331,9 @@ int connectToServer(const char* hostText, const char* portText) {
         int code = lastSocketError();
         logEvent(" socket4-1");
         if (code != WSAEWOULDBLOCK) {
-            showErrorCode("connect ERROR %d", code);
             closeClientSocket();
             logEvent("error4");
+            showErrorCode("connect ERROR %d", code);
             return 0;
         }
     } else {
@@ -271,22 +345,28 @@ int connectToServer(const char* hostText, const char* portText) {
 }
 
 int onClientSocketEvent(SocketHandle socket, std::intptr_t lParam) {
+    // A notification can still be queued for a socket closed since: it names nothing held now.
+    if (!isOpen(socket) || socket != game.clientSocket) {
+        return 0;
+    }
     switch (lParam & 0xFFFF) {
     case FD_READ:
         receiveMessage(socket);
+        break;
+    case FD_WRITE:
+        flushOutgoing(socket);
         break;
     case FD_CONNECT: {
         int error = static_cast<int>((lParam >> 16) & 0xFFFF);
         if (error == 0) {
             logEvent("message: socket connected");
-        } else if (socket == game.clientSocket && isOpen(socket)) {
-            // Mended fault: an attempt that ended in an error (a refused or unreachable server)
-            // was logged as connected and left the client on level selection with a dead socket.
-            // The client goes back to the title screen, still in client mode, to try again.
-            showErrorCode("connect ERROR %d", error);
+        } else {
+            // An attempt that ends in an error (a refused or unreachable server) takes the
+            // client back to the title screen, still in client mode, to try again.
             abandonConnectAttempt();
             logEvent("error4");
             game.screen = Title;
+            showErrorCode("connect ERROR %d", error);
         }
         break;
     }
@@ -305,4 +385,56 @@ int closeClient() {
     closeClientSocket();
     logEvent("socket closed.");
     return 1;
+}
+
+void sendMessage(SocketHandle socket, const void* bytes, int count) {
+    // Only a connection to the peer carries messages; a handle closed since sends nothing.
+    if (!isPeerConnection(socket) || count <= 0) {
+        return;
+    }
+    const unsigned char* message = static_cast<const unsigned char*>(bytes);
+    OutgoingQueue* queue = outgoingOf(socket);
+    int sent = 0;
+    if (queue == nullptr) {
+        sent = sendBytes(socket, message, count);
+        if (sent >= count) {
+            return;
+        }
+        if (sent == SOCKET_ERROR && lastSocketError() != WSAEWOULDBLOCK) {
+            // The connection is broken; its close is reported by FD_CLOSE.
+            return;
+        }
+        sent = sent < 0 ? 0 : sent;
+        for (OutgoingQueue& free : outgoingQueues) {
+            if (queue == nullptr && free.socket == INVALID_SOCKET) {
+                queue = &free;
+            }
+        }
+        if (queue == nullptr) {
+            closeLostPeer(socket);
+            return;
+        }
+        queue->socket = socket;
+    }
+    queue->bytes.insert(queue->bytes.end(), message + sent, message + count);
+    if (queue->bytes.size() - queue->sent > OutgoingBound) {
+        closeLostPeer(socket);
+        return;
+    }
+    if (sent > 0) {
+        // Part of the message went: the rest may go at once, or waits for FD_WRITE.
+        flushQueue(queue);
+    }
+}
+
+void flushOutgoing(SocketHandle socket) {
+    OutgoingQueue* queue = outgoingOf(socket);
+    if (queue != nullptr) {
+        flushQueue(queue);
+    }
+}
+
+std::size_t outgoingBytesHeld(SocketHandle socket) {
+    OutgoingQueue* queue = outgoingOf(socket);
+    return queue != nullptr ? queue->bytes.size() - queue->sent : 0;
 }

@@ -1,6 +1,7 @@
 // Wire messages: what each side sends and how a received message changes the game.
 #include "net/wire.h"
 
+#include "net/connection.h"
 #include "platform/frontend.h"
 #include "platform/sockets.h"
 #include "rules/game_state.h"
@@ -64,12 +65,11 @@ void sendKindAndValue(SocketHandle socket, std::int32_t kind, std::int32_t value
     unsigned char message[KindAndValueBytes];
     putField(message, 0, kind);
     putField(message, 1, value);
-    sendBytes(socket, message, KindAndValueBytes);
+    sendMessage(socket, message, KindAndValueBytes);
 }
 
-// Mended fault: TCP is a byte stream, and taking only the start of each read lost every message
-// after the first in a read and misread messages split across reads. Each connection keeps the
-// incomplete tail of its reads here until the rest arrives.
+// TCP is a byte stream: a read may hold several messages and the start of the next. Each
+// connection keeps the incomplete tail of its reads here until the rest arrives.
 struct ReceiveBuffer {
     SocketHandle socket;
     int held;
@@ -99,12 +99,12 @@ ReceiveBuffer* bufferFor(SocketHandle socket) {
 }
 
 std::int32_t keptToWell(std::int32_t height) {
-    // Mended fault: a peer's heights were drawn as they came; they are kept to what a well holds.
+    // A peer's heights are kept to what a well holds.
     return height < 0 ? 0 : (height > MaxHeight ? MaxHeight : height);
 }
 
 void addForcedRise() {
-    // Mended fault: a flood of attacks from a peer could overflow the count.
+    // A flood of attacks from a peer never overflows the count.
     if (game.pendingRises < INT32_MAX) {
         ++game.pendingRises;
     }
@@ -170,6 +170,11 @@ void handleHeldMessages(ReceiveBuffer* buffer) {
             break;
         }
         handleMessage(kind, message);
+        if (buffer->held == 0) {
+            // The message closed the connection (its reply found the peer lost): nothing more
+            // of it is handled.
+            return;
+        }
         offset += size;
     }
     buffer->held -= offset;
@@ -196,7 +201,7 @@ void reportHeights(SocketHandle socket) {
     if (game.mode == Single) {
         return;
     }
-    sendBytes(socket, message, HeightsBytes);
+    sendMessage(socket, message, HeightsBytes);
     sendScoreReport(socket);
 }
 
@@ -208,7 +213,7 @@ void sendScoreReport(SocketHandle socket) {
     putField(message, 0, ScoreReport);
     putField(message, 1, game.score);
     putField(message, 2, game.chain);
-    sendBytes(socket, message, ScoreReportBytes);
+    sendMessage(socket, message, ScoreReportBytes);
 }
 
 void sendLost(SocketHandle socket) {
@@ -247,8 +252,8 @@ void receiveMessage(SocketHandle socket) {
         showMessageBox(text, "ERROR");
         return;
     }
-    // Mended fault: a read of 0 bytes (the peer closing) or a short message was taken for a
-    // message with whatever the buffer held; only whole messages are handled now.
+    // A read of 0 bytes (the peer closing) or a short message is no message: only whole
+    // messages are handled.
     buffer->held += received;
     handleHeldMessages(buffer);
 }

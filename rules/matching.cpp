@@ -3,7 +3,17 @@
 #include "rules/game_state.h"
 #include "rules/rules.h"
 
+#include <cstdint>
+
 enum : int { MinimumGroup = 4 };
+enum : std::int32_t { ChainBound = 1 << 30 };
+
+// The score of a group, added in 64 bits and kept at the largest 32-bit value: chains that feed
+// each other between two wells reach far past what the score can hold.
+static std::int32_t addedScore(std::int32_t score, int count, std::int32_t chain) {
+    std::int64_t sum = static_cast<std::int64_t>(score) + 10LL * count * chain;
+    return sum > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(sum);
+}
 
 int floodCount(int colour, int column, int row) {
     if (game.visited[column][row] == 1) {
@@ -75,14 +85,17 @@ void findMatches() {
             game.marks[c][r] = n * 10;
             // The game's own: before the first quiet tick after start-up chain is still 0, so a
             // group found then scores nothing.
-            game.score += 10 * n * game.chain;
+            game.score = addedScore(game.score, n, game.chain);
             ++groupsFound;
         }
     }
     if (groupsFound > 0) {
         game.falling = 1;
         game.clearTimer = 1;
-        game.chain *= 2;
+        // Past its bound the chain stays where it is, so every later report still attacks.
+        if (game.chain < ChainBound) {
+            game.chain *= 2;
+        }
         sendScoreReport(game.peerSocket);
     }
 }

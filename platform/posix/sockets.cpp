@@ -1,6 +1,11 @@
 // Sockets on POSIX in the asynchronous-select model: every socket the game opens is kept in a
 // small table with the events it is registered for, and the front end's loop reports readiness
 // (socketReady), which is turned into the notifications the versus link expects.
+//
+// A handle is the descriptor in its low 32 bits and the number of the socket's opening above
+// them: the system hands a closed descriptor's number to the next socket, and a notification
+// still queued for the old socket then names a handle that nothing holds, instead of the new one.
+// Interrupted calls are retried here and never reported.
 #include "platform/sockets.h"
 
 #include "platform/frontend.h"
@@ -45,6 +50,7 @@ struct SocketEntry {
 SocketEntry sockets[MaxSocketWatches];
 bool tableReady = false;
 int lastError = 0;
+unsigned openings = 0; // sockets opened so far: every handle's upper half differs
 
 struct ErrnoCode {
     int errnoValue;
@@ -120,11 +126,20 @@ SocketEntry* entryOf(int descriptor) {
     return nullptr;
 }
 
+SocketHandle handleOf(const SocketEntry& entry) {
+    return (static_cast<SocketHandle>(entry.generation) << 32) |
+           static_cast<SocketHandle>(static_cast<unsigned>(entry.descriptor));
+}
+
 SocketEntry* entryOfHandle(SocketHandle socket) {
-    if (socket == INVALID_SOCKET || socket > 0x7fffffff) {
+    if (socket == INVALID_SOCKET || (socket & 0xFFFFFFFFu) > 0x7fffffffu) {
         return nullptr;
     }
-    return entryOf(static_cast<int>(socket));
+    SocketEntry* entry = entryOf(static_cast<int>(socket & 0xFFFFFFFFu));
+    if (entry == nullptr || handleOf(*entry) != socket) {
+        return nullptr;
+    }
+    return entry;
 }
 
 // The entry of a socket the game holds; a handle this layer did not open fails as Winsock does.
@@ -204,10 +219,9 @@ SocketEntry* adopt(int descriptor, int phase) {
     prepareTable();
     for (SocketEntry& entry : sockets) {
         if (entry.descriptor < 0) {
-            unsigned generation = entry.generation + 1;
             entry = SocketEntry{};
             entry.descriptor = descriptor;
-            entry.generation = generation;
+            entry.generation = ++openings;
             entry.phase = phase;
             return &entry;
         }
@@ -255,11 +269,12 @@ SocketHandle openTcpSocket() {
         failWithErrno();
         return INVALID_SOCKET;
     }
-    if (adopt(descriptor, Fresh) == nullptr) {
+    SocketEntry* entry = adopt(descriptor, Fresh);
+    if (entry == nullptr) {
         return INVALID_SOCKET;
     }
     sendWithoutDelay(descriptor);
-    return static_cast<SocketHandle>(descriptor);
+    return handleOf(*entry);
 }
 
 int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
@@ -322,7 +337,10 @@ SocketHandle acceptConnection(SocketHandle socket) {
     listener->acceptPosted = false;
     endChange(change);
 
-    int descriptor = accept4(listener->descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    int descriptor = -1;
+    do {
+        descriptor = accept4(listener->descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
     descriptor = keepAboveStandardStreams(descriptor);
     if (descriptor < 0) {
         failWithErrno();
@@ -341,10 +359,11 @@ SocketHandle acceptConnection(SocketHandle socket) {
         setNonBlocking(descriptor);
     }
     sendWithoutDelay(descriptor);
+    SocketHandle handle = handleOf(*entry);
     if (events != 0) {
-        selectSocketEvents(static_cast<SocketHandle>(descriptor), window, message, events);
+        selectSocketEvents(handle, window, message, events);
     }
-    return static_cast<SocketHandle>(descriptor);
+    return handle;
 }
 
 int resolveHost(const char* hostText, std::uint32_t* address) {
@@ -395,7 +414,8 @@ int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port
     if (result == 0) {
         // Even a connect that completes at once is reported with FD_CONNECT.
         entry->phase = Connecting;
-    } else if (saved == EINPROGRESS) {
+    } else if (saved == EINPROGRESS || saved == EINTR) {
+        // An interrupted connect goes on in the background, as one under way does.
         entry->phase = Connecting;
         lastError = WSAEWOULDBLOCK; // what a non-blocking connect under way gives on Winsock
         result = SOCKET_ERROR;
@@ -413,7 +433,10 @@ int sendBytes(SocketHandle socket, const void* bytes, int count) {
     if (entry == nullptr) {
         return SOCKET_ERROR;
     }
-    ssize_t sent = send(entry->descriptor, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+    ssize_t sent = -1;
+    do {
+        sent = send(entry->descriptor, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         int saved = errno;
         if (saved == EAGAIN || saved == EWOULDBLOCK) {
@@ -435,7 +458,10 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
     WatchChange change = beginChange(entry);
     entry->readPosted = false;
     endChange(change);
-    ssize_t received = recv(entry->descriptor, bytes, static_cast<std::size_t>(capacity), 0);
+    ssize_t received = -1;
+    do {
+        received = recv(entry->descriptor, bytes, static_cast<std::size_t>(capacity), 0);
+    } while (received < 0 && errno == EINTR);
     if (received < 0) {
         return failWithErrno();
     }
@@ -527,7 +553,10 @@ void socketReady(int descriptor, short pollRevents) {
     case Connected:
         if ((pollRevents & readable) != 0 && !entry->readPosted && !entry->closePosted) {
             char probe;
-            ssize_t peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            ssize_t peeked = -1;
+            do {
+                peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            } while (peeked < 0 && errno == EINTR);
             if (peeked > 0) {
                 // Stops watching for data until the game has read, even if it never asked for
                 // FD_READ, so the loop does not spin on unread bytes.
@@ -536,7 +565,7 @@ void socketReady(int descriptor, short pollRevents) {
             } else if (peeked == 0) {
                 entry->closePosted = true;
                 pending[count++] = {FD_CLOSE, 0};
-            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 entry->closePosted = true;
                 pending[count++] = {FD_CLOSE, winsockCodeOf(errno)};
             }
@@ -551,14 +580,14 @@ void socketReady(int descriptor, short pollRevents) {
     }
     endChange(change);
 
-    unsigned generation = entry->generation;
+    SocketHandle handle = handleOf(*entry);
     for (int i = 0; i < count; ++i) {
         // A handler run by an earlier notification may have closed or re-registered the socket.
-        if (entry->descriptor != descriptor || entry->generation != generation ||
+        if (handleOf(*entry) != handle || entry->descriptor != descriptor ||
             (entry->events & pending[i].event) == 0) {
             continue;
         }
-        postSocketNotification(entry->window, entry->message, static_cast<SocketHandle>(descriptor),
+        postSocketNotification(entry->window, entry->message, handle,
                                selectReply(pending[i].event, pending[i].error));
     }
 }

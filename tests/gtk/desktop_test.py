@@ -560,6 +560,42 @@ class AboutBoxTest(DesktopCase):
         program.key("F1")
         program.wait_frame(lambda f: f.screen() == "level select", "level selection")
 
+    def test_an_error_box_opened_under_it_closes_then_it_does_and_keys_work_again(self):
+        program = self.launch()
+        # A listener whose queue is full drops the opening of the game's connection, so the
+        # attempt is still under way when the About box opens; closing the listener then has the
+        # next try refused, and the "ERROR" box opens over the About box.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(0)
+        port = listener.getsockname()[1]
+        fillers = []
+        for _ in range(3):
+            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            filler.connect_ex(("127.0.0.1", port))
+            fillers.append(filler)
+        try:
+            time.sleep(0.2)
+            program.key("F3")
+            fill_boxes(program, program.wait_window(CLIENT_TITLE), "127.0.0.1", str(port))
+            program.wait_gone(CLIENT_TITLE)
+            about = self.open_about(program)
+            listener.close()
+            box = program.wait_window("^ERROR$")
+            self.assertIsNotNone(program.accessible("connect ERROR 10061", "label"))
+            program.key("Return", window=box)
+            program.wait_gone("^ERROR$")
+            self.assertIsNotNone(program.find_window(ABOUT_TITLE))
+            program.key("Return", window=about)
+            program.wait_gone(ABOUT_TITLE)
+            program.key("F1")
+            program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+        finally:
+            listener.close()
+            for filler in fillers:
+                filler.close()
+
     def test_the_game_keeps_rising_under_it(self):
         program = self.launch()
         start = program.start_single_game()

@@ -91,6 +91,35 @@ TEST(FindMatches, MarksAndScoresEveryGroupOfOneScan) {
     }
 }
 
+TEST(FindMatches, ScoreStopsAtTheLargest32BitValueAndTheChainAtItsBound) {
+    struct Case {
+        const char* name;
+        std::int32_t scoreBefore;
+        std::int32_t chainBefore;
+        std::int32_t scoreAfter;
+        std::int32_t chainAfter;
+    };
+    const std::int32_t bound = 1 << 30;
+    const Case cases[] = {
+        {"just below the largest value", 2147483000, 1, 2147483040, 2},
+        {"one group past it", 2147483640, 1, INT32_MAX, 2},
+        {"a chain of 2^29 scores past it and doubles to the bound", 0, 1 << 29, INT32_MAX, bound},
+        {"at the bound the chain stays", INT32_MAX, bound, INT32_MAX, bound},
+        {"below the bound any chain doubles", 5, 805306368, INT32_MAX, 1610612736},
+        {"a chain past the bound stays too", 100, INT32_MAX, INT32_MAX, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGame();
+        setWell({"1111...."});
+        game.score = c.scoreBefore;
+        game.chain = c.chainBefore;
+        findMatches();
+        EXPECT_EQ(game.score, c.scoreAfter);
+        EXPECT_EQ(game.chain, c.chainAfter);
+    }
+}
+
 TEST(FindMatches, AColumnOfThirteenIncludesTheOverflowRow) {
     resetGame();
     setWell({});

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "platform/frontend.h"
+#include "platform/sockets.h"
 #include "rules/rules.h"
 #include "shell/flow.h"
 
@@ -83,6 +84,7 @@ TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
 
 TEST_F(ShellTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
     game.mode = Client;
+    game.clientSocket = openTcpSocket();
     postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CONNECT);
     postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CLOSE);
     EXPECT_EQ(game.mode, Client) << "a posted notification is not handled inside the post";

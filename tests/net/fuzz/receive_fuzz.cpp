@@ -42,9 +42,7 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
     std::memcpy(bytes, nextRead, count);
     return static_cast<int>(count);
 }
-int sendBytes(SocketHandle, const void*, int count) {
-    return count;
-}
+void sendMessage(SocketHandle, const void*, int) {}
 int lastSocketError() {
     return WSAEWOULDBLOCK;
 }
