@@ -1,5 +1,7 @@
-// Cost of drawing the busiest frame, beside a plain fill and copy of the 550 x 380 buffer.
-#include "platform/headless/headless.h"
+// Cost of drawing the busiest frame into the image a window shows, beside a plain fill and copy of
+// the 550 x 380 buffer. The front end here is the desktop ones' way of presenting: the back buffer
+// lies over the shown image, and presenting only tells that image it changed.
+#include "platform/frontend.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
 #include "view/canvas.h"
@@ -32,11 +34,32 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+// The shown image, as a desktop front end holds it; presenting a frame counts it.
+static std::vector<std::uint32_t> shownImage(FrameWidth* FrameHeight);
+static long framesPresented = 0;
+
+std::uint32_t* shownImagePixels(int* stride) {
+    *stride = FrameWidth;
+    return shownImage.data();
+}
+
+void presentFrame(PaintTarget, const Canvas* backBuffer) {
+    framesPresented += canvasPixels(backBuffer) == shownImage.data();
+}
+
 namespace {
 
-// The headless program's session.
+// The session whose frame is drawn.
+Session benchSession;
+
 Session& session() {
-    return headlessSession();
+    return benchSession;
+}
+
+// A frame drawn and presented, as a window's paint has it.
+void paintFrame() {
+    renderFrame(session(), session().backBufferDC);
+    presentFrame(nullptr, session().backBufferDC);
 }
 
 // The baseline: what any frame costs at least, painting every pixel once and copying it out.
@@ -79,16 +102,22 @@ void setUpBusiestFrame() {
 
 void RenderBusiestFrame(benchmark::State& state) {
     session().backBufferDC = createMemoryCanvas();
-    session().backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    int stride = 0;
+    std::uint32_t* shown = shownImagePixels(&stride);
+    session().backBufferBitmap = createBitmapOn(shown, FrameWidth, FrameHeight, stride);
     selectBitmap(session().backBufferDC, session().backBufferBitmap);
     session().textFont = createTextFont();
     setUpBusiestFrame();
-    renderFrame(session(), session().backBufferDC);
+    paintFrame();
 
     long before = allocations;
+    long presentedBefore = framesPresented;
     for (auto _ : state) {
-        renderFrame(session(), session().backBufferDC);
+        paintFrame();
         benchmark::ClobberMemory();
+    }
+    if (framesPresented - presentedBefore != static_cast<long>(state.iterations())) {
+        state.SkipWithError("a frame was not drawn into the shown image");
     }
     state.counters["allocations_per_frame"] = benchmark::Counter(
         static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));

@@ -1,18 +1,28 @@
 // One side's versus link: its sockets, the texts its dialogs last gave, and the receive buffers
-// of its connections.
+// and outgoing queues of its connections.
 #pragma once
 
 #include "net/codec.h"
 #include "platform/types.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-enum : int { DialogTextSize = 1024, ReceiveBuffers = 4 };
+enum : int { DialogTextSize = 1024, ReceiveBuffers = 4, OutgoingQueues = 4 };
 
 // The incomplete tail of one connection's reads.
 struct ReceiveBuffer {
     SocketHandle socket = 0;
     MessageReader reader;
+};
+
+// The bytes of whole messages that a connection could not send yet, oldest first. A message is
+// queued whole or sent whole, so the peer never sees one cut or out of order.
+struct OutgoingQueue {
+    SocketHandle socket = INVALID_SOCKET;
+    std::vector<unsigned char> bytes;
+    std::size_t sent = 0; // bytes at the front already handed to the socket
 };
 
 // The socket handles start at 0, and no socket is ever 0 (descriptors below 3 are never sockets,
@@ -28,4 +38,5 @@ struct Link {
     char clientHostText[DialogTextSize] = {};
     char clientPortText[DialogTextSize] = {};
     ReceiveBuffer receiveBuffers[ReceiveBuffers];
+    OutgoingQueue outgoingQueues[OutgoingQueues];
 };

@@ -20,7 +20,11 @@ void onCreate(Session& session, WindowHandle window) {
     session.screen = Screen::Title;
     session.mode = PlayMode::None;
     session.textFont = createTextFont();
-    session.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    int stride = 0;
+    std::uint32_t* shown = shownImagePixels(&stride);
+    session.backBufferBitmap = shown != nullptr
+                                   ? createBitmapOn(shown, FrameWidth, FrameHeight, stride)
+                                   : createBitmap(FrameWidth, FrameHeight);
     session.backBufferDC = createMemoryCanvas();
     session.previousBitmap = selectBitmap(session.backBufferDC, session.backBufferBitmap);
     if (session.timerId == 0) {
@@ -47,11 +51,13 @@ void onDestroy(Session& session, WindowHandle window) {
 namespace {
 
 // One frame of the session into the back buffer, shown on the target.
-void showFrame(const Session& session, PaintTarget target) {
+void showFrame(Session& session, PaintTarget target) {
     if (session.backBufferDC == nullptr) {
         return;
     }
     renderFrame(session, session.backBufferDC);
+    session.drawnFrame = frameInputsOf(session);
+    session.anyFrameDrawn = true;
     presentFrame(target, session.backBufferDC);
 }
 
@@ -61,10 +67,13 @@ void onPaint(Session& session, PaintTarget target) {
     showFrame(session, target);
 }
 
-// Each frame shows the state after its tick.
+// Each frame shows the state after its tick; a tick that leaves everything the frame is drawn
+// from as it was presents nothing, as the window already shows that frame.
 void onTimer(Session& session, PaintTarget target) {
     gameTick(session);
-    showFrame(session, target);
+    if (frameInputsChanged(session)) {
+        showFrame(session, target);
+    }
 }
 
 // Every key acts on its release; a press, auto-repeated or not, does nothing.

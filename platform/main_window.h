@@ -17,7 +17,8 @@ void onCreate(Session& session, WindowHandle window);
 void onDestroy(Session& session, WindowHandle window);
 // A paint: one frame into the target, nothing else.
 void onPaint(Session& session, PaintTarget target);
-// A timer notification, whatever its id: one game tick, then one frame into the target.
+// A timer notification, whatever its id: one game tick, then one frame into the target when the
+// tick changed what it shows.
 void onTimer(Session& session, PaintTarget target);
 // A key of the game pressed (which does nothing) or released; keys the game does not use are
 // never handed over.

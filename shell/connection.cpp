@@ -8,11 +8,17 @@
 #include "shell/session.h"
 #include "shell/versus.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 enum : int { ServerPortTextSize = 64, ErrorTextSize = 64 };
+
+// What a connection may hold back for a peer that reads slowly: about a minute of play. A peer
+// that lets more pile up has stopped reading, and its connection is closed.
+const std::size_t OutgoingBound = 64 * 1024;
 
 const long ServerEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE;
 const long ClientEvents = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;
@@ -24,6 +30,8 @@ bool isOpen(SocketHandle socket) {
     return socket != 0 && socket != INVALID_SOCKET;
 }
 
+// A box runs a nested loop in which the player may start a new server or connection, so every
+// failure path closes what it failed on and sets the game's state first, and shows its box last.
 void showError(const char* text) {
     showMessageBox(text, "ERROR");
 }
@@ -34,6 +42,41 @@ void showErrorCode(const char* format, int code) {
     showError(text);
 }
 
+OutgoingQueue* outgoingOf(Session& session, SocketHandle socket) {
+    for (OutgoingQueue& queue : session.link.outgoingQueues) {
+        if (queue.socket == socket && isOpen(socket)) {
+            return &queue;
+        }
+    }
+    return nullptr;
+}
+
+void forgetOutgoingBytes(Session& session, SocketHandle socket) {
+    OutgoingQueue* queue = outgoingOf(session, socket);
+    if (queue != nullptr) {
+        *queue = OutgoingQueue{};
+    }
+}
+
+// Sends what the queue holds until it is empty or the socket would block; an FD_WRITE follows a
+// send that would block. Any other failure leaves the bytes for the close that follows it.
+void flushQueue(OutgoingQueue* queue) {
+    while (queue->sent < queue->bytes.size()) {
+        int left = static_cast<int>(queue->bytes.size() - queue->sent);
+        int sent = sendBytes(queue->socket, queue->bytes.data() + queue->sent, left);
+        if (sent <= 0) {
+            return;
+        }
+        queue->sent += static_cast<std::size_t>(sent > left ? left : sent);
+    }
+    *queue = OutgoingQueue{};
+}
+
+bool isPeerConnection(Session& session, SocketHandle socket) {
+    return isOpen(socket) &&
+           (socket == session.link.acceptedSocket || socket == session.link.clientSocket);
+}
+
 // Cancels the socket's notifications, shuts it down both ways and closes it, once: the handle is
 // left INVALID_SOCKET so that no later close acts on it, or on whatever reuses its number.
 void closeHeldSocket(Session& session, SocketHandle& socket, WindowHandle window,
@@ -41,11 +84,13 @@ void closeHeldSocket(Session& session, SocketHandle& socket, WindowHandle window
     if (!isOpen(socket)) {
         return;
     }
-    selectSocketEvents(socket, window, message, 0);
-    shutdownSocket(socket);
-    closeSocket(socket);
-    forgetReceivedBytes(session, socket);
+    SocketHandle closing = socket;
     socket = INVALID_SOCKET;
+    selectSocketEvents(closing, window, message, 0);
+    shutdownSocket(closing);
+    closeSocket(closing);
+    forgetReceivedBytes(session, closing);
+    forgetOutgoingBytes(session, closing);
 }
 
 void closeListener(Session& session) {
@@ -55,6 +100,17 @@ void closeListener(Session& session) {
 
 void closeClientSocket(Session& session) {
     closeHeldSocket(session, session.link.clientSocket, session.mainWindow, ClientSocketEvent);
+}
+
+// A peer that has stopped reading: its connection ends as if it had closed it.
+void closeLostPeer(Session& session, SocketHandle socket) {
+    logEvent(session, "send queue full: peer lost");
+    if (socket == session.link.acceptedSocket) {
+        stopServer(session);
+    } else {
+        closeClient(session);
+    }
+    session.mode = PlayMode::Single;
 }
 
 // Closes the socket of a connection attempt that failed after it had been handed to the game.
@@ -70,7 +126,7 @@ void abandonConnectAttempt(Session& session) {
 void enterLevelSelect(Session& session, SocketHandle connection) {
     session.link.peerSocket = connection;
     session.screen = Screen::LevelSelect;
-    // Mended fault: a clear animation left running here kept every key dropped for good.
+    // A clear animation left running would keep every key dropped for good.
     session.match.clearTimer = 0;
 }
 
@@ -126,22 +182,23 @@ int startServer(Session& session) {
         return 0;
     }
     logEvent(session, "socket OK");
-    // Mended fault: a start that failed after making its socket left that socket open.
+    // A start that fails after making its socket closes it.
     if (selectSocketEvents(session.link.listenSocket, session.link.serverNotifyWindow,
                            ServerSocketEvent, ServerEvents) != 0) {
-        showErrorCode("WSAAsyncSelect Set ERROR %d", lastSocketError());
+        int code = lastSocketError();
         closeListener(session);
+        showErrorCode("WSAAsyncSelect Set ERROR %d", code);
         return 0;
     }
     if (bindAnyAddress(session.link.listenSocket, session.link.serverPort) != 0) {
-        showError("socket Bindエラー");
         closeListener(session);
+        showError("socket Bindエラー");
         return 0;
     }
     logEvent(session, "bind OK");
     if (startListening(session.link.listenSocket, 5) != 0) {
-        showError("socket listenエラー");
         closeListener(session);
+        showError("socket listenエラー");
         return 0;
     }
     logEvent(session, "listen OK");
@@ -149,9 +206,17 @@ int startServer(Session& session) {
 }
 
 int onServerSocketEvent(Session& session, SocketHandle socket, std::intptr_t lParam) {
+    // A notification can still be queued for a socket closed since: it names nothing held now.
+    if (!isOpen(socket) ||
+        (socket != session.link.listenSocket && socket != session.link.acceptedSocket)) {
+        return 0;
+    }
     switch (lParam & 0xFFFF) {
     case FD_READ:
         receiveMessage(session, socket);
+        break;
+    case FD_WRITE:
+        flushOutgoing(session, socket);
         break;
     case FD_ACCEPT:
         logEvent(session, "message : accept");
@@ -172,13 +237,13 @@ int acceptPeer(Session& session) {
     logEvent(session, "server session start");
     SocketHandle connection = acceptConnection(session.link.listenSocket);
     if (connection == INVALID_SOCKET) {
-        showErrorCode("socket accept ERROR %d", lastSocketError());
+        int code = lastSocketError();
         logEvent(session, "accept error");
+        showErrorCode("socket accept ERROR %d", code);
         return 0;
     }
     if (session.link.peerAccepted == 1 && isOpen(session.link.acceptedSocket)) {
-        // Mended fault: a second client used to take over the game while the first connection
-        // stayed open; it is closed at once and the first game goes on.
+        // A second client is closed at once and the first game goes on.
         closeHeldSocket(session, connection, session.link.serverNotifyWindow, ServerSocketEvent);
         logEvent(session, "second client closed");
         return 0;
@@ -205,8 +270,8 @@ int closeAccepted(Session& session) {
 }
 
 int stopServer(Session& session) {
-    // Mended fault: a stop with no server running (a cancelled dialog, a failed start, a second
-    // stop) closed whatever its stale handles named; closed handles are now left alone.
+    // A stop with no server running (a cancelled dialog, a failed start, a second stop) leaves
+    // closed handles alone.
     closeListener(session);
     closeAccepted(session);
     session.link.peerAccepted = 0;
@@ -235,24 +300,25 @@ int connectToServer(Session& session, const char* hostText, const char* portText
     session.link.clientSocket = openTcpSocket();
     if (!isOpen(session.link.clientSocket)) {
         session.link.clientSocket = INVALID_SOCKET;
-        showError("socketメイクエラー");
         logEvent(session, "error2");
+        showError("socketメイクエラー");
         return 0;
     }
     if (selectSocketEvents(session.link.clientSocket, session.mainWindow, ClientSocketEvent,
                            ClientEvents) != 0) {
-        showErrorCode("WSAAsyncSelect Set ERROR %d", lastSocketError());
+        int code = lastSocketError();
         closeClientSocket(session);
         logEvent(session, "error3");
+        showErrorCode("WSAAsyncSelect Set ERROR %d", code);
         return 0;
     }
     std::uint32_t address = 0;
     if (resolveHost(hostText, &address) == 0) {
-        // Mended fault: a host that could not be resolved was connected to through an address
-        // that was never there.
-        showErrorCode("host not found ERROR %d", lastSocketError());
+        // A host that cannot be looked up is never connected to.
+        int code = lastSocketError();
         closeClientSocket(session);
         logEvent(session, "host not found");
+        showErrorCode("host not found ERROR %d", code);
         return 0;
     }
     std::uint16_t port = parsePortText(portText);
@@ -260,9 +326,9 @@ int connectToServer(Session& session, const char* hostText, const char* portText
         int code = lastSocketError();
         logEvent(session, " socket4-1");
         if (code != WSAEWOULDBLOCK) {
-            showErrorCode("connect ERROR %d", code);
             closeClientSocket(session);
             logEvent(session, "error4");
+            showErrorCode("connect ERROR %d", code);
             return 0;
         }
     } else {
@@ -274,22 +340,28 @@ int connectToServer(Session& session, const char* hostText, const char* portText
 }
 
 int onClientSocketEvent(Session& session, SocketHandle socket, std::intptr_t lParam) {
+    // A notification can still be queued for a socket closed since: it names nothing held now.
+    if (!isOpen(socket) || socket != session.link.clientSocket) {
+        return 0;
+    }
     switch (lParam & 0xFFFF) {
     case FD_READ:
         receiveMessage(session, socket);
+        break;
+    case FD_WRITE:
+        flushOutgoing(session, socket);
         break;
     case FD_CONNECT: {
         int error = static_cast<int>((lParam >> 16) & 0xFFFF);
         if (error == 0) {
             logEvent(session, "message: socket connected");
-        } else if (socket == session.link.clientSocket && isOpen(socket)) {
-            // Mended fault: an attempt that ended in an error (a refused or unreachable server)
-            // was logged as connected and left the client on level selection with a dead socket.
-            // The client goes back to the title screen, still in client mode, to try again.
-            showErrorCode("connect ERROR %d", error);
+        } else {
+            // An attempt that ends in an error (a refused or unreachable server) takes the
+            // client back to the title screen, still in client mode, to try again.
             abandonConnectAttempt(session);
             logEvent(session, "error4");
             session.screen = Screen::Title;
+            showErrorCode("connect ERROR %d", error);
         }
         break;
     }
@@ -308,4 +380,56 @@ int closeClient(Session& session) {
     closeClientSocket(session);
     logEvent(session, "socket closed.");
     return 1;
+}
+
+void sendMessage(Session& session, SocketHandle socket, const void* bytes, int count) {
+    // Only a connection to the peer carries messages; a handle closed since sends nothing.
+    if (!isPeerConnection(session, socket) || count <= 0) {
+        return;
+    }
+    const unsigned char* message = static_cast<const unsigned char*>(bytes);
+    OutgoingQueue* queue = outgoingOf(session, socket);
+    int sent = 0;
+    if (queue == nullptr) {
+        sent = sendBytes(socket, message, count);
+        if (sent >= count) {
+            return;
+        }
+        if (sent == SOCKET_ERROR && lastSocketError() != WSAEWOULDBLOCK) {
+            // The connection is broken; its close is reported by FD_CLOSE.
+            return;
+        }
+        sent = sent < 0 ? 0 : sent;
+        for (OutgoingQueue& free : session.link.outgoingQueues) {
+            if (queue == nullptr && free.socket == INVALID_SOCKET) {
+                queue = &free;
+            }
+        }
+        if (queue == nullptr) {
+            closeLostPeer(session, socket);
+            return;
+        }
+        queue->socket = socket;
+    }
+    queue->bytes.insert(queue->bytes.end(), message + sent, message + count);
+    if (queue->bytes.size() - queue->sent > OutgoingBound) {
+        closeLostPeer(session, socket);
+        return;
+    }
+    if (sent > 0) {
+        // Part of the message went: the rest may go at once, or waits for FD_WRITE.
+        flushQueue(queue);
+    }
+}
+
+void flushOutgoing(Session& session, SocketHandle socket) {
+    OutgoingQueue* queue = outgoingOf(session, socket);
+    if (queue != nullptr) {
+        flushQueue(queue);
+    }
+}
+
+std::size_t outgoingBytesHeld(Session& session, SocketHandle socket) {
+    OutgoingQueue* queue = outgoingOf(session, socket);
+    return queue != nullptr ? queue->bytes.size() - queue->sent : 0;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct Session;
@@ -20,3 +21,12 @@ int openClientDialog(Session& session);
 int connectToServer(Session& session, const char* hostText, const char* portText);
 int onClientSocketEvent(Session& session, SocketHandle socket, std::intptr_t lParam);
 int closeClient(Session& session);
+
+// Sends one whole wire message to the peer's connection. What the socket cannot take now waits in
+// the connection's outgoing queue, in order, and goes out on FD_WRITE; a peer that lets the
+// queue pass its bound has stopped reading and its connection is closed. A socket that is not
+// the peer's open connection sends nothing.
+void sendMessage(Session& session, SocketHandle socket, const void* bytes, int count);
+void flushOutgoing(Session& session, SocketHandle socket);
+// The bytes waiting in the socket's outgoing queue.
+std::size_t outgoingBytesHeld(Session& session, SocketHandle socket);

@@ -3,6 +3,7 @@
 
 #include "platform/frontend.h"
 #include "platform/sockets.h"
+#include "shell/connection.h"
 #include "shell/event_log.h"
 #include "shell/flow.h"
 #include "shell/session.h"
@@ -36,15 +37,21 @@ ReceiveBuffer* bufferFor(Session& session, SocketHandle socket) {
 }
 
 std::int32_t keptToWell(std::int32_t height) {
-    // Mended fault: a peer's heights were drawn as they came; they are kept to what a well holds.
+    // A peer's heights are kept to what a well holds.
     return height < 0 ? 0 : (height > MaxHeight ? MaxHeight : height);
 }
 
 void addForcedRise(Session& session) {
-    // Mended fault: a flood of attacks from a peer could overflow the count.
+    // A flood of attacks from a peer never overflows the count.
     if (session.match.pendingRises < INT32_MAX) {
         ++session.match.pendingRises;
     }
+}
+
+// Whether the socket is still one of the link's open connections.
+bool stillHeld(const Session& session, SocketHandle socket) {
+    return socket != 0 && socket != INVALID_SOCKET &&
+           (socket == session.link.acceptedSocket || socket == session.link.clientSocket);
 }
 
 void handleMessage(Session& session, const Message& message) {
@@ -90,10 +97,10 @@ void handleMessage(Session& session, const Message& message) {
 
 } // namespace
 
-void sendMessage(SocketHandle socket, const Message& message) {
+void sendMessage(Session& session, SocketHandle socket, const Message& message) {
     std::uint8_t bytes[MaxMessageBytes];
     std::size_t count = encode(message, bytes);
-    sendBytes(socket, bytes, static_cast<int>(count));
+    sendMessage(session, socket, bytes, static_cast<int>(count));
 }
 
 void reportHeights(Session& session, SocketHandle socket) {
@@ -110,7 +117,7 @@ void reportHeightsOf(Session& session, SocketHandle socket,
         }
         return;
     }
-    sendMessage(socket, heightsMessage(heights));
+    sendMessage(session, socket, heightsMessage(heights));
     sendScoreReportOf(session, socket, score, chain);
 }
 
@@ -123,15 +130,15 @@ void sendScoreReportOf(Session& session, SocketHandle socket, std::int32_t score
     if (session.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(socket, scoreReportMessage(score, chain));
+    sendMessage(session, socket, scoreReportMessage(score, chain));
 }
 
 void sendLost(Session& session, SocketHandle socket) {
     if (session.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(socket, lostMessage(session.match.score));
-    sendMessage(socket, lostMessage(session.match.score));
+    sendMessage(session, socket, lostMessage(session.match.score));
+    sendMessage(session, socket, lostMessage(session.match.score));
     session.match.result = MatchResult::YouLose;
 }
 
@@ -139,12 +146,12 @@ void sendBackToSelect(Session& session, SocketHandle socket) {
     if (session.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(socket, backToSelectMessage(session.match.score));
-    sendMessage(socket, backToSelectMessage(session.match.score));
+    sendMessage(session, socket, backToSelectMessage(session.match.score));
+    sendMessage(session, socket, backToSelectMessage(session.match.score));
 }
 
 void sendLevelChosen(Session& session) {
-    sendMessage(session.link.peerSocket, levelChosenMessage(session.match.level));
+    sendMessage(session, session.link.peerSocket, levelChosenMessage(session.match.level));
     if (session.opponentLevel < 0) {
         session.screen = Screen::WaitingForOpponent;
     } else {
@@ -162,12 +169,17 @@ void receiveMessage(Session& session, SocketHandle socket) {
         showMessageBox(text, "ERROR");
         return;
     }
-    // Mended fault: a read of 0 bytes (the peer closing) or a short message was taken for a
-    // message with whatever the buffer held; only whole messages are handled now.
+    // A read of 0 bytes (the peer closing) or a short message is no message: only whole
+    // messages are handled.
     std::vector<Message> messages;
     buffer->reader.received(received, messages);
     for (const Message& message : messages) {
         handleMessage(session, message);
+        if (!stillHeld(session, socket)) {
+            // The message closed the connection (its reply found the peer lost): nothing more
+            // of it is handled.
+            return;
+        }
     }
 }
 

@@ -20,7 +20,7 @@ enum : std::int32_t {
     Heights = static_cast<std::int32_t>(MessageKind::Heights),
 };
 
-void sendMessage(SocketHandle socket, const Message& message);
+void sendMessage(Session& session, SocketHandle socket, const Message& message);
 // The match's heights now: the outline in single play, Heights and ScoreReport in versus.
 void reportHeights(Session& session, SocketHandle socket);
 void reportHeightsOf(Session& session, SocketHandle socket,

@@ -9,12 +9,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 struct Bitmap {
     int width;
     int height;
+    int stride; // words from one row to the next
     std::uint32_t* pixels;
+    bool ownsPixels;
 };
 
 struct Canvas {
@@ -58,7 +61,7 @@ Bitmap* createBitmap(int width, int height) {
     if (width <= 0 || height <= 0 || width > MaxBitmapSide || height > MaxBitmapSide) {
         return nullptr;
     }
-    Bitmap* bitmap = new (std::nothrow) Bitmap{width, height, nullptr};
+    Bitmap* bitmap = new (std::nothrow) Bitmap{width, height, width, nullptr, true};
     if (bitmap == nullptr) {
         return nullptr;
     }
@@ -71,9 +74,19 @@ Bitmap* createBitmap(int width, int height) {
     return bitmap;
 }
 
+Bitmap* createBitmapOn(std::uint32_t* pixels, int width, int height, int stride) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > MaxBitmapSide ||
+        height > MaxBitmapSide || stride < width) {
+        return nullptr;
+    }
+    return new (std::nothrow) Bitmap{width, height, stride, pixels, false};
+}
+
 void deleteBitmap(Bitmap* bitmap) {
     if (bitmap != nullptr) {
-        delete[] bitmap->pixels;
+        if (bitmap->ownsPixels) {
+            delete[] bitmap->pixels;
+        }
         delete bitmap;
     }
 }
@@ -116,9 +129,29 @@ int canvasHeight(const Canvas* canvas) {
     return canvas != nullptr && canvas->bitmap != nullptr ? canvas->bitmap->height : 0;
 }
 
+int canvasStride(const Canvas* canvas) {
+    return canvas != nullptr && canvas->bitmap != nullptr ? canvas->bitmap->stride : 0;
+}
+
 // The bitmap drawing goes to, or null when there is nothing to draw on.
 static Bitmap* target(Canvas* canvas) {
     return canvas != nullptr ? canvas->bitmap : nullptr;
+}
+
+// Paints count pixels from run on. Black, the colour of every frame's start, is a byte fill; where
+// the C library has a fill of 32-bit words (wide characters are 32 bits), it fills the others.
+static void fillRun(std::uint32_t* run, std::size_t count, std::uint32_t colour) {
+    if (colour == 0) {
+        std::memset(run, 0, count * sizeof *run);
+        return;
+    }
+    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+        if (count >= 32) {
+            std::wmemset(reinterpret_cast<wchar_t*>(run), static_cast<wchar_t>(colour), count);
+            return;
+        }
+    }
+    std::fill(run, run + count, colour);
 }
 
 // Paints x left..right-1, y top..bottom-1, clipped to the bitmap.
@@ -132,19 +165,14 @@ static void fillArea(Bitmap* bitmap, Coord left, Coord top, Coord right, Coord b
         return;
     }
     std::uint32_t* pixels = bitmap->pixels;
-    Coord width = bitmap->width;
-    if (left == 0 && right == width) {
-        // Whole rows are one run; black, the colour of every frame's start, is a byte fill.
-        if (colour == 0) {
-            std::memset(pixels + top * width, 0,
-                        static_cast<std::size_t>((bottom - top) * width) * sizeof *pixels);
-        } else {
-            std::fill(pixels + top * width, pixels + bottom * width, colour);
-        }
+    Coord stride = bitmap->stride;
+    if (left == 0 && right == bitmap->width && stride == bitmap->width) {
+        // Whole rows with nothing between them are one run.
+        fillRun(pixels + top * stride, static_cast<std::size_t>((bottom - top) * stride), colour);
         return;
     }
     for (Coord y = top; y < bottom; ++y) {
-        std::fill(pixels + y * width + left, pixels + y * width + right, colour);
+        fillRun(pixels + y * stride + left, static_cast<std::size_t>(right - left), colour);
     }
 }
 
@@ -173,6 +201,11 @@ void drawRectangle(Canvas* canvas, int left, int top, int right, int bottom) {
         if (canvas->brush != NullPaint) {
             fillArea(bitmap, l, t, r - 1, b - 1, canvas->brush);
         }
+        return;
+    }
+    // An outline in the brush's colour makes the rectangle one area.
+    if (canvas->pen == canvas->brush) {
+        fillArea(bitmap, l, t, r, b, canvas->pen);
         return;
     }
     if (canvas->brush != NullPaint) {
@@ -244,7 +277,7 @@ static void drawSegment(Bitmap* bitmap, Coord x0, Coord y0, Coord x1, Coord y1,
         }
         Coord x = alongX ? along : across;
         Coord y = alongX ? across : along;
-        bitmap->pixels[y * bitmap->width + x] = colour;
+        bitmap->pixels[y * bitmap->stride + x] = colour;
     }
 }
 
@@ -301,7 +334,7 @@ static void drawGlyph(Bitmap* bitmap, Coord x, Coord y, const std::uint16_t* row
     for (Coord row = firstRow; row < endRow; ++row) {
         std::uint32_t bits = rows[row] & visible;
         // Bit b of a row is the pixel b columns left of the cell's last column.
-        std::uint32_t* lastColumn = bitmap->pixels + (top + row) * bitmap->width + x + width - 1;
+        std::uint32_t* lastColumn = bitmap->pixels + (top + row) * bitmap->stride + x + width - 1;
         while (bits != 0) {
             int bit = 31 - std::countl_zero(bits);
             lastColumn[-bit] = colour;

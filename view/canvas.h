@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// Pixels are 0x00RRGGBB words, rows top to bottom, FrameWidth words a row: the layout of a cairo
-// RGB24 image surface and of a 32-bit top-down Windows DIB, so front ends present them unchanged.
+// Pixels are 0x00RRGGBB words, rows top to bottom: the layout of a cairo RGB24 image surface and of
+// a 32-bit top-down Windows DIB, so that the back buffer can be the very image a window shows.
 struct Bitmap;
 struct Canvas;
 struct Font;
@@ -13,7 +13,11 @@ struct Font;
 // roles of a memory device context, the bitmap selected into it and the text font.
 Canvas* createMemoryCanvas();
 void deleteCanvas(Canvas* canvas);
+// A bitmap of its own memory, rows `width` words apart, every pixel 0.
 Bitmap* createBitmap(int width, int height);
+// A bitmap over memory that someone else owns and keeps (the image a front end shows), rows
+// `stride` words apart (at least `width`); its pixels are left as they are.
+Bitmap* createBitmapOn(std::uint32_t* pixels, int width, int height, int stride);
 void deleteBitmap(Bitmap* bitmap);
 // Selects a bitmap into the canvas and returns the one it replaces (a canvas starts with none).
 Bitmap* selectBitmap(Canvas* canvas, Bitmap* bitmap);
@@ -24,10 +28,12 @@ void deleteFont(const Font* font);
 // Selects a font into the canvas and returns the one it replaces.
 const Font* selectFont(Canvas* canvas, const Font* font);
 
-// The pixels of the bitmap selected into the canvas (null when none is), and their geometry.
+// The pixels of the bitmap selected into the canvas (null when none is), and their geometry; row y
+// starts canvasStride words after row y - 1.
 const std::uint32_t* canvasPixels(const Canvas* canvas);
 int canvasWidth(const Canvas* canvas);
 int canvasHeight(const Canvas* canvas);
+int canvasStride(const Canvas* canvas);
 
 // The drawing operations come below; the view is their only user.
 

@@ -18,6 +18,32 @@ void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     drawText(surface, x, y, name, static_cast<int>(std::strlen(name)));
 }
 
+FrameInputs frameInputsOf(const Session& session) {
+    FrameInputs inputs;
+    inputs.surface = session.backBufferDC;
+    inputs.bitmap = session.backBufferBitmap;
+    inputs.font = session.textFont;
+    inputs.screen = session.screen;
+    inputs.mode = session.mode;
+    inputs.cursor = session.match.cursor;
+    inputs.level = session.match.level;
+    inputs.opponentLevel = session.opponentLevel;
+    inputs.chain = session.match.chain;
+    inputs.score = session.match.score;
+    inputs.opponentScore = session.opponentScore;
+    inputs.clearTimer = session.match.clearTimer;
+    inputs.result = session.match.result;
+    std::memcpy(inputs.cells, session.match.cells, sizeof inputs.cells);
+    std::memcpy(inputs.marks, session.match.marks, sizeof inputs.marks);
+    std::memcpy(inputs.opponentHeights, session.opponentHeights, sizeof inputs.opponentHeights);
+    std::memcpy(inputs.logText, session.logText, sizeof inputs.logText);
+    return inputs;
+}
+
+bool frameInputsChanged(const Session& session) {
+    return !session.anyFrameDrawn || !(frameInputsOf(session) == session.drawnFrame);
+}
+
 // The event log's lines from (x, y) down, 20 pixels apart, in grey, which stays the text colour.
 void drawLog(const Session& session, Canvas* surface, int x, int y) {
     setTextColour(surface, Grey);
@@ -35,9 +61,13 @@ void renderFrame(const Session& session, Canvas* surface) {
     if (surface == nullptr) {
         return;
     }
-    setPen(surface, Black);
-    setBrush(surface, Black);
-    drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+    if (session.screen == Screen::Playing || session.screen == Screen::Finished) {
+        clearAroundWells(surface);
+    } else {
+        setPen(surface, Black);
+        setBrush(surface, Black);
+        drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+    }
     setTextColour(surface, White);
     const Font* previousFont = selectFont(surface, session.textFont);
 

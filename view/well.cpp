@@ -16,6 +16,31 @@ static int pixelPosition(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, -(1 << 20), 1 << 20));
 }
 
+// The floors of the two wells, inclusive: x FloorLeft..FloorRight, y FloorTop..FloorBottom.
+enum : int {
+    FloorLeft = 50,
+    FloorTop = 50,
+    FloorRight = 240,
+    FloorBottom = 288,
+    OpponentFloorLeft = 292,
+    OpponentFloorRight = 482,
+};
+
+// Paints x left..right-1, y top..bottom-1 in one colour.
+static void fill(Canvas* surface, std::uint32_t colour, int left, int top, int right, int bottom) {
+    setPen(surface, colour);
+    setBrush(surface, colour);
+    drawRectangle(surface, left, top, right, bottom);
+}
+
+void clearAroundWells(Canvas* surface) {
+    fill(surface, Black, 0, 0, FrameWidth, FloorTop);
+    fill(surface, Black, 0, FloorTop, FloorLeft, FloorBottom + 1);
+    fill(surface, Black, FloorRight + 1, FloorTop, OpponentFloorLeft, FloorBottom + 1);
+    fill(surface, Black, OpponentFloorRight + 1, FloorTop, FrameWidth, FloorBottom + 1);
+    fill(surface, Black, 0, FloorBottom + 1, FrameWidth, FrameHeight);
+}
+
 static void drawCell(Canvas* surface, int column, int row) {
     int left = 50 + 24 * column;
     int top = 270 - 20 * row;
@@ -25,6 +50,43 @@ static void drawCell(Canvas* surface, int column, int row) {
 void drawBoardCaption(Canvas* surface, int rightX, std::int32_t value, std::int32_t levelIndex) {
     drawNumberRightAligned(surface, rightX, 310, value);
     drawLevelName(surface, pixelPosition(static_cast<std::int64_t>(rightX) - 192), 310, levelIndex);
+}
+
+// The colour that fills a cell whose block is solid or white in its clear phase; NullPaint for an
+// empty cell, an outlined block or a block the clear has taken away.
+static std::uint32_t solidColour(const Session& session, int column, int row) {
+    std::int32_t colour = session.match.cells[column][row];
+    if (colour <= 0) {
+        return NullPaint;
+    }
+    bool clearing = session.match.marks[column][row] > 0 && session.match.clearTimer > 1;
+    if (!clearing) {
+        return colourOf(colour);
+    }
+    return session.match.clearTimer <= 3 ? std::uint32_t{White} : std::uint32_t{NullPaint};
+}
+
+// The left well's floor and the solid blocks on it, each pixel painted once: a row of cells is
+// dark grey runs between its solid blocks, and the line below it dark grey.
+static void drawLeftFloor(const Session& session, Canvas* surface) {
+    for (int row = 0; row < OverflowRow; ++row) {
+        int top = 270 - 20 * row;
+        int runLeft = FloorLeft;
+        for (int column = 0; column < WellColumns; ++column) {
+            std::uint32_t colour = solidColour(session, column, row);
+            if (colour == NullPaint) {
+                continue;
+            }
+            int left = 50 + 24 * column;
+            fill(surface, DarkGrey, runLeft, top, left, top + 19);
+            fill(surface, colour, left, top, left + 23, top + 19);
+            runLeft = left + 23;
+        }
+        fill(surface, DarkGrey, runLeft, top, FloorRight + 1, top + 19);
+        if (row > 0) {
+            fill(surface, DarkGrey, FloorLeft, top + 19, FloorRight + 1, top + 20);
+        }
+    }
 }
 
 // A block in its cell: solid, white, an outline or nothing, by the clear phase.
@@ -117,14 +179,15 @@ void drawWell(const Session& session, Canvas* surface) {
     setBrush(surface, NullPaint);
     drawRectangle(surface, 40, 40, 252, 300);
     drawRectangle(surface, 282, 40, 494, 300);
-    setPen(surface, NullPaint);
-    setBrush(surface, DarkGrey);
-    drawRectangle(surface, 50, 50, 242, 290);
-    drawRectangle(surface, 292, 50, 484, 290);
+    drawLeftFloor(session, surface);
+    fill(surface, DarkGrey, OpponentFloorLeft, FloorTop, OpponentFloorRight + 1, FloorBottom + 1);
 
+    // The solid blocks on the floor are painted with it; no two blocks' rectangles overlap, so
+    // the outlined ones and those of the overflow row follow in any order.
     for (int row = 0; row < WellRows; ++row) {
         for (int column = 0; column < WellColumns; ++column) {
-            if (session.match.cells[column][row] > 0) {
+            if (session.match.cells[column][row] > 0 &&
+                (row == OverflowRow || solidColour(session, column, row) == NullPaint)) {
                 drawBlock(session, surface, column, row);
             }
         }

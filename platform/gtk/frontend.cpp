@@ -10,7 +10,6 @@
 #include <glib-unix.h>
 #include <poll.h>
 
-#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -53,6 +52,8 @@ void paintFrameImage(cairo_t* cr, int width, int height) {
     }
     cairo_fill(cr);
     cairo_set_source_surface(cr, frontEnd.frameImage, 0, 0);
+    // On a display with a scale factor each frame pixel is a sharp square of device pixels.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, FrameWidth, FrameHeight);
     cairo_fill(cr);
 }
@@ -196,21 +197,27 @@ void requestRepaint(WindowHandle window) {
     }
 }
 
+std::uint32_t* shownImagePixels(int* stride) {
+    if (frontEnd.frameImage == nullptr || stride == nullptr) {
+        return nullptr;
+    }
+    cairo_surface_flush(frontEnd.frameImage);
+    *stride = cairo_image_surface_get_stride(frontEnd.frameImage) /
+              static_cast<int>(sizeof(std::uint32_t));
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(frontEnd.frameImage));
+}
+
 void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     const std::uint32_t* pixels = backBuffer != nullptr ? canvasPixels(backBuffer) : nullptr;
     if (target == nullptr || pixels == nullptr || frontEnd.frameImage == nullptr) {
         return;
     }
-    cairo_surface_flush(frontEnd.frameImage);
-    unsigned char* image = cairo_image_surface_get_data(frontEnd.frameImage);
-    int stride = cairo_image_surface_get_stride(frontEnd.frameImage);
-    int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
-    int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(image + static_cast<std::size_t>(y) * stride,
-                    pixels + static_cast<std::size_t>(y) * canvasWidth(backBuffer),
-                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    // The back buffer is the image itself (shownImagePixels): nothing to copy.
+    if (reinterpret_cast<const unsigned char*>(pixels) !=
+        cairo_image_surface_get_data(frontEnd.frameImage)) {
+        return;
     }
+    // Cairo keeps what it has sent of the image to the display until it hears the pixels changed.
     cairo_surface_mark_dirty(frontEnd.frameImage);
     if (frontEnd.frameArea == nullptr) {
         return;

@@ -1,9 +1,11 @@
 // The Linux desktop program: start-up as the game's entry does it, then the GTK main loop.
 #include "platform/gtk/gtk_internal.h"
 #include "platform/main_window.h"
+#include "platform/posix/clock.h"
+#include "shell/options.h"
 #include "shell/session.h"
 
-#include "platform/posix/clock.h"
+#include <cstdio>
 
 namespace {
 
@@ -20,14 +22,20 @@ void paintOnce() {
 
 } // namespace
 
-// The game takes no command line: nothing of it reaches GTK or the game.
-int main() {
-    int argc = 0;
-    char** argv = nullptr;
+// The command line is the game's own: none of it reaches GTK, so the help and the version need no
+// display.
+int main(int argc, char** argv) {
+    StartOptions options = readCommandLine(argc, argv);
+    if (options.action != StartAction::Play) {
+        std::fputs(options.text, options.exitCode == 0 ? stdout : stderr);
+        return options.exitCode;
+    }
+    int gtkArgc = 0;
+    char** gtkArgv = nullptr;
     // A fixed name for the desktop to match the window with its entry and icon.
     g_set_prgname("vorlix");
     g_set_application_name("VORLIX K/8");
-    if (!gtk_init_check(&argc, &argv)) {
+    if (!gtk_init_check(&gtkArgc, &gtkArgv)) {
         const char* display = g_getenv("DISPLAY");
         g_printerr("vorlix: cannot open the display %s\n", display != nullptr ? display : "(none)");
         return 1;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -41,9 +42,11 @@ int aboutBoxes = 0;
 WindowHandle aboutOwner = nullptr;
 std::vector<RecordedBox> messageBoxes;
 std::vector<std::uint32_t> frame(static_cast<std::size_t>(FrameWidth) * FrameHeight, 0);
+bool framePresented = false; // the frame holds something other than 0
 std::deque<QueuedNotification> queue;
 bool delivering = false;
 std::deque<DialogAnswer> answers;
+std::function<void()> whileNextBox;
 int serverDialogs = 0;
 int clientDialogs = 0;
 
@@ -123,11 +126,17 @@ void requestRepaint(WindowHandle window) {
     }
 }
 
+// The frames are copied out, so that tests read the last frame presented.
+std::uint32_t* shownImagePixels(int*) {
+    return nullptr;
+}
+
 void presentFrame(PaintTarget, const Canvas* backBuffer) {
     const std::uint32_t* pixels = backBuffer ? canvasPixels(backBuffer) : nullptr;
     if (!pixels) {
         return;
     }
+    framePresented = true;
     // The window's client area clips what lies outside the frame's own size.
     int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
     int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
@@ -149,6 +158,11 @@ void showAboutBox(WindowHandle owner) {
 
 void showMessageBox(const char* text, const char* caption) {
     messageBoxes.push_back({caption ? caption : "", text ? text : ""});
+    std::function<void()> action;
+    action.swap(whileNextBox);
+    if (action) {
+        action();
+    }
 }
 
 void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
@@ -179,7 +193,10 @@ void resetToProgramStart() {
     aboutBoxes = 0;
     aboutOwner = nullptr;
     messageBoxes.clear();
-    std::fill(frame.begin(), frame.end(), 0u);
+    if (framePresented) {
+        std::fill(frame.begin(), frame.end(), 0u);
+        framePresented = false;
+    }
     queue.clear();
     serverDialogs = 0;
     clientDialogs = 0;
@@ -190,6 +207,7 @@ void resetToProgramStart() {
 void headlessReset() {
     resetToProgramStart();
     answers.clear();
+    whileNextBox = nullptr;
 }
 
 void headlessStart(std::uint32_t tickCountAtStart) {
@@ -260,6 +278,9 @@ const std::vector<RecordedBox>& headlessMessageBoxes() {
 }
 void headlessClearMessageBoxes() {
     messageBoxes.clear();
+}
+void headlessWhileNextBoxOpen(std::function<void()> action) {
+    whileNextBox = std::move(action);
 }
 int headlessAboutBoxesShown() {
     return aboutBoxes;

@@ -9,6 +9,7 @@ struct Session;
 #include "shell/input.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct RecordedBox {
 // Every message box shown so far, oldest first; the About boxes shown so far.
 const std::vector<RecordedBox>& headlessMessageBoxes();
 void headlessClearMessageBoxes();
+// Runs the action inside the next message box, once it is shown and before it closes, as what the
+// player does in the box's nested loop meanwhile (keys and dialogs on the main window).
+void headlessWhileNextBoxOpen(std::function<void()> action);
 int headlessAboutBoxesShown();
 WindowHandle headlessAboutBoxOwner();
 // Repaints asked for since the last call. An asked-for paint is carried out once the handler that

@@ -2,10 +2,18 @@
 // which hands every message to the shell.
 #include <windows.h>
 
+#include <stdlib.h>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 #include "platform/main_window.h"
 #include "platform/types.h"
 #include "platform/win32/input.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/window_scale.h"
+#include "shell/options.h"
 #include "shell/session.h"
 
 namespace {
@@ -46,6 +54,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         ReleaseDC(window, target);
         return DefWindowProcA(window, message, wParam, lParam);
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI: the frame's new whole factor sets the window's size.
+        fitWindowToScale(window);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
     case WM_KEYDOWN:
     case WM_KEYUP: {
         // Keys the game does not use are the game's all the same: nothing else handles them.
@@ -80,6 +93,14 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    // A windowed program has no console to print to: the help, the version and a usage error show
+    // in a message box, as Windows programs started with options from a shortcut or Run do.
+    StartOptions options = readCommandLine(__argc, __argv);
+    if (options.action != StartAction::Play) {
+        UINT icon = options.exitCode == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
+        MessageBoxA(nullptr, options.text, WindowName, MB_OK | icon);
+        return options.exitCode;
+    }
     static Session game;
     theSession = &game;
 
@@ -99,11 +120,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         CreateWindowExA(0, WindowName, WindowName, MainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                         FrameWidth, FrameHeight, nullptr, nullptr, instance, nullptr);
     session().mainWindow = window;
+    fitWindowToScale(window);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     onStarted(session());
 
-    // GetMessageA gives -1 on an error: the loop ends on it as on WM_QUIT instead of spinning.
+    // GetMessageA gives 0 on the quit message and -1 on an error: the loop ends on both.
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

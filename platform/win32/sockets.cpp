@@ -3,12 +3,22 @@
 #include <windows.h>
 #include <winsock.h>
 
+#include "platform/host_names.h"
 #include "platform/sockets.h"
 
 namespace {
 
 // Windows Sockets 1.1 names no value for shutting both directions down; 2 is SD_BOTH.
 const int ShutdownBoth = 2;
+
+// The game's messages are a few bytes each, sent in pairs (Heights then ScoreReport, Lost twice):
+// without this the second of a pair waits for the first one's acknowledgement.
+void sendWithoutDelay(SOCKET socket) {
+    if (socket != INVALID_SOCKET) {
+        BOOL on = TRUE;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    }
+}
 
 } // namespace
 
@@ -18,7 +28,9 @@ int socketStartup() {
 }
 
 SocketHandle openTcpSocket() {
-    return socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET made = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sendWithoutDelay(made);
+    return made;
 }
 
 int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
@@ -38,10 +50,16 @@ int startListening(SocketHandle socket, int backlog) {
 }
 
 SocketHandle acceptConnection(SocketHandle socket) {
-    return accept(socket, nullptr, nullptr);
+    SOCKET accepted = accept(socket, nullptr, nullptr);
+    sendWithoutDelay(accepted);
+    return accepted;
 }
 
 int resolveHost(const char* hostText, std::uint32_t* address) {
+    if (hostText != nullptr && host_names::isLoopbackName(hostText)) {
+        *address = host_names::loopbackAddress();
+        return 1;
+    }
     const hostent* host = gethostbyname(hostText);
     if (host == nullptr) {
         return 0;

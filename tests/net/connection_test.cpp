@@ -5,6 +5,7 @@
 
 #include "../support.h"
 
+#include "platform/frontend.h"
 #include "platform/headless/headless.h"
 #include "shell/connection.h"
 #include "shell/session.h"
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,19 @@ typedef std::vector<std::string> Lines;
 
 bool isOpen(SocketHandle socket) {
     return socket != 0 && socket != INVALID_SOCKET;
+}
+
+// The descriptors this process holds open now.
+int openDescriptors() {
+    DIR* listing = opendir("/proc/self/fd");
+    int count = 0;
+    while (listing != nullptr && readdir(listing) != nullptr) {
+        ++count;
+    }
+    if (listing != nullptr) {
+        closedir(listing);
+    }
+    return count;
 }
 
 Lines lastLogLines(std::size_t count) {
@@ -258,6 +275,108 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         EXPECT_EQ(session().screen, Screen::LevelSelect);
         closeClient(session());
     }
+}
+
+TEST_F(ConnectionTest, AFailureBoxClosesTheSocketItFailedOnNotOneMadeWhileItWasOpen) {
+    std::uint16_t taken = 0;
+    RawSocket holder = rawListen(&taken);
+    std::uint16_t refusing = 0;
+    RawSocket notListening = rawRefusingPort(&refusing);
+    std::uint16_t serverPort = 0;
+    RawSocket server = rawListen(&serverPort);
+    struct Path {
+        const char* name;
+        std::function<void()> fail;
+        std::string box;
+    };
+    const Path paths[] = {
+        {"bind", [&] { startServerOn(taken); }, "socket Bindエラー"},
+        {"host lookup", [&] { connectTo("nowhere.invalid", refusing); },
+         "host not found ERROR 11001"},
+        {"connect call", [&] { connectTo("255.255.255.255", refusing); }, "connect ERROR 10051"},
+        {"refused connect",
+         [&] {
+             connectTo("127.0.0.1", refusing);
+             pumpUntil([] { return !headlessMessageBoxes().empty(); }, 2000);
+         },
+         "connect ERROR 10061"},
+    };
+    for (const Path& path : paths) {
+        for (bool newServer : {true, false}) {
+            SCOPED_TRACE(std::string(path.name) + (newServer ? ", new server" : ", new client"));
+            headlessStart();
+            const int before = openDescriptors();
+            const std::uint16_t newPort = freePort();
+            headlessWhileNextBoxOpen([&] {
+                if (newServer) {
+                    startServerOn(newPort);
+                } else {
+                    connectTo("127.0.0.1", serverPort);
+                }
+            });
+            path.fail();
+            ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+            EXPECT_EQ(headlessMessageBoxes()[0].text, path.box);
+            EXPECT_EQ(openDescriptors(), before + 1) << "the failed socket is closed, the new open";
+            if (newServer) {
+                EXPECT_EQ(logLines().back(), "listen OK");
+                RawSocket client = rawConnect(newPort);
+                ASSERT_GE(client.fd, 0);
+                EXPECT_TRUE(pumpUntil([] { return session().link.peerAccepted == 1; }, 2000));
+                EXPECT_EQ(session().screen, Screen::LevelSelect);
+            } else {
+                RawSocket accepted = rawAccept(server, 2000);
+                ASSERT_GE(accepted.fd, 0);
+                EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+                EXPECT_TRUE(isOpen(session().link.clientSocket));
+                EXPECT_EQ(session().screen, Screen::LevelSelect);
+                EXPECT_FALSE(rawSeesClose(accepted, 50));
+            }
+            EXPECT_EQ(headlessMessageBoxes().size(), 1u);
+            closeClient(session());
+            stopServer(session());
+            headlessClearMessageBoxes();
+        }
+    }
+}
+
+TEST_F(ConnectionTest, ANotificationForASocketClosedSinceIsDropped) {
+    // A server whose client is sending when Esc closes it, with the client's data still
+    // notified; then a client connection that takes a freed descriptor number.
+    std::uint16_t serverPort = 0;
+    RawSocket listener = rawListen(&serverPort);
+    const std::uint16_t port = freePort();
+    startServerOn(port);
+    RawSocket client = rawConnect(port);
+    ASSERT_TRUE(pumpUntil([] { return session().screen == Screen::LevelSelect; }, 2000));
+    const SocketHandle olds[] = {session().link.listenSocket, session().link.acceptedSocket};
+    rawSend(client, wireMessage({ScoreReport, 640, 2}));
+    headlessKey(Key::Escape);
+    EXPECT_EQ(session().screen, Screen::Title);
+    postSocketNotification(headlessWindow(), ServerSocketEvent, olds[1], FD_READ);
+    headlessPump(0);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+
+    connectTo("127.0.0.1", serverPort);
+    RawSocket server = rawAccept(listener, 2000);
+    ASSERT_GE(server.fd, 0);
+    ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+    EXPECT_EQ(session().link.clientSocket & 0xFFFFFFFFu, olds[0] & 0xFFFFFFFFu)
+        << "the number is reused";
+    rawSend(server, wireMessage({ScoreReport, 320, 2}));
+    ASSERT_TRUE(waitReadable(static_cast<int>(session().link.clientSocket), 1000));
+    for (SocketHandle old : olds) {
+        for (unsigned message : {ServerSocketEvent, ClientSocketEvent}) {
+            postSocketNotification(headlessWindow(), message, old, FD_READ);
+            postSocketNotification(headlessWindow(), message, old, FD_CLOSE);
+        }
+    }
+    session().opponentScore = 0;
+    EXPECT_EQ(headlessPump(0), 8);
+    EXPECT_EQ(session().opponentScore, 0) << "nothing read on an old socket's behalf";
+    EXPECT_TRUE(isOpen(session().link.clientSocket));
+    EXPECT_TRUE(pumpUntil([] { return session().opponentScore == 320; }, 2000));
+    EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
 TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {

@@ -5,6 +5,7 @@
 #include "../support.h"
 
 #include "platform/headless/headless.h"
+#include "rules/match.h"
 #include "shell/connection.h"
 #include "shell/event_log.h"
 #include "shell/session.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -96,6 +99,17 @@ class WireTest : public ::testing::Test {
         }
         clearLog(session());
         logEvent(session(), "before");
+    }
+
+    // Connects the copy again from the title screen, to a listener of the test's.
+    void connectAgain(const RawSocket& server, std::uint16_t port) {
+        session().mode = PlayMode::Client;
+        session().screen = Screen::Title;
+        session().match.clearTimer = 0;
+        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessKey(Key::F3);
+        peer = rawAccept(server, 2000);
+        copy = session().link.peerSocket;
     }
 
     // Sends the bytes and has the copy make exactly one read of them.
@@ -396,19 +410,178 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     closeClient(session());
     peer.close();
 
-    // A new connection, on the descriptor number the closed one freed.
-    session().mode = PlayMode::Client;
-    session().screen = Screen::Title;
-    session().match.clearTimer = 0;
-    headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-    headlessKey(Key::F3);
-    peer = rawAccept(second, 2000);
+    // A new connection, on the descriptor number the closed one freed, under a handle of its own.
+    connectAgain(second, port);
     ASSERT_GE(peer.fd, 0);
-    copy = session().link.peerSocket;
-    ASSERT_EQ(copy, first);
+    ASSERT_EQ(copy & 0xFFFFFFFFu, first & 0xFFFFFFFFu);
+    ASSERT_NE(copy, first);
     setBaseline(Screen::Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
     EXPECT_EQ(session().opponentScore, 555);
+}
+
+// The scores of every ScoreReport and Lost in a stream the copy sent, in order.
+std::vector<std::int32_t> scoresSent(const Bytes& stream) {
+    std::vector<std::int32_t> scores;
+    auto field = [&](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(stream[at]) |
+                                         (static_cast<std::uint32_t>(stream[at + 1]) << 8) |
+                                         (static_cast<std::uint32_t>(stream[at + 2]) << 16) |
+                                         (static_cast<std::uint32_t>(stream[at + 3]) << 24));
+    };
+    std::size_t at = 0;
+    while (at + 8 <= stream.size()) {
+        std::int32_t kind = field(at);
+        std::size_t size = kind == Heights ? 36 : kind == ScoreReport ? 12 : 8;
+        if (at + size > stream.size()) {
+            break;
+        }
+        if (kind == ScoreReport || kind == Lost) {
+            scores.push_back(field(at + 4));
+        }
+        at += size;
+    }
+    return scores;
+}
+
+TEST_F(WireTest, APeersChainFloodNeverMakesTheScoresSentNegativeOrFall) {
+    struct Case {
+        std::uint32_t seed;
+        std::int32_t scoreAtStart;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, INT32_MAX - 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        seedRandom(session().match, c.seed);
+        session().match.level = 0;
+        session().screen = Screen::Playing;
+        startGame(session());
+        session().match.score = c.scoreAtStart;
+        session().match.clearTimer = 0;
+        session().match.falling = 0;
+        session().match.chain = 1;
+        Bytes stream;
+        int reports = 0;
+        std::int32_t largestChain = 0;
+        for (int tick = 0; tick < 6000 && session().screen == Screen::Playing; ++tick) {
+            if (reports < 400 && tick % 5 == 0) {
+                rawSend(peer, joined({wireMessage({ScoreReport, 0, 4}),
+                                      wireMessage({ScoreReport, 0, 4})}));
+                reports += 2;
+            }
+            headlessPump(0);
+            headlessTick();
+            largestChain = std::max(largestChain, session().match.chain);
+            unsigned char chunk[4096];
+            ssize_t n = 0;
+            while ((n = recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
+                stream.insert(stream.end(), chunk, chunk + n);
+            }
+        }
+        EXPECT_NE(session().screen, Screen::Playing) << "the flood topped the copy's well out";
+        std::vector<std::int32_t> scores = scoresSent(stream);
+        ASSERT_FALSE(scores.empty());
+        EXPECT_GE(scores.front(), 0);
+        EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()))
+            << "a score sent fell within the game";
+        EXPECT_GE(session().match.score, c.scoreAtStart);
+        EXPECT_LE(largestChain, 1 << 30);
+    }
+}
+
+// A peer that reads slowly: the copy is connected again to a peer whose receive buffer, and the
+// copy's own send buffer, hold only a few kilobytes, so that replies pile up in the copy.
+class SlowPeerTest : public WireTest {
+  protected:
+    void SetUp() override {
+        WireTest::SetUp();
+        closeClient(session());
+        peer.close();
+        std::uint16_t port = 0;
+        listener = rawListen(&port);
+        int small = 4096;
+        setsockopt(listener.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        connectAgain(listener, port);
+        ASSERT_GE(peer.fd, 0);
+        ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+        setsockopt(static_cast<int>(copy), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
+
+    // Heights messages, each due a pair of Lost replies on the finished screen; the last one's
+    // heights (other than the baseline's 2) tell when the copy has read them all.
+    void sendHeightsAndWait(int count, std::int32_t mark) {
+        Bytes bytes;
+        for (int i = 0; i < count; ++i) {
+            std::int32_t h = i == count - 1 ? mark : 0;
+            Bytes one = wireMessage({Heights, h, h, h, h, h, h, h, h});
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        rawSend(peer, bytes);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return session().opponentHeights[0] == mark || session().mode != PlayMode::Client;
+            },
+            5000));
+    }
+
+    // Reads what the copy sends while pumping its sockets, until count bytes or the time is up.
+    Bytes readWhilePumping(std::size_t count, int timeoutMs) {
+        Bytes got;
+        const long long deadline = monotonicMs() + timeoutMs;
+        while (got.size() < count && monotonicMs() < deadline) {
+            unsigned char chunk[4096];
+            ssize_t n = recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                got.insert(got.end(), chunk, chunk + n);
+            } else if (n == 0) {
+                break;
+            }
+            headlessPump(5);
+        }
+        return got;
+    }
+};
+
+TEST_F(SlowPeerTest, EveryReplyDueWhileThePeerDidNotReadArrivesWholeAndInOrder) {
+    Bytes expected;
+    bool queued = false;
+    for (std::int32_t round = 1; round <= 20; ++round) {
+        setBaseline(Screen::Finished);
+        session().match.score = round;
+        sendHeightsAndWait(150, round % 10 + 3);
+        queued = queued || outgoingBytesHeld(session(), copy) > 0;
+        Bytes lost = wireMessage({Lost, round});
+        for (int i = 0; i < 2 * 150; ++i) {
+            expected.insert(expected.end(), lost.begin(), lost.end());
+        }
+    }
+    EXPECT_TRUE(queued) << "the peer's buffers filled and replies waited in the copy";
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    Bytes got = readWhilePumping(expected.size(), 10000);
+    ASSERT_EQ(got.size(), expected.size());
+    auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_TRUE(got == expected) << "a reply cut, lost or out of order at byte "
+                                 << (differs.first - got.begin());
+    EXPECT_EQ(outgoingBytesHeld(session(), copy), 0u);
+    EXPECT_EQ(session().mode, PlayMode::Client);
+}
+
+TEST_F(SlowPeerTest, APeerThatNeverReadsIsClosedOnceTheQueuePassesItsBoundAndPlayGoesOn) {
+    setBaseline(Screen::Finished);
+    for (std::int32_t round = 1; round <= 200 && session().mode == PlayMode::Client; ++round) {
+        sendHeightsAndWait(150, round % 10 + 3);
+        ASSERT_LE(outgoingBytesHeld(session(), copy), 64u * 1024u);
+    }
+    ASSERT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(logLines(),
+              (std::vector<std::string>{"before", "send queue full: peer lost", "socket closed."}));
+    EXPECT_FALSE(session().link.clientSocket != 0 && session().link.clientSocket != INVALID_SOCKET);
+    EXPECT_EQ(outgoingBytesHeld(session(), copy), 0u);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_TRUE(rawSeesClose(peer, 5000));
+    session().match.clearTimer = 0;
+    headlessKey(Key::Enter);
+    EXPECT_EQ(session().screen, Screen::LevelSelect) << "the game goes on alone";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "platform/frontend.h"
+#include "platform/sockets.h"
 #include "rules/match.h"
 #include "shell/flow.h"
 
@@ -19,10 +20,9 @@ TEST_F(ShellTest, ResetReturnsToProgramStart) {
 
     headlessReset();
     EXPECT_FALSE(headlessWindowOpen());
+    std::vector<unsigned char> reset = snapshot();
     session() = Session{};
-    std::vector<unsigned char> start = snapshot();
-    headlessReset();
-    EXPECT_EQ(snapshot(), start);
+    EXPECT_EQ(reset, snapshot()) << "a session as the program starts it";
     EXPECT_EQ(session().screen, Screen::Title);
     EXPECT_EQ(session().logText[0], '\0');
     EXPECT_EQ(session().match.score, 0);
@@ -90,6 +90,7 @@ TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
 
 TEST_F(ShellTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
     session().mode = PlayMode::Client;
+    session().link.clientSocket = openTcpSocket();
     postSocketNotification(headlessWindow(), ClientSocketEvent, session().link.clientSocket,
                            FD_CONNECT);
     postSocketNotification(headlessWindow(), ClientSocketEvent, session().link.clientSocket,

@@ -32,8 +32,14 @@ inline void playSingleGame() {
 }
 
 // A byte copy of the whole game state, to show that something changed nothing at all.
+// What the frame on the screen was drawn from is left out: a paint records it and changes
+// nothing else.
 inline std::vector<unsigned char> snapshot() {
-    std::vector<unsigned char> bytes(sizeof(Session));
-    std::memcpy(bytes.data(), &session(), sizeof(Session));
+    const Session& now = session();
+    std::size_t kept =
+        static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&now.anyFrameDrawn) -
+                                 reinterpret_cast<const unsigned char*>(&now));
+    std::vector<unsigned char> bytes(sizeof(Session), 0);
+    std::memcpy(bytes.data(), &now, kept);
     return bytes;
 }

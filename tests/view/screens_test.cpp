@@ -174,4 +174,47 @@ TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
     EXPECT_EQ(frameCount(362, 310, 494, 328, Grey), 0);
 }
 
+// Each input of the frame, changed alone, makes a frame due; what the frame never shows does not.
+TEST_F(FrameTest, AFrameIsDueExactlyWhenSomethingItIsDrawnFromChanged) {
+    const struct {
+        const char* name;
+        void (*change)();
+        bool due;
+    } cases[] = {
+        {"the screen", [] { session().screen = Screen::Finished; }, true},
+        {"the mode", [] { session().mode = PlayMode::Client; }, true},
+        {"the cursor", [] { session().match.cursor += 1; }, true},
+        {"the level", [] { session().match.level = 4; }, true},
+        {"the opponent's level", [] { session().opponentLevel = 1; }, true},
+        {"the chain", [] { session().match.chain = 4; }, true},
+        {"the score", [] { session().match.score += 10; }, true},
+        {"the opponent's score", [] { session().opponentScore = -3; }, true},
+        {"the clear timer", [] { session().match.clearTimer = 5; }, true},
+        {"the result", [] { session().match.result = MatchResult::YouWin; }, true},
+        {"the overflow row's last cell", [] { session().match.cells[7][OverflowRow] = 3; }, true},
+        {"a mark", [] { session().match.marks[0][0] = 1; }, true},
+        {"the opponent's last height", [] { session().opponentHeights[7] = 5; }, true},
+        {"the log", [] { logEvent(session(), "accept!"); }, true},
+        {"the font", [] { session().textFont = nullptr; }, true},
+        {"the rise countdown", [] { session().match.riseCountdown += 1; }, false},
+        {"the visited marks", [] { session().match.visited[3][3] = 1; }, false},
+        {"the colour generator", [] { session().match.randomState += 1; }, false},
+    };
+    for (auto c : cases) {
+        session() = Session{};
+        session().backBufferDC = surface;
+        session().backBufferBitmap = bitmap;
+        session().textFont = font;
+        session().screen = Screen::Playing;
+        session().mode = PlayMode::Server;
+        session().match.chain = 1;
+        onPaint(session(), nullptr);
+        EXPECT_FALSE(frameInputsChanged(session())) << c.name;
+        c.change();
+        EXPECT_EQ(frameInputsChanged(session()), c.due) << c.name;
+        onPaint(session(), nullptr);
+        EXPECT_FALSE(frameInputsChanged(session())) << c.name;
+    }
+}
+
 } // namespace

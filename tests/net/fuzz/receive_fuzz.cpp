@@ -49,9 +49,7 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
     std::memcpy(bytes, nextRead, count);
     return static_cast<int>(count);
 }
-int sendBytes(SocketHandle, const void*, int count) {
-    return count;
-}
+void sendMessage(Session&, SocketHandle, const void*, int) {}
 int lastSocketError() {
     return WSAEWOULDBLOCK;
 }
@@ -59,16 +57,16 @@ int lastSocketError() {
 // The front end, and the connections that the flow's other keys would open or close: the
 // receive path reaches only the flow's return to level selection.
 void showMessageBox(const char*, const char*) {}
-int openServerDialog(Session& session) {
+int openServerDialog(Session&) {
     return 0;
 }
-int openClientDialog(Session& session) {
+int openClientDialog(Session&) {
     return 0;
 }
-int stopServer(Session& session) {
+int stopServer(Session&) {
     return 1;
 }
-int closeClient(Session& session) {
+int closeClient(Session&) {
     return 1;
 }
 
@@ -85,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session() = Session{};
     forgetReceivedBytes(session(), Peer);
     session().screen = screens[data[0] % 5];
-    // Single, Server or Client.
+    // PlayMode::Single, PlayMode::Server or PlayMode::Client.
     session().mode = static_cast<PlayMode>(1 + (data[0] / 5) % 3);
     session().match.level = data[0] % 5;
     session().opponentLevel = -1;
