@@ -104,14 +104,11 @@ void onCommand(Session& session, WindowHandle window, Command command) {
     }
 }
 
-void onSocketNotification(Session& session, WindowHandle window, unsigned message,
-                          std::uintptr_t socket, std::intptr_t lParam) {
-    if (message == ServerSocketEvent) {
-        onServerSocketEvent(session, socket, lParam);
-    } else if (message == ClientSocketEvent) {
-        onClientSocketEvent(session, socket, lParam);
+void onSocketEvent(Session& session, WindowHandle window, const SocketEvent& event) {
+    if (event.side == SocketSide::Server) {
+        onServerSocketEvent(session, event);
     } else {
-        return;
+        onClientSocketEvent(session, event);
     }
     requestRepaint(window);
 }

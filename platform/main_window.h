@@ -2,6 +2,7 @@
 // handlers and none re-implements them.
 #pragma once
 
+#include "platform/sockets.h"
 #include "platform/types.h"
 #include "shell/input.h"
 
@@ -26,8 +27,7 @@ void onKeyDown(Session& session, WindowHandle window, Key key);
 void onKeyRelease(Session& session, WindowHandle window, Key key);
 // A menu command.
 void onCommand(Session& session, WindowHandle window, Command command);
-// ServerSocketEvent and ClientSocketEvent: the socket, and the event in lParam's low word.
-void onSocketNotification(Session& session, WindowHandle window, unsigned message,
-                          std::uintptr_t socket, std::intptr_t lParam);
+// A notification of one of the link's sockets, then a repaint.
+void onSocketEvent(Session& session, WindowHandle window, const SocketEvent& event);
 // Start-up after the window has been shown and painted once: seeds the colours from the tick count.
 void onStarted(Session& session);

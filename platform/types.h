@@ -28,23 +28,6 @@ typedef std::uintptr_t SocketHandle;
 #define IDCANCEL 2
 #endif
 
-// Socket events of the asynchronous-select model (low 16 bits of a notification's lParam).
-#ifndef FD_READ
-#define FD_READ 0x01
-#endif
-#ifndef FD_WRITE
-#define FD_WRITE 0x02
-#endif
-#ifndef FD_ACCEPT
-#define FD_ACCEPT 0x08
-#endif
-#ifndef FD_CONNECT
-#define FD_CONNECT 0x10
-#endif
-#ifndef FD_CLOSE
-#define FD_CLOSE 0x20
-#endif
-
 // Socket error codes, as the connections show them.
 #ifndef WSAEINTR
 #define WSAEINTR 10004

@@ -20,9 +20,6 @@ enum : int { ServerPortTextSize = 64, ErrorTextSize = 64 };
 // that lets more pile up has stopped reading, and its connection is closed.
 const std::size_t OutgoingBound = 64 * 1024;
 
-const long ServerEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE;
-const long ClientEvents = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;
-
 // The socket handles of the game state start at 0 with everything else, and no socket is ever 0
 // (descriptors below 3 are never sockets, Winsock never hands out 0), so 0 means "never opened".
 // A socket is set to INVALID_SOCKET when it is closed or could not be made.
@@ -58,8 +55,8 @@ void forgetOutgoingBytes(Session& session, SocketHandle socket) {
     }
 }
 
-// Sends what the queue holds until it is empty or the socket would block; an FD_WRITE follows a
-// send that would block. Any other failure leaves the bytes for the close that follows it.
+// Sends what the queue holds until it is empty or the socket would block; a Write event follows
+// a send that would block. Any other failure leaves the bytes for the close that follows it.
 void flushQueue(OutgoingQueue* queue) {
     while (queue->sent < queue->bytes.size()) {
         int left = static_cast<int>(queue->bytes.size() - queue->sent);
@@ -79,14 +76,13 @@ bool isPeerConnection(Session& session, SocketHandle socket) {
 
 // Cancels the socket's notifications, shuts it down both ways and closes it, once: the handle is
 // left INVALID_SOCKET so that no later close acts on it, or on whatever reuses its number.
-void closeHeldSocket(Session& session, SocketHandle& socket, WindowHandle window,
-                     unsigned message) {
+void closeHeldSocket(Session& session, SocketHandle& socket, WindowHandle window) {
     if (!isOpen(socket)) {
         return;
     }
     SocketHandle closing = socket;
     socket = INVALID_SOCKET;
-    selectSocketEvents(closing, window, message, 0);
+    unwatchSocket(closing, window);
     shutdownSocket(closing);
     closeSocket(closing);
     forgetReceivedBytes(session, closing);
@@ -94,12 +90,11 @@ void closeHeldSocket(Session& session, SocketHandle& socket, WindowHandle window
 }
 
 void closeListener(Session& session) {
-    closeHeldSocket(session, session.link.listenSocket, session.link.serverNotifyWindow,
-                    ServerSocketEvent);
+    closeHeldSocket(session, session.link.listenSocket, session.link.serverNotifyWindow);
 }
 
 void closeClientSocket(Session& session) {
-    closeHeldSocket(session, session.link.clientSocket, session.mainWindow, ClientSocketEvent);
+    closeHeldSocket(session, session.link.clientSocket, session.mainWindow);
 }
 
 // A peer that has stopped reading: its connection ends as if it had closed it.
@@ -183,8 +178,8 @@ int startServer(Session& session) {
     }
     logEvent(session, "socket OK");
     // A start that fails after making its socket closes it.
-    if (selectSocketEvents(session.link.listenSocket, session.link.serverNotifyWindow,
-                           ServerSocketEvent, ServerEvents) != 0) {
+    if (watchSocket(session.link.listenSocket, session.link.serverNotifyWindow,
+                    SocketSide::Server) != 0) {
         int code = lastSocketError();
         closeListener(session);
         showErrorCode("WSAAsyncSelect Set ERROR %d", code);
@@ -205,24 +200,25 @@ int startServer(Session& session) {
     return 1;
 }
 
-int onServerSocketEvent(Session& session, SocketHandle socket, std::intptr_t lParam) {
+int onServerSocketEvent(Session& session, const SocketEvent& event) {
+    SocketHandle socket = event.socket;
     // A notification can still be queued for a socket closed since: it names nothing held now.
     if (!isOpen(socket) ||
         (socket != session.link.listenSocket && socket != session.link.acceptedSocket)) {
         return 0;
     }
-    switch (lParam & 0xFFFF) {
-    case FD_READ:
+    switch (event.kind) {
+    case SocketEventKind::Read:
         receiveMessage(session, socket);
         break;
-    case FD_WRITE:
+    case SocketEventKind::Write:
         flushOutgoing(session, socket);
         break;
-    case FD_ACCEPT:
+    case SocketEventKind::Accept:
         logEvent(session, "message : accept");
         acceptPeer(session);
         break;
-    case FD_CLOSE:
+    case SocketEventKind::Close:
         logEvent(session, "message : client closed");
         stopServer(session);
         session.mode = PlayMode::Single;
@@ -244,15 +240,15 @@ int acceptPeer(Session& session) {
     }
     if (session.link.peerAccepted == 1 && isOpen(session.link.acceptedSocket)) {
         // A second client is closed at once and the first game goes on.
-        closeHeldSocket(session, connection, session.link.serverNotifyWindow, ServerSocketEvent);
+        closeHeldSocket(session, connection, session.link.serverNotifyWindow);
         logEvent(session, "second client closed");
         return 0;
     }
     session.link.acceptedSocket = connection;
     logEvent(session, "accept!");
     session.link.peerAccepted = 1;
-    if (selectSocketEvents(session.link.acceptedSocket, session.link.serverNotifyWindow,
-                           ServerSocketEvent, ServerEvents) != 0) {
+    if (watchSocket(session.link.acceptedSocket, session.link.serverNotifyWindow,
+                    SocketSide::Server) != 0) {
         showError(" WSAAsyncSelect Set ERROR");
         return 0;
     }
@@ -264,8 +260,7 @@ int closeAccepted(Session& session) {
     if (session.link.peerAccepted != 1) {
         return 0;
     }
-    closeHeldSocket(session, session.link.acceptedSocket, session.link.serverNotifyWindow,
-                    ServerSocketEvent);
+    closeHeldSocket(session, session.link.acceptedSocket, session.link.serverNotifyWindow);
     return 1;
 }
 
@@ -304,8 +299,7 @@ int connectToServer(Session& session, const char* hostText, const char* portText
         showError("socketメイクエラー");
         return 0;
     }
-    if (selectSocketEvents(session.link.clientSocket, session.mainWindow, ClientSocketEvent,
-                           ClientEvents) != 0) {
+    if (watchSocket(session.link.clientSocket, session.mainWindow, SocketSide::Client) != 0) {
         int code = lastSocketError();
         closeClientSocket(session);
         logEvent(session, "error3");
@@ -339,20 +333,21 @@ int connectToServer(Session& session, const char* hostText, const char* portText
     return 1;
 }
 
-int onClientSocketEvent(Session& session, SocketHandle socket, std::intptr_t lParam) {
+int onClientSocketEvent(Session& session, const SocketEvent& event) {
+    SocketHandle socket = event.socket;
     // A notification can still be queued for a socket closed since: it names nothing held now.
     if (!isOpen(socket) || socket != session.link.clientSocket) {
         return 0;
     }
-    switch (lParam & 0xFFFF) {
-    case FD_READ:
+    switch (event.kind) {
+    case SocketEventKind::Read:
         receiveMessage(session, socket);
         break;
-    case FD_WRITE:
+    case SocketEventKind::Write:
         flushOutgoing(session, socket);
         break;
-    case FD_CONNECT: {
-        int error = static_cast<int>((lParam >> 16) & 0xFFFF);
+    case SocketEventKind::Connect: {
+        int error = event.error;
         if (error == 0) {
             logEvent(session, "message: socket connected");
         } else {
@@ -365,7 +360,7 @@ int onClientSocketEvent(Session& session, SocketHandle socket, std::intptr_t lPa
         }
         break;
     }
-    case FD_CLOSE:
+    case SocketEventKind::Close:
         logEvent(session, "message : socket closed");
         closeClient(session);
         session.mode = PlayMode::Single;
@@ -396,7 +391,7 @@ void sendMessage(Session& session, SocketHandle socket, const void* bytes, int c
             return;
         }
         if (sent == SOCKET_ERROR && lastSocketError() != WSAEWOULDBLOCK) {
-            // The connection is broken; its close is reported by FD_CLOSE.
+            // The connection is broken; its close is reported by a Close event.
             return;
         }
         sent = sent < 0 ? 0 : sent;
@@ -417,7 +412,7 @@ void sendMessage(Session& session, SocketHandle socket, const void* bytes, int c
         return;
     }
     if (sent > 0) {
-        // Part of the message went: the rest may go at once, or waits for FD_WRITE.
+        // Part of the message went: the rest may go at once, or waits for a Write event.
         flushQueue(queue);
     }
 }

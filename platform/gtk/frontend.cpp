@@ -116,7 +116,8 @@ gboolean deliverNotification(gpointer) {
         deliverySource = g_idle_add_full(G_PRIORITY_DEFAULT, deliverNotification, nullptr, nullptr);
     }
     if (frontEnd.windowAlive) {
-        onSocketNotification(session(), frontEnd.window, next.message, next.socket, next.lParam);
+        onSocketEvent(session(), frontEnd.window,
+                      socketEventOf(next.message, next.socket, next.lParam));
     }
     return G_SOURCE_REMOVE;
 }

@@ -5,6 +5,7 @@
 #include "platform/frontend.h"
 #include "platform/headless/headless_internal.h"
 #include "platform/main_window.h"
+#include "platform/posix/async_sockets.h"
 #include "shell/session.h"
 #include "view/canvas.h"
 
@@ -67,7 +68,8 @@ int headlessDeliverPending() {
     while (windowAlive && !queue.empty()) {
         QueuedNotification next = queue.front();
         queue.pop_front();
-        onSocketNotification(session(), &windowObject, next.message, next.socket, next.lParam);
+        onSocketEvent(session(), &windowObject,
+                      socketEventOf(next.message, next.socket, next.lParam));
         ++delivered;
     }
     if (windowAlive && paintPending) {

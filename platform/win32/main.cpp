@@ -1,6 +1,7 @@
 // The Windows program: WinMain, the main window's class and window, and its window procedure,
 // which hands every message to the shell.
 #include <windows.h>
+#include <winsock.h>
 
 #include <stdlib.h>
 
@@ -24,6 +25,32 @@ const char WindowName[] = "VORLIX K/8";
 const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MainWindowStyle == 0x00CB0000);
 static_assert(ServerSocketEvent == WM_USER + 1 && ClientSocketEvent == WM_USER + 2);
+
+// A WSAAsyncSelect notification in the game's terms.
+SocketEvent socketEventOf(UINT message, WPARAM socket, LPARAM lParam) {
+    SocketEvent event{message == ServerSocketEvent ? SocketSide::Server : SocketSide::Client,
+                      socket, SocketEventKind::Other, WSAGETSELECTERROR(lParam)};
+    switch (WSAGETSELECTEVENT(lParam)) {
+    case FD_READ:
+        event.kind = SocketEventKind::Read;
+        break;
+    case FD_WRITE:
+        event.kind = SocketEventKind::Write;
+        break;
+    case FD_ACCEPT:
+        event.kind = SocketEventKind::Accept;
+        break;
+    case FD_CONNECT:
+        event.kind = SocketEventKind::Connect;
+        break;
+    case FD_CLOSE:
+        event.kind = SocketEventKind::Close;
+        break;
+    default:
+        break;
+    }
+    return event;
+}
 
 // The game, owned by WinMain; the window procedure reaches it here.
 Session* theSession = nullptr;
@@ -82,7 +109,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case ServerSocketEvent:
     case ClientSocketEvent:
-        onSocketNotification(session(), window, message, wParam, lParam);
+        onSocketEvent(session(), window, socketEventOf(message, wParam, lParam));
         return DefWindowProcA(window, message, wParam, lParam);
     default:
         // Keys with Alt held, and F10, come as system keys and belong to the system.

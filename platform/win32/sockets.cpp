@@ -33,8 +33,19 @@ SocketHandle openTcpSocket() {
     return made;
 }
 
-int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
-    return WSAAsyncSelect(socket, static_cast<HWND>(window), message, events);
+// A server's sockets are told of reads, writes, accepts and closes; the client's of reads,
+// writes, its connect and its close. No events cancels every notification.
+int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
+    if (side == SocketSide::Server) {
+        return WSAAsyncSelect(socket, static_cast<HWND>(window), ServerSocketEvent,
+                              FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE);
+    }
+    return WSAAsyncSelect(socket, static_cast<HWND>(window), ClientSocketEvent,
+                          FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+}
+
+int unwatchSocket(SocketHandle socket, WindowHandle window) {
+    return WSAAsyncSelect(socket, static_cast<HWND>(window), 0, 0);
 }
 
 int bindAnyAddress(SocketHandle socket, std::uint16_t port) {

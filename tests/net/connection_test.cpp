@@ -7,6 +7,7 @@
 
 #include "platform/frontend.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/async_sockets.h"
 #include "shell/connection.h"
 #include "shell/session.h"
 #include "shell/versus.h"

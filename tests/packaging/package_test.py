@@ -86,7 +86,7 @@ class ContentsTest(unittest.TestCase):
 
     def test_licences_include_the_fonts(self):
         copyright = read("usr/share/doc/vorlix/copyright").decode()
-        self.assertRegex(copyright, r"Files: platform/font_table.cpp\n.*Furukawa.*\n.*\n"
+        self.assertRegex(copyright, r"Files: view/font_table.cpp\n.*Furukawa.*\n.*\n"
                                     r"License: Public-Domain\n")
         self.assertIn("xfonts-shinonome", copyright)
 
@@ -118,7 +118,7 @@ class ContentsTest(unittest.TestCase):
 
 def title_glyphs(text):
     """The half-width glyphs of text from the font table: a list of 16 rows of 8 bits each."""
-    with open(os.path.join(SOURCE, "platform", "font_table.cpp"), encoding="utf-8") as f:
+    with open(os.path.join(SOURCE, "view", "font_table.cpp"), encoding="utf-8") as f:
         table = f.read()
     index_part = re.search(r"halfWidthIndex\[256\] = \{(.*?)\};", table, re.DOTALL).group(1)
     index = [int(n) for n in re.findall(r"-?\d+", index_part)]

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "platform/frontend.h"
+#include "platform/posix/async_sockets.h"
 #include "platform/sockets.h"
 #include "rules/match.h"
 #include "shell/flow.h"

@@ -119,9 +119,10 @@ TEST_F(ShellTest, KeyReleasesAndSocketNotificationsAskForARepaint) {
     EXPECT_EQ(headlessTakeRepaintRequests(), 1) << "every release, acting or not";
 
     // A notification with no event in it changes nothing in the game but is still handled.
-    for (unsigned message : {ServerSocketEvent, ClientSocketEvent}) {
+    for (SocketSide side : {SocketSide::Server, SocketSide::Client}) {
         auto before = snapshot();
-        onSocketNotification(session(), headlessWindow(), message, 12345, 0);
+        onSocketEvent(session(), headlessWindow(),
+                      SocketEvent{side, 12345, SocketEventKind::Other, 0});
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(headlessTakeRepaintRequests(), 1);
     }

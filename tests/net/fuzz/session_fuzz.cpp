@@ -309,6 +309,17 @@ int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned messag
     s->events = events;
     return 0;
 }
+int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
+    if (side == SocketSide::Server) {
+        return selectSocketEvents(socket, window, ServerSocketEvent,
+                                  FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE);
+    }
+    return selectSocketEvents(socket, window, ClientSocketEvent,
+                              FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+}
+int unwatchSocket(SocketHandle socket, WindowHandle window) {
+    return selectSocketEvents(socket, window, 0, 0);
+}
 int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
     if (find(socket) == nullptr) {
         return SOCKET_ERROR;
