@@ -448,6 +448,9 @@ void deleteCanvas(Canvas* canvas) {
 Bitmap* createBitmap(int width, int height) {
     return new Bitmap{width, height};
 }
+Bitmap* createBitmapOn(std::uint32_t*, int width, int height, int) {
+    return new Bitmap{width, height};
+}
 void deleteBitmap(Bitmap* bitmap) {
     delete bitmap;
 }
