@@ -11,56 +11,13 @@
 
 #include "platform/sockets.h"
 #include "platform/types.h"
+#include "platform/win32/select_events.h"
 
 #include <cstdint>
-
-// Socket events of the asynchronous-select model (low 16 bits of a notification's lParam).
-#ifndef FD_READ
-#define FD_READ 0x01
-#endif
-#ifndef FD_WRITE
-#define FD_WRITE 0x02
-#endif
-#ifndef FD_ACCEPT
-#define FD_ACCEPT 0x08
-#endif
-#ifndef FD_CONNECT
-#define FD_CONNECT 0x10
-#endif
-#ifndef FD_CLOSE
-#define FD_CLOSE 0x20
-#endif
 
 // Registers the events (FD_READ | FD_WRITE | ...) to be posted to the window as the message, and
 // makes the socket non-blocking; events 0 cancels every notification. 0 or SOCKET_ERROR.
 int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events);
-
-// A notification the layer posted, in the game's terms: the event in lParam's low word, a
-// connect's or a close's error code in its high word.
-inline SocketEvent socketEventOf(unsigned message, std::uintptr_t socket, std::intptr_t lParam) {
-    SocketEvent event{message == ServerSocketEvent ? SocketSide::Server : SocketSide::Client,
-                      socket, SocketEventKind::Other, static_cast<int>((lParam >> 16) & 0xFFFF)};
-    switch (lParam & 0xFFFF) {
-    case FD_READ:
-        event.kind = SocketEventKind::Read;
-        break;
-    case FD_WRITE:
-        event.kind = SocketEventKind::Write;
-        break;
-    case FD_ACCEPT:
-        event.kind = SocketEventKind::Accept;
-        break;
-    case FD_CONNECT:
-        event.kind = SocketEventKind::Connect;
-        break;
-    case FD_CLOSE:
-        event.kind = SocketEventKind::Close;
-        break;
-    default:
-        break;
-    }
-    return event;
-}
 
 enum : int { MaxSocketWatches = 64 };
 

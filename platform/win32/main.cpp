@@ -13,6 +13,7 @@
 #include "platform/types.h"
 #include "platform/win32/input.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/select_events.h"
 #include "platform/win32/window_scale.h"
 #include "shell/options.h"
 #include "shell/session.h"
@@ -25,32 +26,6 @@ const char WindowName[] = "VORLIX K/8";
 const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MainWindowStyle == 0x00CB0000);
 static_assert(ServerSocketEvent == WM_USER + 1 && ClientSocketEvent == WM_USER + 2);
-
-// A WSAAsyncSelect notification in the game's terms.
-SocketEvent socketEventOf(UINT message, WPARAM socket, LPARAM lParam) {
-    SocketEvent event{message == ServerSocketEvent ? SocketSide::Server : SocketSide::Client,
-                      socket, SocketEventKind::Other, WSAGETSELECTERROR(lParam)};
-    switch (WSAGETSELECTEVENT(lParam)) {
-    case FD_READ:
-        event.kind = SocketEventKind::Read;
-        break;
-    case FD_WRITE:
-        event.kind = SocketEventKind::Write;
-        break;
-    case FD_ACCEPT:
-        event.kind = SocketEventKind::Accept;
-        break;
-    case FD_CONNECT:
-        event.kind = SocketEventKind::Connect;
-        break;
-    case FD_CLOSE:
-        event.kind = SocketEventKind::Close;
-        break;
-    default:
-        break;
-    }
-    return event;
-}
 
 // The game, owned by WinMain; the window procedure reaches it here.
 Session* theSession = nullptr;
