@@ -1,22 +1,43 @@
 #!/usr/bin/env python3
-"""Measures the desktop program as it runs under Xvfb: the time from start to the first frame on
-the screen, the processor time and resident memory while a game plays at 20 frames a second, and
-the time from a key's release to the frame that shows it.
+"""Measures the desktop program as it runs under Xvfb, each figure over several runs as
+min / median / max, with the X server's own processor time reported apart:
 
-Usage: bench/gtk_measure.py [PATH_TO_PROGRAM]   (default: the release build's program)
-Build it first with: cmake --preset release && cmake --build --preset release --target vorlix
+- start-up to the first frame, on a fresh display (a new X server for each start) and on a display
+  that has shown the program before;
+- processor while idle on the title and while a game plays at 20 frames a second;
+- key release to the frame that shows it: the time of the X server's damage report after which
+  the screen shows the key's effect, so no polling step is in the figure;
+- resident (RSS) and proportional (PSS) memory while playing.
+
+Several programs (say, two builds of the game) are measured in turns, run by run, and each figure
+is also given as a ratio to the first program's.
+
+    bench/gtk_measure.py [--runs N] [PROGRAM ...]   (default: the release build's program)
+    bench/gtk_measure.py --peers [--runs N]          the game beside two other falling-block games
+    bench/gtk_measure.py --wine VORLIX_EXE [--wine VORLIX_EXE ...] [--runs N]
+                                                     the Windows program under Wine
+
+Build the game first: cmake --preset release && cmake --build --preset release --target vorlix
+The peers come from Debian: apt-get install crack-attack blockattack
+Wine: scripts/build-windows, and apt-get install wine (a Japanese locale is made when missing).
 """
 
+import argparse
 import ctypes
 import os
 import select
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 FRAME_H = 380
-TIMEOUT = 10.0
+TIMEOUT = 20.0
+IDLE_SECONDS = 8.0
+PLAY_SECONDS = 8.0
+LATENCY_RELEASES = 30
 
 xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
 xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
@@ -36,6 +57,16 @@ xlib.XStringToKeysym.restype = ctypes.c_ulong
 xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
 xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
 xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xlib.XPending.argtypes = [ctypes.c_void_p]
+xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+xdamage = ctypes.cdll.LoadLibrary("libXdamage.so.1")
+xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+xdamage.XDamageCreate.restype = ctypes.c_ulong
+xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+xdamage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_ulong]
+DAMAGE_REPORT_NON_EMPTY = 3
 
 
 class XImage(ctypes.Structure):
@@ -65,6 +96,40 @@ class Screen:
         self.name = ":" + number.decode().strip()
         self.display = xlib.XOpenDisplay(self.name.encode())
         self.root = xlib.XDefaultRootWindow(self.display)
+        # The server tells of every change of the screen's pixels as it makes it, so that the
+        # time a frame reached the screen is known without polling.
+        base, error = ctypes.c_int(), ctypes.c_int()
+        if not xdamage.XDamageQueryExtension(self.display, ctypes.byref(base),
+                                             ctypes.byref(error)):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.damage = xdamage.XDamageCreate(self.display, self.root, DAMAGE_REPORT_NON_EMPTY)
+        self.event = ctypes.create_string_buffer(256)
+
+    def forget_changes(self):
+        """Drops the change reports so far: the next one is of a change made after this call."""
+        xlib.XSync(self.display, 0)
+        while xlib.XPending(self.display):
+            xlib.XNextEvent(self.display, self.event)
+        xdamage.XDamageSubtract(self.display, self.damage, 0, 0)
+        xlib.XSync(self.display, 0)
+
+    def changed_since(self, check, what):
+        """Waits for a report that the screen changed after which the check holds; returns the
+        time the report arrived. The screen is read only after a report, so that no read is in
+        flight when the one that matters arrives."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            while xlib.XPending(self.display) == 0:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise RuntimeError("timed out waiting for " + what)
+                select.select([xlib.XConnectionNumber(self.display)], [], [], left)
+            seen = time.monotonic()
+            while xlib.XPending(self.display):
+                xlib.XNextEvent(self.display, self.event)
+            xdamage.XDamageSubtract(self.display, self.damage, 0, 0)
+            if check():
+                return seen
 
     def close(self):
         xlib.XCloseDisplay(self.display)
@@ -102,31 +167,141 @@ def has_colour(row, rgb):
     return False
 
 
-def wait_until(check, what):
+def wait_until(check, what, step=0.0):
+    """Waits for the check, reading again at once (step 0) or after step seconds; returns how
+    many reads it took."""
     deadline = time.monotonic() + TIMEOUT
+    reads = 1
     while not check():
         if time.monotonic() > deadline:
             raise RuntimeError("timed out waiting for " + what)
-        time.sleep(0.0002)
+        if step:
+            time.sleep(step)
+        reads += 1
+    return reads
 
 
-def start(screen, program):
-    """Starts the program; returns it and the milliseconds until its title screen showed."""
-    env = dict(os.environ, DISPLAY=screen.name, LC_ALL="C.UTF-8")
-    begun = time.monotonic()
-    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+def cpu_seconds(pids):
+    total = 0.0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                fields = stat.read().rpartition(")")[2].split()
+        except OSError:
+            continue
+        total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return total
+
+
+def session_pids(leader):
+    """The processes of the session a program was started in: the program and whatever it started
+    (Wine's server and helpers among them)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                with open("/proc/%s/stat" % name) as stat:
+                    fields = stat.read().rpartition(")")[2].split()
+            except OSError:
+                continue
+            if int(fields[3]) == leader:
+                found.append(int(name))
+    return found
+
+
+def memory_kib(pids):
+    """Resident and proportional memory of the processes, in KiB."""
+    rss = pss = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/smaps_rollup" % pid) as rollup:
+                for line in rollup:
+                    key, _, value = line.partition(":")
+                    if key == "Rss":
+                        rss += int(value.split()[0])
+                    elif key == "Pss":
+                        pss += int(value.split()[0])
+        except OSError:
+            continue
+    return rss, pss
+
+
+class Running:
+    """One program started on a screen, in a session of its own."""
+
+    def __init__(self, screen, command, env=None):
+        self.screen = screen
+        environment = dict(env or os.environ, DISPLAY=screen.name)
+        environment.setdefault("LC_ALL", "C.UTF-8")
+        self.environment = environment
+        self.process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def pids(self):
+        return session_pids(self.process.pid) + self.helpers()
+
+    def helpers(self):
+        """Processes outside the session that work for the program: Wine's server."""
+        prefix = self.environment.get("WINEPREFIX")
+        if prefix is None:
+            return []
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open("/proc/%s/comm" % name) as comm:
+                    if comm.read().strip() != "wineserver":
+                        continue
+                with open("/proc/%s/environ" % name, "rb") as environ:
+                    if ("WINEPREFIX=" + prefix).encode() in environ.read().split(b"\0"):
+                        found.append(int(name))
+            except OSError:
+                continue
+        return found
+
+    def processor(self, seconds):
+        """Percent of one core used by the program and by the X server over the seconds."""
+        pids = self.pids()
+        server = [self.screen.server.pid]
+        before, server_before = cpu_seconds(pids), cpu_seconds(server)
+        begun = time.monotonic()
+        time.sleep(seconds)
+        elapsed = time.monotonic() - begun
+        return (100 * (cpu_seconds(pids) - before) / elapsed,
+                100 * (cpu_seconds(server) - server_before) / elapsed)
+
+    def stop(self):
+        for pid in session_pids(self.process.pid):
+            try:
+                os.kill(pid, 15)
+            except OSError:
+                pass
+        try:
+            self.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(timeout=TIMEOUT)
+
+
+def title_shown(screen):
     # Without a window manager the window opens at the top-left corner: the title's first line
     # lies in this band whatever the height of the menu bar.
-    wait_until(lambda: any(has_colour(row, 0xFFFFFF) for row in screen.rows(100, 100, 80, 60)),
-               "the title screen")
-    return process, (time.monotonic() - begun) * 1000
+    return any(has_colour(row, 0xFFFFFF) for row in screen.rows(100, 100, 80, 60))
 
 
-def frame_top(screen, process):
-    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                            str(process.pid), "--name", "^VORLIX K/8$"],
-                           env=dict(os.environ, DISPLAY=screen.name, LC_ALL="C.UTF-8"),
+def start_game(screen, command, env=None):
+    """Starts the game; returns it and the milliseconds until its title showed."""
+    begun = time.monotonic()
+    running = Running(screen, command, env)
+    wait_until(lambda: title_shown(screen), "the title screen", 0.0005)
+    return running, (time.monotonic() - begun) * 1000
+
+
+def frame_top(screen, running):
+    found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name",
+                            "^VORLIX K/8$"], env=dict(os.environ, DISPLAY=screen.name,
+                                                      LC_ALL="C.UTF-8"),
                            capture_output=True, timeout=TIMEOUT).stdout.split()
     shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]],
                            env=dict(os.environ, DISPLAY=screen.name), capture_output=True,
@@ -135,85 +310,193 @@ def frame_top(screen, process):
     return int(values["HEIGHT"]) - FRAME_H
 
 
-def level_cursor(screen, top):
-    band = screen.rows(100, top + 100, 90, 100)
-    for level in range(5):
-        if any(has_colour(band[20 * level + offset], 0x00FFFF) for offset in range(4, 14)):
-            return level
-    return None
+def cursor_on(screen, top, level):
+    """Whether the level selection's cyan cursor is on the level: one read of its band."""
+    band = screen.rows(100, top + 100 + 20 * level + 4, 90, 10)
+    return any(has_colour(row, 0x00FFFF) for row in band)
 
 
-def stop(process):
-    process.terminate()
-    process.wait(timeout=TIMEOUT)
+def measure_playing(running, figures):
+    """Processor and memory of a program in play, into the figures."""
+    figures["playing (% core)"], figures["  X server meanwhile (% core) "] = \
+        running.processor(PLAY_SECONDS)
+    figures["RSS while playing (KiB)"], figures["PSS while playing (KiB)"] = \
+        memory_kib(running.pids())
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rpartition(")")[2].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def measure_game(command, env=None):
+    """One run of every figure for the game; returns them by name."""
+    figures = {}
+    fresh = Screen()
+    try:
+        running, figures["start-up, fresh display (ms)"] = start_game(fresh, command, env)
+        running.stop()
+        running, figures["start-up, seen display (ms)"] = start_game(fresh, command, env)
+        time.sleep(1.0)
+        figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"] = \
+            running.processor(IDLE_SECONDS)
+        top = frame_top(fresh, running)
+        fresh.tap("F1")
+        wait_until(lambda: cursor_on(fresh, top, 2), "level selection", 0.001)
+        latencies = []
+        for trial in range(LATENCY_RELEASES):  # an even count ends on NORMAL again
+            key, wanted = ("Down", 3) if trial % 2 == 0 else ("Up", 2)
+            fresh.key(key, True)
+            time.sleep(0.03)
+            fresh.forget_changes()
+            begun = time.monotonic()
+            fresh.key(key, False)
+            shown = fresh.changed_since(lambda: cursor_on(fresh, top, wanted), "the key's frame")
+            latencies.append((shown - begun) * 1000)
+            time.sleep(0.03)
+        figures["key release to its frame, median of %d (ms)" % LATENCY_RELEASES] = \
+            statistics.median(latencies)
+        fresh.tap("space")
+        time.sleep(1.0)
+        measure_playing(running, figures)
+        running.stop()
+    finally:
+        fresh.close()
+    return figures
 
 
-def memory_kib(pid):
-    values = {}
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            key, _, value = line.partition(":")
-            values[key] = value.strip()
-    return values["VmRSS"], values["VmHWM"]
+def measure_peer(command, keys):
+    """A peer game started on a fresh display, a game begun with its keys, then measured as ours
+    is while playing."""
+    figures = {}
+    screen = Screen()
+    try:
+        running = Running(screen, command)
+        time.sleep(4.0)
+        for key in keys:
+            screen.tap(key)
+            time.sleep(1.0)
+        time.sleep(2.0)
+        measure_playing(running, figures)
+        running.stop()
+    finally:
+        screen.close()
+    return figures
+
+
+class WineSetup:
+    """A fresh Wine prefix in a temporary folder, with the Japanese locale the program's texts
+    need."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vorlix-measure-")
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(self.folder, "prefix"),
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+                        HOME=self.folder, LC_ALL="ja_JP.UTF-8")
+        listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+        if not any(name.lower().replace("-", "") == "ja_jp.utf8" for name in listed):
+            locales = os.path.join(self.folder, "locale")
+            os.makedirs(locales)
+            subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
+                            os.path.join(locales, "ja_JP.UTF-8")], timeout=120, check=False)
+            self.env["LOCPATH"] = locales
+        subprocess.run(["wineboot", "-i"], env=self.env, timeout=240, capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30, check=False)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def focus(screen, title):
+    env = dict(os.environ, DISPLAY=screen.name, LC_ALL="C.UTF-8")
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], env=env,
+                           capture_output=True, timeout=TIMEOUT).stdout.split()
+    if found:
+        subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], env=env,
+                       capture_output=True, timeout=TIMEOUT)
+
+
+def measure_wine(exe, setup):
+    figures = {}
+    screen = Screen()
+    try:
+        env = dict(setup.env)
+        running = Running(screen, ["wine", exe], env)
+        wait_until(lambda: any(has_colour(row, 0xFFFFFF)
+                               for row in screen.rows(0, 0, 550, 380)), "the title", 0.05)
+        time.sleep(2.0)
+        figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"] = \
+            running.processor(IDLE_SECONDS)
+        focus(screen, "^VORLIX K/8$")
+        for key in ("F1", "space"):
+            screen.tap(key)
+            time.sleep(0.5)
+        time.sleep(1.0)
+        figures["playing (% core)"], figures["  X server meanwhile (% core) "] = \
+            running.processor(PLAY_SECONDS)
+        running.stop()
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60, check=False)
+    finally:
+        screen.close()
+    return figures
+
+
+def report(names, runs):
+    """Prints min / median / max of every figure for each measured thing, and the ratios of the
+    medians to the first one's."""
+    keys = list(runs[0][0].keys())
+    width = max(len(k) for k in keys)
+    print("%-*s  %s" % (width, "figure (min / median / max over %d runs)" % len(runs),
+                        " | ".join(names)))
+    for key in keys:
+        cells, medians = [], []
+        for index in range(len(names)):
+            values = [run[index][key] for run in runs if key in run[index]]
+            if not values:
+                cells.append("-")
+                medians.append(None)
+                continue
+            medians.append(statistics.median(values))
+            cells.append("%.2f / %.2f / %.2f" % (min(values), medians[-1], max(values)))
+        ratios = ""
+        if len(names) > 1 and medians[0]:
+            ratios = "   ratio to the first: " + ", ".join(
+                "%.2f" % (m / medians[0]) if m is not None else "-" for m in medians[1:])
+        print("%-*s  %s%s" % (width, key, " | ".join(cells), ratios))
 
 
 def main():
-    program = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "build", "release", "platform", "gtk",
-        "vorlix")
-    screen = Screen()
-    try:
-        starts = []
-        for _ in range(10):
-            process, milliseconds = start(screen, program)
-            starts.append(milliseconds)
-            stop(process)
-        print("start-up to the first frame: median %.1f ms, worst %.1f ms (10 starts)"
-              % (statistics.median(starts), max(starts)))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("programs", nargs="*")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--peers", action="store_true")
+    parser.add_argument("--wine", action="append", metavar="VORLIX_EXE")
+    options = parser.parse_args()
+    default = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "release",
+                           "platform", "gtk", "vorlix")
+    programs = options.programs or [default]
 
-        process, _ = start(screen, program)
-        top = frame_top(screen, process)
-        screen.tap("F1")
-        wait_until(lambda: level_cursor(screen, top) == 2, "level selection")
-        latencies = []
-        for trial in range(40):  # an even count ends on NORMAL again
-            key, wanted = ("Down", 3) if trial % 2 == 0 else ("Up", 2)
-            screen.key(key, True)
-            time.sleep(0.03)
-            begun = time.monotonic()
-            screen.key(key, False)
-            wait_until(lambda: level_cursor(screen, top) == wanted, "the key's frame")
-            latencies.append((time.monotonic() - begun) * 1000)
-            time.sleep(0.03)
-        print("key release to its frame: median %.2f ms, worst %.2f ms (40 releases)"
-              % (statistics.median(latencies), max(latencies)))
-
-        # The first timed rise of a NORMAL game comes after 40 ticks: its time gives the pace.
-        screen.tap("space")
-        begun = time.monotonic()
-        def risen():
-            # One read for both: the well's top shows the game, its bottom cell the first row.
-            column = screen.rows(50 + 12, top + 60, 1, 221)
-            return has_colour(column[0], 0x444444) and not has_colour(column[220], 0x444444)
-        wait_until(risen, "the first rise")
-        risen = time.monotonic() - begun
-        print("first timed rise after %.2f s: %.1f ticks a second" % (risen, 40 / risen))
-        before, begun = cpu_seconds(process.pid), time.monotonic()
-        time.sleep(10.0)
-        used, elapsed = cpu_seconds(process.pid) - before, time.monotonic() - begun
-        resident, peak = memory_kib(process.pid)
-        print("playing at 20 frames a second: %.2f %% of one core over %.0f s"
-              % (100 * used / elapsed, elapsed))
-        print("resident memory while playing: %s (peak %s)" % (resident, peak))
-        stop(process)
-    finally:
-        screen.close()
+    runs = []
+    if options.wine:
+        setup = WineSetup()
+        try:
+            for _ in range(options.runs):
+                runs.append([measure_wine(exe, setup) for exe in options.wine])
+        finally:
+            setup.close()
+        report([exe + " under Wine" for exe in options.wine], runs)
+        return
+    if options.peers:
+        # Both start on their menus: crack-attack's --solo goes straight to a game, blockattack
+        # takes Enter on "Single player", then on its first game.
+        peers = [([shutil.which("crack-attack") or "/usr/games/crack-attack", "--solo"], []),
+                 ([shutil.which("blockattack") or "/usr/games/blockattack", "--nosound"],
+                  ["Return", "Return"])]
+        for _ in range(options.runs):
+            one = [measure_game([programs[0]])]
+            one += [measure_peer(command, keys) for command, keys in peers]
+            runs.append(one)
+        report(["vorlix", "crack-attack", "blockattack"], runs)
+        return
+    for _ in range(options.runs):
+        runs.append([measure_game([program]) for program in programs])
+    report(programs, runs)
 
 
 if __name__ == "__main__":

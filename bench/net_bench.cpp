@@ -3,10 +3,10 @@
 // the second copy running in a child process.
 #include "loopback_peer.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "shell/connection.h"
+#include "shell/session.h"
+#include "shell/versus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,11 @@
 
 namespace {
 
+// The headless program's session.
+Session& session() {
+    return headlessSession();
+}
+
 // A copy of the game connected as client to a raw loopback peer.
 struct LinkToRawPeer {
     RawSocket listener;
@@ -33,14 +38,14 @@ struct LinkToRawPeer {
         std::uint16_t port = 0;
         listener = rawListen(&port);
         headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
         peer = rawAccept(listener, 2000);
-        copy = game.peerSocket;
+        copy = session().link.peerSocket;
         ready = peer.fd >= 0 && pumpUntil([] { return logHas("message: socket connected"); }, 2000);
-        game.screen = Playing;
+        session().screen = Screen::Playing;
     }
     void close() {
-        closeClient();
+        closeClient(session());
         peer.close();
         listener.close();
         headlessReset();
@@ -78,14 +83,14 @@ void sendInPieces(benchmark::State& state, bool handled) {
             rawSend(link.peer, Bytes(traffic.begin() + at, traffic.begin() + end));
             waitReadable(fd, 1000);
             if (handled) {
-                receiveMessage(link.copy);
+                receiveMessage(session(), link.copy);
             } else {
                 benchmark::DoNotOptimize(recv(fd, buffer, sizeof buffer, 0));
             }
         }
-        benchmark::DoNotOptimize(game.opponentScore);
+        benchmark::DoNotOptimize(session().opponentScore);
     }
-    if (handled && (game.opponentScore != 2000 || !headlessMessageBoxes().empty())) {
+    if (handled && (session().opponentScore != 2000 || !headlessMessageBoxes().empty())) {
         state.SkipWithError("the traffic was not handled whole");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * traffic.size()));
@@ -111,11 +116,11 @@ BENCHMARK(BM_LoopbackBaseline)->Arg(1008)->Arg(7)->ArgName("piece");
 [[noreturn]] void runFinishedServer(std::uint16_t port) {
     headlessStart();
     headlessAnswerDialog({IDOK, std::to_string(port), ""});
-    headlessKey(VK_F2);
+    headlessKey(Key::F2);
     const long long end = monotonicMs() + 60000;
-    pumpUntil([] { return game.peerAccepted == 1; }, 10000);
-    game.screen = Finished;
-    while (game.mode == Server && monotonicMs() < end) {
+    pumpUntil([] { return session().link.peerAccepted == 1; }, 10000);
+    session().screen = Screen::Finished;
+    while (session().mode == PlayMode::Server && monotonicMs() < end) {
         headlessPump(100);
     }
     std::_Exit(0);
@@ -131,26 +136,26 @@ void BM_RoundTripBetweenCopies(benchmark::State& state) {
     headlessStart();
     bool connected = false;
     for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
-        game.screen = Title;
+        session().screen = Screen::Title;
         headlessClearMessageBoxes();
         headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
         connected = pumpUntil([] { return logHas("message: socket connected"); }, 100) &&
-                    game.clientSocket != INVALID_SOCKET;
+                    session().link.clientSocket != INVALID_SOCKET;
     }
-    const int fd = static_cast<int>(game.peerSocket);
+    const int fd = static_cast<int>(session().link.peerSocket);
     for (auto _ : state) {
         if (!connected) {
             break;
         }
-        game.screen = Playing;
-        reportHeights(game.peerSocket);
+        session().screen = Screen::Playing;
+        reportHeights(session(), session().link.peerSocket);
         int waiting = 0;
         while (waiting < 16 && waitReadable(fd, 1000)) {
             ioctl(fd, FIONREAD, &waiting);
         }
-        receiveMessage(game.peerSocket);
-        if (game.screen != Finished) {
+        receiveMessage(session(), session().link.peerSocket);
+        if (session().screen != Screen::Finished) {
             state.SkipWithError("no answer from the other copy");
             break;
         }
@@ -158,7 +163,7 @@ void BM_RoundTripBetweenCopies(benchmark::State& state) {
     if (!connected) {
         state.SkipWithError("the other copy did not accept");
     }
-    closeClient();
+    closeClient(session());
     int status = 0;
     const long long exitBy = monotonicMs() + 3000;
     while (waitpid(child, &status, WNOHANG) == 0) {

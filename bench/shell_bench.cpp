@@ -1,7 +1,7 @@
 // Benchmarks of the window's handlers: what one 50 ms timer message costs (the tick and the whole
 // frame) on a busy well, and what a key release with its repaint costs.
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +12,13 @@
 // Every allocation of the program is counted, to show that a tick, a frame and a key allocate
 // nothing.
 namespace {
-std::atomic<long> allocations{0};
+
+// The headless program's session.
+Session& session() {
+    return headlessSession();
 }
+std::atomic<long> allocations{0};
+} // namespace
 
 // g++ 12 takes the free() of these replacements for a mismatch once they are inlined.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -47,16 +52,16 @@ template <typename Body> void measure(benchmark::State& state, Body body) {
 // A game at "NORMAL" with the well half full, so every frame draws many blocks.
 void startBusyGame() {
     headlessStart(12345);
-    game.screen = LevelSelect;
-    game.mode = Single;
-    game.match.cursor = 2;
-    headlessKeyUp(VK_SPACE);
+    session().screen = Screen::LevelSelect;
+    session().mode = PlayMode::Single;
+    session().match.cursor = 2;
+    headlessKeyUp(Key::Space);
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < 6; ++r) {
-            game.match.cells[c][r] = 1 + (c + r) % 4;
+            session().match.cells[c][r] = 1 + (c + r) % 4;
         }
     }
-    game.match.riseCountdown = 1 << 30;
+    session().match.riseCountdown = 1 << 30;
 }
 
 void BM_TimerMessage(benchmark::State& state) {
@@ -65,7 +70,7 @@ void BM_TimerMessage(benchmark::State& state) {
         headlessTick();
         benchmark::DoNotOptimize(headlessPixel(60, 280));
     });
-    if (game.screen != Playing) {
+    if (session().screen != Screen::Playing) {
         state.SkipWithError("the game moved on");
     }
     headlessReset();
@@ -74,15 +79,16 @@ BENCHMARK(BM_TimerMessage);
 
 void BM_KeyReleaseWithRepaint(benchmark::State& state) {
     startBusyGame();
-    game.match.cursor = 5;
+    session().match.cursor = 5;
     bool up = true;
     measure(state, [&up] {
         // Up and Down in turn keep the cursor between rows 5 and 6, so the game never changes.
-        headlessKeyUp(up ? VK_UP : VK_DOWN);
+        headlessKeyUp(up ? Key::Up : Key::Down);
         up = !up;
         benchmark::DoNotOptimize(headlessPixel(60, 280));
     });
-    if (game.screen != Playing || game.match.cursor < 5 || game.match.cursor > 6) {
+    if (session().screen != Screen::Playing || session().match.cursor < 5 ||
+        session().match.cursor > 6) {
         state.SkipWithError("the game moved on");
     }
     headlessReset();

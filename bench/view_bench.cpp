@@ -1,7 +1,10 @@
-// Cost of drawing the busiest frame, beside a plain fill and copy of the 550 x 380 buffer.
-#include "platform/canvas.h"
+// Cost of drawing the busiest frame into the image a window shows, beside a plain fill and copy of
+// the 550 x 380 buffer. The front end here is the desktop ones' way of presenting: the back buffer
+// lies over the shown image, and presenting only tells that image it changed.
+#include "platform/frontend.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +34,33 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+// The shown image, as a desktop front end holds it; presenting a frame counts it.
+static std::vector<std::uint32_t> shownImage(FrameWidth* FrameHeight);
+static long framesPresented = 0;
+
+std::uint32_t* shownImagePixels(int* stride) {
+    *stride = FrameWidth;
+    return shownImage.data();
+}
+
+void presentFrame(PaintTarget, const Canvas* backBuffer) {
+    framesPresented += canvasPixels(backBuffer) == shownImage.data();
+}
+
 namespace {
+
+// The session whose frame is drawn.
+Session benchSession;
+
+Session& session() {
+    return benchSession;
+}
+
+// A frame drawn and presented, as a window's paint has it.
+void paintFrame() {
+    renderFrame(session(), session().backBufferDC);
+    presentFrame(nullptr, session().backBufferDC);
+}
 
 // The baseline: what any frame costs at least, painting every pixel once and copying it out.
 void FillAndCopy(benchmark::State& state) {
@@ -50,48 +79,54 @@ BENCHMARK(FillAndCopy);
 // A full well in the middle of a clear with two-line popups on every group, a versus caption,
 // the height outline and a full log.
 void setUpBusiestFrame() {
-    game.screen = Playing;
-    game.mode = Server;
-    game.match.level = 4;
-    game.opponentLevel = 3;
-    game.match.score = 2147483647;
-    game.opponentScore = -2147483647;
-    game.match.cursor = 5;
-    game.match.chain = 256;
-    game.match.clearTimer = 3;
+    session().screen = Screen::Playing;
+    session().mode = PlayMode::Server;
+    session().match.level = 4;
+    session().opponentLevel = 3;
+    session().match.score = 2147483647;
+    session().opponentScore = -2147483647;
+    session().match.cursor = 5;
+    session().match.chain = 256;
+    session().match.clearTimer = 3;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows - 1; ++r) {
-            game.match.cells[c][r] = 1 + (c + r) % 6;
-            game.match.marks[c][r] = c % 4 == 3 ? 990 : 1;
+            session().match.cells[c][r] = 1 + (c + r) % 6;
+            session().match.marks[c][r] = c % 4 == 3 ? 990 : 1;
         }
-        game.opponentHeights[c] = 12 - c;
+        session().opponentHeights[c] = 12 - c;
     }
     for (int i = 0; i < 14; ++i) {
-        logEvent(i % 2 == 0 ? "message: socket connected" : "接続中...");
+        logEvent(session(), i % 2 == 0 ? "message: socket connected" : "接続中...");
     }
 }
 
 void RenderBusiestFrame(benchmark::State& state) {
-    game.backBufferDC = createMemoryCanvas();
-    game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
-    selectBitmap(game.backBufferDC, game.backBufferBitmap);
-    game.textFont = createTextFont();
+    session().backBufferDC = createMemoryCanvas();
+    int stride = 0;
+    std::uint32_t* shown = shownImagePixels(&stride);
+    session().backBufferBitmap = createBitmapOn(shown, FrameWidth, FrameHeight, stride);
+    selectBitmap(session().backBufferDC, session().backBufferBitmap);
+    session().textFont = createTextFont();
     setUpBusiestFrame();
-    renderFrame(nullptr);
+    paintFrame();
 
     long before = allocations;
+    long presentedBefore = framesPresented;
     for (auto _ : state) {
-        renderFrame(nullptr);
+        paintFrame();
         benchmark::ClobberMemory();
+    }
+    if (framesPresented - presentedBefore != static_cast<long>(state.iterations())) {
+        state.SkipWithError("a frame was not drawn into the shown image");
     }
     state.counters["allocations_per_frame"] = benchmark::Counter(
         static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));
 
-    selectBitmap(game.backBufferDC, nullptr);
-    deleteBitmap(game.backBufferBitmap);
-    deleteFont(game.textFont);
-    deleteCanvas(game.backBufferDC);
-    game = GameState{};
+    selectBitmap(session().backBufferDC, nullptr);
+    deleteBitmap(session().backBufferBitmap);
+    deleteFont(session().textFont);
+    deleteCanvas(session().backBufferDC);
+    session() = Session{};
 }
 BENCHMARK(RenderBusiestFrame);
 

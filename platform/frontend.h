@@ -20,9 +20,16 @@ void destroyWindow(WindowHandle window);
 // Asks for a paint of the window soon; the paint handler draws the frame and changes nothing.
 void requestRepaint(WindowHandle window);
 
-// Copies the whole back buffer to the target with its top-left corner at (0, 0); the target clips
-// what lies outside the window's client area. The target is the one the front end gave the shell
-// for this paint or tick.
+// The pixel memory of the image the window shows: FrameWidth x FrameHeight 0x00RRGGBB words, row y
+// starting *stride words after row y - 1. The back buffer is drawn straight into it, so a frame is
+// drawn once and never copied on the game's side. Null when the front end has no such image; the
+// back buffer then holds memory of its own.
+std::uint32_t* shownImagePixels(int* stride);
+
+// Shows the frame just drawn into the back buffer with its top-left corner at (0, 0), at the
+// window's whole scale factor; the target clips what lies outside the window's client area. The
+// target is the one the front end gave the shell for this paint or tick. Nothing is copied when
+// the back buffer lies over the shown image.
 void presentFrame(PaintTarget target, const Canvas* backBuffer);
 
 // Milliseconds since the system started; read once to seed the block colours.

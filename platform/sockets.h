@@ -13,9 +13,25 @@
 int socketStartup();
 // A new TCP socket over IPv4, or INVALID_SOCKET.
 SocketHandle openTcpSocket();
-// Registers the events (FD_READ | FD_WRITE | ...) to be posted to the window as the message, and
-// makes the socket non-blocking; events 0 cancels every notification. 0 or SOCKET_ERROR.
-int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events);
+// Which side of the link a socket serves: the server's sockets are told of accepts, the client's
+// of its connect.
+enum class SocketSide : std::uint8_t { Server, Client };
+
+// One socket notification in the game's terms. error is the Winsock code of a connect that
+// failed, or of a close that was a reset; 0 otherwise.
+enum class SocketEventKind : std::uint8_t { Read, Write, Accept, Connect, Close, Other };
+struct SocketEvent {
+    SocketSide side;
+    SocketHandle socket;
+    SocketEventKind kind;
+    int error;
+};
+
+// Registers the socket for the notifications of its side (read, write and close, and accept or
+// connect), posted to the window's loop, and makes it non-blocking. 0 or SOCKET_ERROR.
+int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side);
+// Cancels every notification of the socket. 0 or SOCKET_ERROR.
+int unwatchSocket(SocketHandle socket, WindowHandle window);
 // Binds to any local IPv4 address on the port (host byte order). 0 or SOCKET_ERROR.
 int bindAnyAddress(SocketHandle socket, std::uint16_t port);
 int startListening(SocketHandle socket, int backlog);
@@ -25,7 +41,7 @@ SocketHandle acceptConnection(SocketHandle socket);
 // byte order) and returns 1, else returns 0 and sets the last error.
 int resolveHost(const char* hostText, std::uint32_t* address);
 // Connects to the IPv4 address (network byte order) and port (host byte order). A non-blocking
-// connect under way gives SOCKET_ERROR with WSAEWOULDBLOCK and completes with FD_CONNECT.
+// connect under way gives SOCKET_ERROR with WSAEWOULDBLOCK and completes with a Connect event.
 int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port);
 // One send call with flags 0; never raises a signal on a closed peer.
 int sendBytes(SocketHandle socket, const void* bytes, int count);

@@ -2,195 +2,191 @@
 // the menu with their guards on the mode.
 #include "shell/flow.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
-#include "platform/types.h"
 #include "rules/match.h"
+#include "shell/connection.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "shell/versus.h"
 
 namespace {
 
 enum : int { LastLevel = LevelCount - 1 };
 
-void chooseServer() {
-    game.mode = Server;
-    game.opponentLevel = -1;
-    openServerDialog();
+void chooseServer(Session& session) {
+    session.mode = PlayMode::Server;
+    session.opponentLevel = -1;
+    openServerDialog(session);
 }
 
-void chooseClient() {
-    game.mode = Client;
-    game.opponentLevel = -1;
-    openClientDialog();
+void chooseClient(Session& session) {
+    session.mode = PlayMode::Client;
+    session.opponentLevel = -1;
+    openClientDialog(session);
 }
 
-void onTitleKey(unsigned virtualKey) {
+void onTitleKey(Session& session, Key key) {
     // The game's own behaviour: the F-keys act in any mode and leave a listening server or an
     // open client socket as they are.
-    switch (virtualKey) {
-    case VK_F1:
-        startSinglePlay();
+    switch (key) {
+    case Key::F1:
+        startSinglePlay(session);
         break;
-    case VK_F2:
-        chooseServer();
+    case Key::F2:
+        chooseServer(session);
         break;
-    case VK_F3:
-        chooseClient();
+    case Key::F3:
+        chooseClient(session);
         break;
     default:
         break;
     }
 }
 
-void onLevelSelectKey(unsigned virtualKey) {
-    switch (virtualKey) {
-    case VK_ESCAPE:
-        if (game.mode == Client) {
-            closeClient();
-        } else if (game.mode == Server) {
-            stopServer();
+void onLevelSelectKey(Session& session, Key key) {
+    switch (key) {
+    case Key::Escape:
+        if (session.mode == PlayMode::Client) {
+            closeClient(session);
+        } else if (session.mode == PlayMode::Server) {
+            stopServer(session);
         }
-        game.screen = Title;
+        session.screen = Screen::Title;
         break;
-    case VK_SPACE:
-        game.match.level = game.match.cursor;
-        if (game.mode == Single) {
-            startGame();
-            game.screen = Playing;
+    case Key::Space:
+        session.match.level = session.match.cursor;
+        if (session.mode == PlayMode::Single) {
+            startGame(session);
+            session.screen = Screen::Playing;
         } else {
-            sendLevelChosen();
+            sendLevelChosen(session);
         }
         break;
-    case VK_UP:
+    case Key::Up:
         // The game's own behaviour: a cursor left above the last level by a connection counts
         // down from where it is.
-        game.match.cursor = game.match.cursor - 1 < 0 ? LastLevel : game.match.cursor - 1;
+        session.match.cursor = session.match.cursor - 1 < 0 ? LastLevel : session.match.cursor - 1;
         break;
-    case VK_DOWN:
-        game.match.cursor = game.match.cursor + 1 > LastLevel ? 0 : game.match.cursor + 1;
+    case Key::Down:
+        session.match.cursor = session.match.cursor + 1 > LastLevel ? 0 : session.match.cursor + 1;
         break;
     default:
         break;
     }
 }
 
-void onPlayingKey(unsigned virtualKey) {
-    PlayKey key = PlayKey::Up;
-    switch (virtualKey) {
-    case VK_LEFT:
-        key = PlayKey::Left;
+void onPlayingKey(Session& session, Key key) {
+    PlayKey playedKey = PlayKey::Up;
+    switch (key) {
+    case Key::Left:
+        playedKey = PlayKey::Left;
         break;
-    case VK_RIGHT:
-        key = PlayKey::Right;
+    case Key::Right:
+        playedKey = PlayKey::Right;
         break;
-    case VK_UP:
-        key = PlayKey::Up;
+    case Key::Up:
+        playedKey = PlayKey::Up;
         break;
-    case VK_DOWN:
-        key = PlayKey::Down;
+    case Key::Down:
+        playedKey = PlayKey::Down;
         break;
     default:
         return;
     }
     MatchEvents events;
-    playKey(game.match, key, events);
-    forwardMatchEvents(events);
+    playKey(session.match, playedKey, events);
+    forwardMatchEvents(session, events);
 }
 
-void onWaitingKey(unsigned virtualKey) {
-    // Mended: once the connection had gone, this screen had no key and no menu command that led
-    // away from it; Esc now goes back to the title, which the screen tells the player.
-    if (virtualKey == VK_ESCAPE && game.mode == Single) {
-        game.screen = Title;
+void onWaitingKey(Session& session, Key key) {
+    // Once the connection has gone (the mode is back to single play), Esc leads back to the
+    // title, and the screen says so; otherwise nothing would lead away from it.
+    if (key == Key::Escape && session.mode == PlayMode::Single) {
+        session.screen = Screen::Title;
     }
 }
 
-void onFinishedKey(unsigned virtualKey) {
-    if (virtualKey != VK_RETURN) {
+void onFinishedKey(Session& session, Key key) {
+    if (key != Key::Enter) {
         return;
     }
-    if (game.mode != Single) {
-        sendBackToSelect(game.peerSocket);
+    if (session.mode != PlayMode::Single) {
+        sendBackToSelect(session, session.link.peerSocket);
     }
-    returnToLevelSelect();
+    returnToLevelSelect(session);
 }
 
 } // namespace
 
-void onKeyUp(unsigned virtualKey, int isKeyDown) {
-    if (isKeyDown) {
-        return;
-    }
+void onKeyUp(Session& session, Key key) {
     // A release during the clear animation is dropped, on every screen, not kept for later.
-    if (game.match.clearTimer > 0) {
+    if (session.match.clearTimer > 0) {
         return;
     }
-    switch (game.screen) {
-    case Title:
-        onTitleKey(virtualKey);
+    switch (session.screen) {
+    case Screen::Title:
+        onTitleKey(session, key);
         break;
-    case LevelSelect:
-        onLevelSelectKey(virtualKey);
+    case Screen::LevelSelect:
+        onLevelSelectKey(session, key);
         break;
-    case Playing:
-        onPlayingKey(virtualKey);
+    case Screen::Playing:
+        onPlayingKey(session, key);
         break;
-    case WaitingForOpponent:
-        onWaitingKey(virtualKey);
+    case Screen::WaitingForOpponent:
+        onWaitingKey(session, key);
         break;
-    case Finished:
-        onFinishedKey(virtualKey);
+    case Screen::Finished:
+        onFinishedKey(session, key);
         break;
     default:
         break;
     }
 }
 
-void startSinglePlay() {
-    game.match.cursor = 2; // "NORMAL"
-    game.screen = LevelSelect;
-    game.mode = Single;
+void startSinglePlay(Session& session) {
+    session.match.cursor = 2; // "NORMAL"
+    session.screen = Screen::LevelSelect;
+    session.mode = PlayMode::Single;
 }
 
-void returnToLevelSelect() {
-    game.screen = LevelSelect;
-    game.match.cursor = game.match.level;
-    game.opponentLevel = -1;
-    // Mended: leaving a game in the middle of a clear animation left clearTimer running with no
-    // tick to end it, and every key was dropped from then on; it ends here as at a top-out.
-    game.match.clearTimer = 0;
-    clearLog();
+void returnToLevelSelect(Session& session) {
+    session.screen = Screen::LevelSelect;
+    session.match.cursor = session.match.level;
+    session.opponentLevel = -1;
+    // A clear animation under way ends here as at a top-out: no tick would end it off the
+    // playing screen, and every key would be dropped.
+    session.match.clearTimer = 0;
+    clearLog(session);
 }
 
-void runFlowCommand(unsigned commandId) {
-    switch (commandId) {
-    case IDM_SINGLE:
-        if (game.mode == None) {
-            logEvent("single play");
-            startSinglePlay();
+void runFlowCommand(Session& session, Command command) {
+    switch (command) {
+    case Command::Single:
+        if (session.mode == PlayMode::None) {
+            logEvent(session, "single play");
+            startSinglePlay(session);
         }
         break;
-    case IDM_WAIT:
-        if (game.mode == None) {
-            chooseServer();
+    case Command::Wait:
+        if (session.mode == PlayMode::None) {
+            chooseServer(session);
         }
         break;
-    case IDM_END_WAIT:
-        if (game.mode == Server) {
-            stopServer();
-            game.mode = Single;
+    case Command::EndWait:
+        if (session.mode == PlayMode::Server) {
+            stopServer(session);
+            session.mode = PlayMode::Single;
         }
         break;
-    case IDM_CONNECT:
-        if (game.mode == None) {
-            chooseClient();
+    case Command::Connect:
+        if (session.mode == PlayMode::None) {
+            chooseClient(session);
         }
         break;
-    case IDM_DISCONNECT:
-        if (game.mode == Client) {
-            closeClient();
-            game.mode = Single;
+    case Command::Disconnect:
+        if (session.mode == PlayMode::Client) {
+            closeClient(session);
+            session.mode = PlayMode::Single;
         }
         break;
     default:

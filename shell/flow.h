@@ -1,9 +1,14 @@
 // Screens, modes and keys: the keyboard dispatcher and the flow actions of the menu.
 #pragma once
 
-// Every key acts on release (isKeyDown 0); presses, auto-repeated or not, do nothing.
-void onKeyUp(unsigned virtualKey, int isKeyDown);
-void startSinglePlay();
-void returnToLevelSelect();
-// The flow action of a menu command IDM_SINGLE .. IDM_DISCONNECT, with its guard on the mode.
-void runFlowCommand(unsigned commandId);
+#include "shell/input.h"
+
+struct Session;
+
+// What a key's release does on the current screen; presses, auto-repeated or not, do nothing.
+void onKeyUp(Session& session, Key key);
+void startSinglePlay(Session& session);
+void returnToLevelSelect(Session& session);
+// The flow action of a start menu command, with its guard on the mode; About and Exit are the
+// window's.
+void runFlowCommand(Session& session, Command command);

@@ -2,9 +2,10 @@
 // that a person can check each picture without playing up to it.
 //
 // Usage: frame_dump <folder>
-#include "platform/canvas.h"
+#include "platform/headless/headless.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view.h"
 
 #include <png.h>
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace {
+
+// The headless program's session.
+Session& session() {
+    return headlessSession();
+}
 
 bool writePng(const std::string& path, const std::uint32_t* pixels, int width, int height) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -54,44 +60,44 @@ bool writePng(const std::string& path, const std::uint32_t* pixels, int width, i
 
 // A state as a game in progress leaves it, the drawing resources kept.
 void resetGame() {
-    Canvas* surface = game.backBufferDC;
-    Bitmap* bitmap = game.backBufferBitmap;
-    const Font* font = game.textFont;
-    game = GameState{};
-    game.backBufferDC = surface;
-    game.backBufferBitmap = bitmap;
-    game.textFont = font;
-    game.match.chain = 1;
-    game.opponentLevel = -1;
+    Canvas* surface = session().backBufferDC;
+    Bitmap* bitmap = session().backBufferBitmap;
+    const Font* font = session().textFont;
+    session() = Session{};
+    session().backBufferDC = surface;
+    session().backBufferBitmap = bitmap;
+    session().textFont = font;
+    session().match.chain = 1;
+    session().opponentLevel = -1;
 }
 
-void startPlaying(std::int32_t mode) {
+void startPlaying(PlayMode mode) {
     resetGame();
-    game.screen = Playing;
-    game.mode = mode;
-    game.match.level = 2;
-    game.match.cursor = 3;
+    session().screen = Screen::Playing;
+    session().mode = mode;
+    session().match.level = 2;
+    session().match.cursor = 3;
 }
 
 // Fills the bottom rows with blocks in every colour, and copies their heights to the outline.
 void fillWell(int rows) {
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < rows; ++r) {
-            game.match.cells[c][r] = 1 + (c + 2 * r) % 6;
+            session().match.cells[c][r] = 1 + (c + 2 * r) % 6;
         }
     }
     for (int c = 0; c < WellColumns; ++c) {
-        game.opponentHeights[c] = rows - (c % 3);
+        session().opponentHeights[c] = rows - (c % 3);
     }
 }
 
 // A group of `size` blocks being cleared in a row, its anchor (10 x size) at the right end.
 void markGroup(int firstColumn, int row, int size) {
     for (int i = 0; i < size; ++i) {
-        game.match.cells[firstColumn + i][row] = 2;
-        game.match.marks[firstColumn + i][row] = 1;
+        session().match.cells[firstColumn + i][row] = 2;
+        session().match.marks[firstColumn + i][row] = 1;
     }
-    game.match.marks[firstColumn + size - 1][row] = 10 * size;
+    session().match.marks[firstColumn + size - 1][row] = 10 * size;
 }
 
 struct Dump {
@@ -100,11 +106,11 @@ struct Dump {
     bool failed = false;
 
     void frame(const char* name) {
-        renderFrame(nullptr);
-        const std::uint32_t* pixels = canvasPixels(game.backBufferDC);
+        renderFrame(session(), session().backBufferDC);
+        const std::uint32_t* pixels = canvasPixels(session().backBufferDC);
         if (pixels == nullptr ||
-            !writePng(folder + "/" + name + ".png", pixels, canvasWidth(game.backBufferDC),
-                      canvasHeight(game.backBufferDC))) {
+            !writePng(folder + "/" + name + ".png", pixels, canvasWidth(session().backBufferDC),
+                      canvasHeight(session().backBufferDC))) {
             failed = true;
             return;
         }
@@ -118,42 +124,43 @@ void dumpAll(Dump& dump) {
 
     for (int cursor = 0; cursor < 5; ++cursor) {
         resetGame();
-        game.screen = LevelSelect;
-        game.mode = cursor % 2 == 0 ? Single : Client;
-        game.match.cursor = cursor;
+        // Level selection in single play, as F1 opens it: every picture says "single mode".
+        session().screen = Screen::LevelSelect;
+        session().mode = PlayMode::Single;
+        session().match.cursor = cursor;
         char name[32];
         std::snprintf(name, sizeof name, "level_select_%d", cursor);
         dump.frame(name);
     }
 
     resetGame();
-    game.screen = WaitingForOpponent;
-    game.mode = Server;
+    session().screen = Screen::WaitingForOpponent;
+    session().mode = PlayMode::Server;
     dump.frame("waiting");
-    game.mode = Single;
+    session().mode = PlayMode::Single;
     dump.frame("waiting_connection_gone");
 
-    startPlaying(Server);
-    game.match.score = 1230;
-    game.opponentScore = 870;
-    game.opponentLevel = 4;
+    startPlaying(PlayMode::Server);
+    session().match.score = 1230;
+    session().opponentScore = 870;
+    session().opponentLevel = 4;
     fillWell(5);
-    game.match.cells[0][5] = 7; // a value with no colour of its own shows white
+    session().match.cells[0][5] = 7; // a value with no colour of its own shows white
     dump.frame("playing_versus");
 
-    startPlaying(Single);
+    startPlaying(PlayMode::Single);
     fillWell(3);
     dump.frame("playing_single");
 
     // One group on the first clear of a chain (a one-line popup) in every phase; two groups on
     // a later link (two-line popups, the first value grey and the second green).
     const struct {
-        std::int32_t mode;
+        PlayMode mode;
         std::int32_t chain;
         int firstTimer;
         int lastTimer;
         int step;
-    } clears[] = {{Single, 2, 1, 8, 1}, {Server, 8, 2, 6, 2}};
+    } clears[] = {{PlayMode::Single, 2, 1, 8, 1}, {PlayMode::Server, 8, 2, 6, 2}};
     for (auto clear : clears) {
         for (int timer = clear.firstTimer; timer <= clear.lastTimer; timer += clear.step) {
             startPlaying(clear.mode);
@@ -162,45 +169,45 @@ void dumpAll(Dump& dump) {
             if (clear.chain > 2) {
                 markGroup(2, 4, 6);
             }
-            game.match.chain = clear.chain;
-            game.match.clearTimer = timer;
+            session().match.chain = clear.chain;
+            session().match.clearTimer = timer;
             char name[40];
             std::snprintf(name, sizeof name, "clear_chain%d_timer%d", clear.chain, timer);
             dump.frame(name);
         }
     }
     // A group of ten and a long chain: the wider boxes.
-    startPlaying(Single);
+    startPlaying(PlayMode::Single);
     markGroup(0, 0, 8);
     markGroup(6, 1, 2);
-    game.match.marks[7][0] = 1;
-    game.match.marks[7][1] = 100; // the anchor of all ten
-    game.match.chain = 2;
-    game.match.clearTimer = 3;
+    session().match.marks[7][0] = 1;
+    session().match.marks[7][1] = 100; // the anchor of all ten
+    session().match.chain = 2;
+    session().match.clearTimer = 3;
     dump.frame("clear_group_of_ten");
-    game.match.chain = 256;
+    session().match.chain = 256;
     dump.frame("clear_chain256");
 
     const struct {
-        std::int32_t mode;
+        PlayMode mode;
         MatchResult result;
         const char* name;
-    } endings[] = {{Single, MatchResult::GameOver, "finished_game_over"},
-                   {Client, MatchResult::YouWin, "finished_you_win"},
-                   {Server, MatchResult::YouLose, "finished_you_lose"}};
+    } endings[] = {{PlayMode::Single, MatchResult::GameOver, "finished_game_over"},
+                   {PlayMode::Client, MatchResult::YouWin, "finished_you_win"},
+                   {PlayMode::Server, MatchResult::YouLose, "finished_you_lose"}};
     for (auto ending : endings) {
         startPlaying(ending.mode);
         fillWell(WellRows - 1);
-        game.match.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
-        game.screen = Finished;
-        game.match.result = ending.result;
-        game.match.score = 4560;
-        game.opponentScore = -20;
-        game.opponentLevel = 0;
+        session().match.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
+        session().screen = Screen::Finished;
+        session().match.result = ending.result;
+        session().match.score = 4560;
+        session().opponentScore = -20;
+        session().opponentLevel = 0;
         dump.frame(ending.name);
     }
 
-    startPlaying(Client);
+    startPlaying(PlayMode::Client);
     fillWell(4);
     const char* lines[] = {"server exit.",
                            "接続中...",
@@ -218,10 +225,10 @@ void dumpAll(Dump& dump) {
                            "listen OK",
                            "accept!"};
     for (const char* line : lines) {
-        logEvent(line);
+        logEvent(session(), line);
     }
     dump.frame("event_log_full");
-    game.screen = Title;
+    session().screen = Screen::Title;
     dump.frame("event_log_on_title");
 }
 
@@ -240,17 +247,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    game.backBufferDC = createMemoryCanvas();
-    game.backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
-    game.previousBitmap = selectBitmap(game.backBufferDC, game.backBufferBitmap);
-    game.textFont = createTextFont();
+    session().backBufferDC = createMemoryCanvas();
+    session().backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
+    session().previousBitmap = selectBitmap(session().backBufferDC, session().backBufferBitmap);
+    session().textFont = createTextFont();
 
     dumpAll(dump);
 
-    selectBitmap(game.backBufferDC, game.previousBitmap);
-    deleteBitmap(game.backBufferBitmap);
-    deleteFont(game.textFont);
-    deleteCanvas(game.backBufferDC);
+    selectBitmap(session().backBufferDC, session().previousBitmap);
+    deleteBitmap(session().backBufferBitmap);
+    deleteFont(session().textFont);
+    deleteCanvas(session().backBufferDC);
     std::printf("%d frames written to %s\n", dump.written, dump.folder.c_str());
     return dump.failed ? 1 : 0;
 }

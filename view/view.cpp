@@ -1,14 +1,14 @@
 // Frame composition and the text screens: title, level menu, waiting text, mode label, numbers.
 #include "view/view.h"
 
-#include "platform/canvas.h"
-#include "platform/frontend.h"
 #include "rules/match.h"
-#include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "view/canvas.h"
 #include "view/view_text.h"
 
 #include <cstring>
+
+enum : int { LogLineSpacing = 20 };
 
 void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     if (levelIndex < 0 || levelIndex >= LevelCount) {
@@ -18,37 +18,77 @@ void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     drawText(surface, x, y, name, static_cast<int>(std::strlen(name)));
 }
 
-void renderFrame(PaintTarget target) {
-    Canvas* surface = game.backBufferDC;
+FrameInputs frameInputsOf(const Session& session) {
+    FrameInputs inputs;
+    inputs.surface = session.backBufferDC;
+    inputs.bitmap = session.backBufferBitmap;
+    inputs.font = session.textFont;
+    inputs.screen = session.screen;
+    inputs.mode = session.mode;
+    inputs.cursor = session.match.cursor;
+    inputs.level = session.match.level;
+    inputs.opponentLevel = session.opponentLevel;
+    inputs.chain = session.match.chain;
+    inputs.score = session.match.score;
+    inputs.opponentScore = session.opponentScore;
+    inputs.clearTimer = session.match.clearTimer;
+    inputs.result = session.match.result;
+    std::memcpy(inputs.cells, session.match.cells, sizeof inputs.cells);
+    std::memcpy(inputs.marks, session.match.marks, sizeof inputs.marks);
+    std::memcpy(inputs.opponentHeights, session.opponentHeights, sizeof inputs.opponentHeights);
+    std::memcpy(inputs.logText, session.logText, sizeof inputs.logText);
+    return inputs;
+}
+
+bool frameInputsChanged(const Session& session) {
+    return !session.anyFrameDrawn || !(frameInputsOf(session) == session.drawnFrame);
+}
+
+// The event log's lines from (x, y) down, 20 pixels apart, in grey, which stays the text colour.
+void drawLog(const Session& session, Canvas* surface, int x, int y) {
+    setTextColour(surface, Grey);
+    const char* line = session.logText;
+    for (const char* p = line; p < session.logText + LogTextSize && *p != '\0'; ++p) {
+        if (*p == '\n') {
+            drawText(surface, x, y, line, static_cast<int>(p - line));
+            y += LogLineSpacing;
+            line = p + 1;
+        }
+    }
+}
+
+void renderFrame(const Session& session, Canvas* surface) {
     if (surface == nullptr) {
         return;
     }
-    setPen(surface, Black);
-    setBrush(surface, Black);
-    drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+    if (session.screen == Screen::Playing || session.screen == Screen::Finished) {
+        clearAroundWells(surface);
+    } else {
+        setPen(surface, Black);
+        setBrush(surface, Black);
+        drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+    }
     setTextColour(surface, White);
-    const Font* previousFont = selectFont(surface, game.textFont);
+    const Font* previousFont = selectFont(surface, session.textFont);
 
-    switch (game.screen) {
-    case Title:
+    switch (session.screen) {
+    case Screen::Title:
         drawTitle(surface);
         break;
-    case LevelSelect:
-        drawLevelMenu(surface);
+    case Screen::LevelSelect:
+        drawLevelMenu(session, surface);
         break;
-    case Playing:
-    case Finished:
-        drawWell(surface);
+    case Screen::Playing:
+    case Screen::Finished:
+        drawWell(session, surface);
         break;
-    case WaitingForOpponent:
-        drawWaitText(surface);
+    case Screen::WaitingForOpponent:
+        drawWaitText(session, surface);
         break;
     default:
         break;
     }
-    drawLog(surface, 290, 50);
-
-    presentFrame(target, surface);
+    drawLog(session, surface, 290, 50);
     selectFont(surface, previousFont);
 }
 
@@ -59,11 +99,11 @@ void drawTitle(Canvas* surface) {
     drawLiteral(surface, 120, 190, "F3:client start");
 }
 
-void drawLevelMenu(Canvas* surface) {
+void drawLevelMenu(const Session& session, Canvas* surface) {
     setTextColour(surface, White);
     drawLiteral(surface, 100, 50, "select level");
     drawLiteral(surface, 100, 240, "[SPACE] to start / [ESC] to title");
-    drawModeLabel(surface);
+    drawModeLabel(session, surface);
 
     setTextColour(surface, Blue);
     for (int i = 0; i < LevelCount; ++i) {
@@ -71,30 +111,30 @@ void drawLevelMenu(Canvas* surface) {
     }
     // The name under the cursor is drawn again in cyan over its blue glyphs.
     setTextColour(surface, Cyan);
-    if (game.match.cursor >= 0 && game.match.cursor < LevelCount) {
-        drawLevelName(surface, 100, 100 + 20 * game.match.cursor, game.match.cursor);
+    if (session.match.cursor >= 0 && session.match.cursor < LevelCount) {
+        drawLevelName(surface, 100, 100 + 20 * session.match.cursor, session.match.cursor);
     }
 }
 
-void drawWaitText(Canvas* surface) {
+void drawWaitText(const Session& session, Canvas* surface) {
     setTextColour(surface, White);
     drawLiteral(surface, 50, 145, "wait please...");
     // With the connection gone the mode is back to single play, and Esc leads to the title.
-    if (game.mode == Single) {
+    if (session.mode == PlayMode::Single) {
         drawLiteral(surface, 50, 175, "[ESC] to title");
     }
 }
 
-void drawModeLabel(Canvas* surface) {
+void drawModeLabel(const Session& session, Canvas* surface) {
     setTextColour(surface, Grey);
-    switch (game.mode) {
-    case Single:
+    switch (session.mode) {
+    case PlayMode::Single:
         drawLiteral(surface, 50, 10, "single mode");
         break;
-    case Server:
+    case PlayMode::Server:
         drawLiteral(surface, 50, 10, "server mode");
         break;
-    case Client:
+    case PlayMode::Client:
         drawLiteral(surface, 50, 10, "client mode");
         break;
     default:
@@ -103,9 +143,9 @@ void drawModeLabel(Canvas* surface) {
 }
 
 int drawNumberRightAligned(Canvas* surface, int x, int y, std::int32_t value) {
-    // Mended fault: a negative value (a peer's score can be one) indexed outside the ten digit
-    // characters. It is now drawn with a leading "-", the most negative value included, and the
-    // sign is counted in the result so that a text placed in front of the number still fits.
+    // A negative value (a peer's score can be one) is drawn with a leading "-", the most
+    // negative value included, and the sign is counted in the result so that a text placed in
+    // front of the number still fits.
     char text[12];
     int end = static_cast<int>(sizeof text);
     std::uint32_t magnitude =

@@ -1,7 +1,7 @@
 // What the view's drawing files share: the colours of the frame and the drawing of fixed texts.
 #pragma once
 
-#include "platform/canvas.h"
+#include "view/canvas.h"
 
 #include <cstdint>
 

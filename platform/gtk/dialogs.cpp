@@ -3,7 +3,7 @@
 // game goes on ticking, painting and handling its sockets.
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
-#include "shell/start_connection.h"
+#include "platform/start_connection.h"
 
 namespace {
 
@@ -187,15 +187,22 @@ void showAboutBox(WindowHandle owner) {
             gtk_window_move(GTK_WINDOW(window), x + areaX, y + areaY);
         }
     }
-    // Modal: the main window takes no keys or commands while the box is open.
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
     GtkWidget* grid = newGrid(window);
     GtkWidget* ok = newButton("OK", G_CALLBACK(onOkClicked), &box);
     gtk_grid_attach(GTK_GRID(grid), newLabel("VORLIX K/8"), 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), newLabel("Version 0.10"), 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), ok, 1, 0, 1, 1);
     makeDefault(window, ok);
+    // Only the main window is disabled while the box is open: it takes no keys or commands,
+    // and a box that opens meanwhile (an "ERROR" box) still takes its own.
+    bool disabled = frontEnd.windowAlive && gtk_widget_get_sensitive(frontEnd.window);
+    if (disabled) {
+        gtk_widget_set_sensitive(frontEnd.window, FALSE);
+    }
     runBox(window, ok, &box);
+    if (disabled && frontEnd.windowAlive) {
+        gtk_widget_set_sensitive(frontEnd.window, TRUE);
+    }
 }
 
 int runServerDialog(char* portText, int portCapacity) {

@@ -1,16 +1,15 @@
 // The GTK front end's side of the core's contract: the timer, quitting, repaints, presenting the
 // frame, the tick count, and the GLib watches that drive the POSIX socket layer.
 #include "platform/frontend.h"
-#include "platform/canvas.h"
 #include "platform/gtk/gtk_internal.h"
+#include "platform/main_window.h"
 #include "platform/posix/async_sockets.h"
-#include "shell/main_window.h"
+#include "platform/posix/clock.h"
+#include "view/canvas.h"
 
 #include <glib-unix.h>
 #include <poll.h>
-#include <time.h>
 
-#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -53,6 +52,8 @@ void paintFrameImage(cairo_t* cr, int width, int height) {
     }
     cairo_fill(cr);
     cairo_set_source_surface(cr, frontEnd.frameImage, 0, 0);
+    // On a display with a scale factor each frame pixel is a sharp square of device pixels.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, FrameWidth, FrameHeight);
     cairo_fill(cr);
 }
@@ -81,14 +82,14 @@ void drawImageNow() {
 gboolean repaintNow(gpointer) {
     repaintSource = 0;
     if (frontEnd.windowAlive) {
-        onPaint(targetFor(AtOnce));
+        onPaint(session(), targetFor(AtOnce));
     }
     return G_SOURCE_REMOVE;
 }
 
 gboolean onTimerSource(gpointer) {
     if (frontEnd.windowAlive) {
-        onTimer(targetFor(AfterTick));
+        onTimer(session(), targetFor(AfterTick));
     }
     return G_SOURCE_CONTINUE;
 }
@@ -115,7 +116,8 @@ gboolean deliverNotification(gpointer) {
         deliverySource = g_idle_add_full(G_PRIORITY_DEFAULT, deliverNotification, nullptr, nullptr);
     }
     if (frontEnd.windowAlive) {
-        onSocketNotification(frontEnd.window, next.message, next.socket, next.lParam);
+        onSocketEvent(session(), frontEnd.window,
+                      socketEventOf(next.message, next.socket, next.lParam));
     }
     return G_SOURCE_REMOVE;
 }
@@ -176,7 +178,7 @@ void destroyWindow(WindowHandle window) {
         return;
     }
     frontEnd.windowAlive = false;
-    onDestroy(window);
+    onDestroy(session(), window);
     postedNotifications.clear();
     GtkWidget* widget = frontEnd.window;
     frontEnd.window = nullptr;
@@ -196,21 +198,27 @@ void requestRepaint(WindowHandle window) {
     }
 }
 
+std::uint32_t* shownImagePixels(int* stride) {
+    if (frontEnd.frameImage == nullptr || stride == nullptr) {
+        return nullptr;
+    }
+    cairo_surface_flush(frontEnd.frameImage);
+    *stride = cairo_image_surface_get_stride(frontEnd.frameImage) /
+              static_cast<int>(sizeof(std::uint32_t));
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(frontEnd.frameImage));
+}
+
 void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     const std::uint32_t* pixels = backBuffer != nullptr ? canvasPixels(backBuffer) : nullptr;
     if (target == nullptr || pixels == nullptr || frontEnd.frameImage == nullptr) {
         return;
     }
-    cairo_surface_flush(frontEnd.frameImage);
-    unsigned char* image = cairo_image_surface_get_data(frontEnd.frameImage);
-    int stride = cairo_image_surface_get_stride(frontEnd.frameImage);
-    int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
-    int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(image + static_cast<std::size_t>(y) * stride,
-                    pixels + static_cast<std::size_t>(y) * canvasWidth(backBuffer),
-                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    // The back buffer is the image itself (shownImagePixels): nothing to copy.
+    if (reinterpret_cast<const unsigned char*>(pixels) !=
+        cairo_image_surface_get_data(frontEnd.frameImage)) {
+        return;
     }
+    // Cairo keeps what it has sent of the image to the display until it hears the pixels changed.
     cairo_surface_mark_dirty(frontEnd.frameImage);
     if (frontEnd.frameArea == nullptr) {
         return;
@@ -229,11 +237,8 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
 }
 
 std::uint32_t tickCount() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
     // Wraps after 49.7 days, as the system's tick count does.
-    return static_cast<std::uint32_t>(static_cast<unsigned long long>(now.tv_sec) * 1000u +
-                                      static_cast<unsigned long long>(now.tv_nsec) / 1000000u);
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(monotonicMilliseconds()));
 }
 
 void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
@@ -253,7 +258,7 @@ void socketWatchesChanged() {
 
 gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer) {
     if (!frontEnd.tickFramePending && frontEnd.windowAlive) {
-        onPaint(targetFor(InDraw));
+        onPaint(session(), targetFor(InDraw));
     }
     frontEnd.tickFramePending = false;
     paintFrameImage(cr, gtk_widget_get_allocated_width(widget),

@@ -2,7 +2,11 @@
 // conversion of the game's Shift-JIS texts at the toolkit's boundary.
 #pragma once
 
+#include "shell/input.h"
+
 #include <gtk/gtk.h>
+
+struct Session;
 
 struct GtkFrontEnd {
     GtkWidget* window = nullptr;    // the main window; its pointer is the game's WindowHandle
@@ -13,9 +17,14 @@ struct GtkFrontEnd {
     // A tick presented a fresh frame that the next draw shows as it is.
     bool tickFramePending = false;
     bool firstFrameDrawn = false;
+    Session* session = nullptr; // the game, owned by main
 };
 
 extern GtkFrontEnd frontEnd;
+
+inline Session& session() {
+    return *frontEnd.session;
+}
 
 // Builds the main window with its menu, frame area, key handling and icon; nothing is shown.
 GtkWidget* createMainWindow();
@@ -37,7 +46,7 @@ void shiftJisFromUtf8(const char* utf8, char* target, int capacity);
 // The exit code that postQuit was given.
 int frontEndExitCode();
 // Hands a menu command to the shell once the menu has closed, as a posted command would be.
-void postCommand(unsigned commandId);
+void postCommand(Command command);
 
 // Starts vorlix-cpu, found beside this program's own file, as a server on a free loopback port
 // at the strength (1 to 3), and waits until it listens; returns its port, 0 when it could not

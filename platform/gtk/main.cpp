@@ -1,25 +1,20 @@
 // The Linux desktop program: start-up as the game's entry does it, then the GTK main loop.
 #include "platform/gtk/gtk_internal.h"
-#include "shell/game_state.h"
-#include "shell/main_window.h"
-#include "shell/start_connection.h"
+#include "platform/main_window.h"
+#include "platform/posix/clock.h"
+#include "platform/start_connection.h"
+#include "shell/options.h"
+#include "shell/session.h"
 
 #include <cstdio>
-#include <time.h>
 
 namespace {
-
-long long monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Waits for the first frame to be drawn, the way the window is painted once before the game is
 // seeded; a display that never draws the window does not hold the start up for long.
 void paintOnce() {
-    long long deadline = monotonicMs() + 2000;
-    while (!frontEnd.firstFrameDrawn && !quitRequested() && monotonicMs() < deadline) {
+    long long deadline = monotonicMilliseconds() + 2000;
+    while (!frontEnd.firstFrameDrawn && !quitRequested() && monotonicMilliseconds() < deadline) {
         if (!g_main_context_iteration(nullptr, FALSE)) {
             g_usleep(1000);
         }
@@ -46,18 +41,20 @@ int main(int argc, char** argv) {
         g_printerr("vorlix: cannot open the display %s\n", display != nullptr ? display : "(none)");
         return 1;
     }
+    Session game;
+    frontEnd.session = &game;
     GtkWidget* window = createMainWindow();
-    onCreate(window);
-    game.mainWindow = window;
+    onCreate(session(), window);
+    session().mainWindow = window;
     gtk_widget_show_all(window);
     paintOnce();
-    onStarted();
+    onStarted(session());
     int practicePort = 0;
     if (options.connection == StartConnection::Practice &&
         (practicePort = startPracticeOpponent(options.strength)) == 0) {
         return 1;
     }
-    openStartConnection(window, options, practicePort);
+    openStartConnection(session(), window, options, practicePort);
     bool never = false;
     runNestedLoop(&never);
     return frontEndExitCode();

@@ -1,10 +1,11 @@
 // The GTK main window: menu 101, the frame area, the keys the game uses, the icon, and the
 // conversion of the game's Shift-JIS texts for GTK.
-#include "shell/main_window.h"
+#include "platform/main_window.h"
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/types.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "shell/shift_jis.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,55 +16,55 @@ const std::uint32_t iconPixels[32 * 32] = {
 #include "resources/game_icon_pixels.inc"
 };
 
-// Menu 101; a separator has id 0.
+// Menu 101; a separator has no text.
 struct MenuEntry {
     const char* text;
-    unsigned commandId;
+    Command command;
 };
 const MenuEntry startMenuEntries[] = {
-    {"単独", IDM_SINGLE},           {nullptr, 0}, {"接続待ち", IDM_WAIT},
-    {"接続終了", IDM_END_WAIT},     {nullptr, 0}, {"他へ接続", IDM_CONNECT},
-    {"他から切断", IDM_DISCONNECT}, {nullptr, 0}, {"終了", IDM_EXIT},
+    {"単独", Command::Single},           {nullptr, Command::Single}, {"接続待ち", Command::Wait},
+    {"接続終了", Command::EndWait},      {nullptr, Command::Single}, {"他へ接続", Command::Connect},
+    {"他から切断", Command::Disconnect}, {nullptr, Command::Single}, {"終了", Command::Exit},
 };
 
-// The keys the game uses, with their virtual-key codes; the keypad's arrows and Enter are the
-// same keys to the game.
+// The keys the game uses; the keypad's arrows and Enter are the same keys to the game.
 struct KeyCode {
     guint keyval;
-    unsigned virtualKey;
+    Key key;
 };
 const KeyCode keyCodes[] = {
-    {GDK_KEY_Return, VK_RETURN},  {GDK_KEY_KP_Enter, VK_RETURN}, {GDK_KEY_Escape, VK_ESCAPE},
-    {GDK_KEY_space, VK_SPACE},    {GDK_KEY_Left, VK_LEFT},       {GDK_KEY_KP_Left, VK_LEFT},
-    {GDK_KEY_Up, VK_UP},          {GDK_KEY_KP_Up, VK_UP},        {GDK_KEY_Right, VK_RIGHT},
-    {GDK_KEY_KP_Right, VK_RIGHT}, {GDK_KEY_Down, VK_DOWN},       {GDK_KEY_KP_Down, VK_DOWN},
-    {GDK_KEY_F1, VK_F1},          {GDK_KEY_F2, VK_F2},           {GDK_KEY_F3, VK_F3},
+    {GDK_KEY_Return, Key::Enter},   {GDK_KEY_KP_Enter, Key::Enter}, {GDK_KEY_Escape, Key::Escape},
+    {GDK_KEY_space, Key::Space},    {GDK_KEY_Left, Key::Left},      {GDK_KEY_KP_Left, Key::Left},
+    {GDK_KEY_Up, Key::Up},          {GDK_KEY_KP_Up, Key::Up},       {GDK_KEY_Right, Key::Right},
+    {GDK_KEY_KP_Right, Key::Right}, {GDK_KEY_Down, Key::Down},      {GDK_KEY_KP_Down, Key::Down},
+    {GDK_KEY_F1, Key::F1},          {GDK_KEY_F2, Key::F2},          {GDK_KEY_F3, Key::F3},
 };
 
-unsigned virtualKeyOf(const GdkEventKey* event) {
+bool keyOf(const GdkEventKey* event, Key* key) {
     // Keys pressed with Alt held belong to the system (its menu, closing the window), never to
     // the game; F10, the system's menu key, is not among the game's keys.
     if ((event->state & GDK_MOD1_MASK) != 0) {
-        return 0;
+        return false;
     }
     for (const KeyCode& code : keyCodes) {
         if (code.keyval == event->keyval) {
-            return code.virtualKey;
+            *key = code.key;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
-    unsigned virtualKey = virtualKeyOf(event);
-    if (virtualKey == 0 || !frontEnd.windowAlive) {
+    Key key;
+    if (!keyOf(event, &key) || !frontEnd.windowAlive) {
         return FALSE;
     }
     // GDK reports a held key as repeated presses and one release, so the game acts once.
     if (event->type == GDK_KEY_PRESS) {
-        onKeyDown(frontEnd.window, virtualKey);
+        onKeyDown(session(), frontEnd.window, key);
     } else {
-        onKeyRelease(frontEnd.window, virtualKey);
+        onKeyRelease(session(), frontEnd.window, key);
     }
     return TRUE;
 }
@@ -74,16 +75,18 @@ gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
     return TRUE;
 }
 
+// A command travels through GLib as its number plus one, so that no item carries 0.
 gboolean deliverCommand(gpointer data) {
-    unsigned commandId = GPOINTER_TO_UINT(data);
+    Command command = static_cast<Command>(GPOINTER_TO_UINT(data) - 1);
     if (frontEnd.windowAlive) {
-        onCommand(frontEnd.window, commandId);
+        onCommand(session(), frontEnd.window, command);
     }
     return G_SOURCE_REMOVE;
 }
 
 void onMenuItemActivate(GtkMenuItem* item, gpointer) {
-    postCommand(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "command")));
+    postCommand(
+        static_cast<Command>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "command")) - 1));
 }
 
 // A menu bar item without a popup acts on an ordinary click, as it does on the system's own
@@ -106,12 +109,14 @@ gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer) {
     return TRUE;
 }
 
-GtkWidget* newMenuItem(const char* shiftJisText, unsigned commandId) {
+// An item with no command opens its popup only.
+GtkWidget* newMenuItem(const char* shiftJisText, const Command* command) {
     char* label = utf8FromShiftJis(shiftJisText);
     GtkWidget* item = gtk_menu_item_new_with_label(label);
     g_free(label);
-    g_object_set_data(G_OBJECT(item), "command", GUINT_TO_POINTER(commandId));
-    if (commandId != 0) {
+    if (command != nullptr) {
+        g_object_set_data(G_OBJECT(item), "command",
+                          GUINT_TO_POINTER(static_cast<unsigned>(*command) + 1));
         g_signal_connect(item, "activate", G_CALLBACK(onMenuItemActivate), nullptr);
     }
     return item;
@@ -119,17 +124,18 @@ GtkWidget* newMenuItem(const char* shiftJisText, unsigned commandId) {
 
 GtkWidget* createMenuBar() {
     GtkWidget* bar = gtk_menu_bar_new();
-    GtkWidget* startItem = newMenuItem("開始", 0);
+    GtkWidget* startItem = newMenuItem("開始", nullptr);
     GtkWidget* startMenu = gtk_menu_new();
     for (const MenuEntry& entry : startMenuEntries) {
-        GtkWidget* item = entry.text != nullptr ? newMenuItem(entry.text, entry.commandId)
+        GtkWidget* item = entry.text != nullptr ? newMenuItem(entry.text, &entry.command)
                                                 : gtk_separator_menu_item_new();
         gtk_menu_shell_append(GTK_MENU_SHELL(startMenu), item);
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(startItem), startMenu);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), startItem);
 
-    GtkWidget* aboutItem = newMenuItem("about", IDM_ABOUT);
+    const Command about = Command::About;
+    GtkWidget* aboutItem = newMenuItem("about", &about);
     g_signal_connect(aboutItem, "button-press-event", G_CALLBACK(onBarItemPress), nullptr);
     g_signal_connect(aboutItem, "button-release-event", G_CALLBACK(onBarItemRelease), nullptr);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), aboutItem);
@@ -156,8 +162,9 @@ GdkPixbuf* createIcon() {
 
 } // namespace
 
-void postCommand(unsigned commandId) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, deliverCommand, GUINT_TO_POINTER(commandId), nullptr);
+void postCommand(Command command) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliverCommand,
+                    GUINT_TO_POINTER(static_cast<unsigned>(command) + 1), nullptr);
 }
 
 GtkWidget* createMainWindow() {
@@ -202,21 +209,10 @@ void shiftJisFromUtf8(const char* utf8, char* target, int capacity) {
     gsize written = 0;
     char* bytes =
         g_convert_with_fallback(utf8, -1, "CP932", "UTF-8", "?", nullptr, &written, nullptr);
-    int length = 0;
+    std::size_t length = 0;
     if (bytes != nullptr) {
-        // Walks whole characters: a lead byte of a double-byte character takes two.
-        while (bytes[length] != '\0') {
-            unsigned char lead = static_cast<unsigned char>(bytes[length]);
-            int size = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) &&
-                               bytes[length + 1] != '\0'
-                           ? 2
-                           : 1;
-            if (length + size > capacity - 1) {
-                break;
-            }
-            length += size;
-        }
-        std::memcpy(target, bytes, static_cast<std::size_t>(length));
+        length = fittingShiftJisBytes(bytes, static_cast<std::size_t>(capacity - 1));
+        std::memcpy(target, bytes, length);
         g_free(bytes);
     }
     target[length] = '\0';

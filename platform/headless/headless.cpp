@@ -2,16 +2,25 @@
 // About box, with no display; the shell's own handlers do all the work.
 #include "platform/headless/headless.h"
 
-#include "platform/canvas.h"
 #include "platform/frontend.h"
 #include "platform/headless/headless_internal.h"
-#include "shell/game_state.h"
-#include "shell/main_window.h"
+#include "platform/main_window.h"
+#include "platform/posix/async_sockets.h"
+#include "shell/session.h"
+#include "view/canvas.h"
 
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace {
+
+// The one session of the tests and tools that run the program headless.
+Session theSession;
+
+Session& session() {
+    return theSession;
+}
 
 int windowObject;
 int paintTargetObject;
@@ -34,14 +43,16 @@ int aboutBoxes = 0;
 WindowHandle aboutOwner = nullptr;
 std::vector<RecordedBox> messageBoxes;
 std::vector<std::uint32_t> frame(static_cast<std::size_t>(FrameWidth) * FrameHeight, 0);
+bool framePresented = false; // the frame holds something other than 0
 std::deque<QueuedNotification> queue;
 bool delivering = false;
 std::deque<DialogAnswer> answers;
+std::function<void()> whileNextBox;
 int serverDialogs = 0;
 int clientDialogs = 0;
 
-int send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-    return dispatchWindowMessage(&windowObject, message, wParam, lParam, &paintTargetObject);
+void paint() {
+    onPaint(session(), &paintTargetObject);
 }
 
 } // namespace
@@ -57,12 +68,13 @@ int headlessDeliverPending() {
     while (windowAlive && !queue.empty()) {
         QueuedNotification next = queue.front();
         queue.pop_front();
-        send(next.message, next.socket, next.lParam);
+        onSocketEvent(session(), &windowObject,
+                      socketEventOf(next.message, next.socket, next.lParam));
         ++delivered;
     }
     if (windowAlive && paintPending) {
         paintPending = false;
-        send(WM_PAINT, 0, 0);
+        paint();
     }
     delivering = false;
     return delivered;
@@ -103,7 +115,7 @@ void destroyWindow(WindowHandle window) {
     if (!windowAlive || window != &windowObject) {
         return;
     }
-    send(WM_DESTROY, 0, 0);
+    onDestroy(session(), &windowObject);
     windowAlive = false;
     queue.clear();
     paintPending = false;
@@ -116,11 +128,17 @@ void requestRepaint(WindowHandle window) {
     }
 }
 
+// The frames are copied out, so that tests read the last frame presented.
+std::uint32_t* shownImagePixels(int*) {
+    return nullptr;
+}
+
 void presentFrame(PaintTarget, const Canvas* backBuffer) {
     const std::uint32_t* pixels = backBuffer ? canvasPixels(backBuffer) : nullptr;
     if (!pixels) {
         return;
     }
+    framePresented = true;
     // The window's client area clips what lies outside the frame's own size.
     int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
     int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
@@ -142,6 +160,11 @@ void showAboutBox(WindowHandle owner) {
 
 void showMessageBox(const char* text, const char* caption) {
     messageBoxes.push_back({caption ? caption : "", text ? text : ""});
+    std::function<void()> action;
+    action.swap(whileNextBox);
+    if (action) {
+        action();
+    }
 }
 
 void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
@@ -162,7 +185,7 @@ void resetToProgramStart() {
     if (windowAlive) {
         destroyWindow(&windowObject);
     }
-    game = GameState{};
+    session() = Session{};
     quitPosted = false;
     quitCode = 0;
     startTickCount = 1;
@@ -172,7 +195,10 @@ void resetToProgramStart() {
     aboutBoxes = 0;
     aboutOwner = nullptr;
     messageBoxes.clear();
-    std::fill(frame.begin(), frame.end(), 0u);
+    if (framePresented) {
+        std::fill(frame.begin(), frame.end(), 0u);
+        framePresented = false;
+    }
     queue.clear();
     serverDialogs = 0;
     clientDialogs = 0;
@@ -183,16 +209,17 @@ void resetToProgramStart() {
 void headlessReset() {
     resetToProgramStart();
     answers.clear();
+    whileNextBox = nullptr;
 }
 
 void headlessStart(std::uint32_t tickCountAtStart) {
     resetToProgramStart();
     startTickCount = tickCountAtStart;
     windowAlive = true;
-    send(WM_CREATE, 0, 0);
-    game.mainWindow = &windowObject;
-    send(WM_PAINT, 0, 0);
-    onStarted();
+    onCreate(session(), &windowObject);
+    session().mainWindow = &windowObject;
+    paint();
+    onStarted(session());
 }
 
 void headlessClose() {
@@ -217,37 +244,35 @@ std::uintptr_t headlessRunningTimer() {
 void headlessTick(int count) {
     for (int i = 0; i < count && windowAlive; ++i) {
         headlessDeliverPending();
-        send(WM_TIMER, runningTimer, 0);
+        onTimer(session(), &paintTargetObject);
     }
     headlessDeliverPending();
 }
 
-void headlessKeyDown(unsigned virtualKey) {
+void headlessKeyDown(Key key) {
     if (windowAlive) {
-        send(WM_KEYDOWN, virtualKey, 0);
+        onKeyDown(session(), &windowObject, key);
         headlessDeliverPending();
     }
 }
 
-void headlessKeyUp(unsigned virtualKey) {
+void headlessKeyUp(Key key) {
     if (windowAlive) {
-        send(WM_KEYUP, virtualKey, 0);
+        onKeyRelease(session(), &windowObject, key);
         headlessDeliverPending();
     }
 }
 
-void headlessKey(unsigned virtualKey) {
-    headlessKeyDown(virtualKey);
-    headlessKeyUp(virtualKey);
+void headlessKey(Key key) {
+    headlessKeyDown(key);
+    headlessKeyUp(key);
 }
 
-int headlessCommand(unsigned commandId) {
-    if (!windowAlive) {
-        return 0;
+void headlessCommand(Command command) {
+    if (windowAlive) {
+        onCommand(session(), &windowObject, command);
+        headlessDeliverPending();
     }
-    int answer = send(WM_COMMAND, commandId, 0);
-    headlessDeliverPending();
-    return answer;
 }
 
 const std::vector<RecordedBox>& headlessMessageBoxes() {
@@ -255,6 +280,9 @@ const std::vector<RecordedBox>& headlessMessageBoxes() {
 }
 void headlessClearMessageBoxes() {
     messageBoxes.clear();
+}
+void headlessWhileNextBoxOpen(std::function<void()> action) {
+    whileNextBox = std::move(action);
 }
 int headlessAboutBoxesShown() {
     return aboutBoxes;
@@ -278,6 +306,10 @@ std::uint32_t headlessPixel(int x, int y) {
         return 0;
     }
     return frame[static_cast<std::size_t>(y) * FrameWidth + x];
+}
+
+Session& headlessSession() {
+    return theSession;
 }
 
 void headlessAnswerDialog(const DialogAnswer& answer) {

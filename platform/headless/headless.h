@@ -1,11 +1,15 @@
+struct Session;
+
 // A front end without a display, for tests and tools: it drives the same shell handlers as the
 // desktop front ends, with ticks on demand, scripted dialog answers, recorded message boxes,
 // captured frames and socket notifications from a poll() loop.
 #pragma once
 
 #include "platform/types.h"
+#include "shell/input.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,9 @@ int headlessQuitCode();
 // recorded, no dialog answers left. Sockets the test opened are its own to close.
 void headlessReset();
 bool headlessWindowOpen();
+// The session the headless program runs: the game's whole state, for tests and tools to set up
+// and look at.
+Session& headlessSession();
 // The main window's handle, and the id of the timer that runs (0 when none does).
 WindowHandle headlessWindow();
 std::uintptr_t headlessRunningTimer();
@@ -28,11 +35,11 @@ std::uintptr_t headlessRunningTimer();
 // One timer tick: gameTick, then one frame.
 void headlessTick(int count = 1);
 // A key press then its release; or each half alone.
-void headlessKey(unsigned virtualKey);
-void headlessKeyDown(unsigned virtualKey);
-void headlessKeyUp(unsigned virtualKey);
-// A menu command; returns what the shell answered (1 handled, 0 default handling).
-int headlessCommand(unsigned commandId);
+void headlessKey(Key key);
+void headlessKeyDown(Key key);
+void headlessKeyUp(Key key);
+// A menu command.
+void headlessCommand(Command command);
 
 // Waits up to timeoutMs for socket readiness and delivers the notifications it means; returns how
 // many notifications were delivered. headlessPumpUntil pumps until the predicate holds or the
@@ -62,6 +69,9 @@ struct RecordedBox {
 // Every message box shown so far, oldest first; the About boxes shown so far.
 const std::vector<RecordedBox>& headlessMessageBoxes();
 void headlessClearMessageBoxes();
+// Runs the action inside the next message box, once it is shown and before it closes, as what the
+// player does in the box's nested loop meanwhile (keys and dialogs on the main window).
+void headlessWhileNextBoxOpen(std::function<void()> action);
 int headlessAboutBoxesShown();
 WindowHandle headlessAboutBoxOwner();
 // Repaints asked for since the last call. An asked-for paint is carried out once the handler that

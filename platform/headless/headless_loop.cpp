@@ -4,10 +4,10 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_internal.h"
 #include "platform/posix/async_sockets.h"
-#include "shell/start_connection.h"
+#include "platform/posix/clock.h"
+#include "platform/start_connection.h"
 
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,15 +32,8 @@ void pollOnce(int timeoutMs) {
     }
 }
 
-// Monotonic milliseconds (<chrono> cannot be built with the program's code page).
-long long nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 int millisecondsLeft(long long deadline) {
-    long long left = deadline - nowMs();
+    long long left = deadline - monotonicMilliseconds();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -52,7 +45,7 @@ DialogAnswer openDialog() {
         headlessTick();
     }
     if (answer.pumpMsWhileOpen > 0) {
-        long long deadline = nowMs() + answer.pumpMsWhileOpen;
+        long long deadline = monotonicMilliseconds() + answer.pumpMsWhileOpen;
         while (millisecondsLeft(deadline) > 0) {
             headlessPump(millisecondsLeft(deadline));
         }
@@ -72,7 +65,7 @@ void copyText(char* target, int capacity, const std::string& text) {
 } // namespace
 
 int headlessPump(int timeoutMs) {
-    long long deadline = nowMs() + timeoutMs;
+    long long deadline = monotonicMilliseconds() + timeoutMs;
     int delivered = headlessDeliverPending();
     while (delivered == 0) {
         int left = millisecondsLeft(deadline);
@@ -86,7 +79,7 @@ int headlessPump(int timeoutMs) {
 }
 
 bool headlessPumpUntil(bool (*done)(), int timeoutMs) {
-    long long deadline = nowMs() + timeoutMs;
+    long long deadline = monotonicMilliseconds() + timeoutMs;
     while (!done()) {
         int left = millisecondsLeft(deadline);
         if (left == 0) {

@@ -3,14 +3,14 @@
 // game core as the desktop program, with the computer at the keys instead of a person.
 #include "cpu/player.h"
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
-#include "shell/start_connection.h"
+#include "platform/posix/clock.h"
+#include "platform/start_connection.h"
+#include "shell/session.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,9 +56,7 @@ struct Options {
 };
 
 long long nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return monotonicMilliseconds();
 }
 
 bool readNumber(const char* text, long long low, long long high, long long* value) {
@@ -179,18 +177,18 @@ bool reportBoxes(std::size_t* reported) {
     return any;
 }
 
-unsigned virtualKey(PlayKey key) {
+Key keyOf(PlayKey key) {
     switch (key) {
     case PlayKey::Up:
-        return VK_UP;
+        return Key::Up;
     case PlayKey::Down:
-        return VK_DOWN;
+        return Key::Down;
     case PlayKey::Left:
-        return VK_LEFT;
+        return Key::Left;
     case PlayKey::Right:
-        return VK_RIGHT;
+        return Key::Right;
     }
-    return VK_UP;
+    return Key::Up;
 }
 
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
@@ -200,11 +198,11 @@ void openConnection(const Options& options) {
     start.connection = options.server ? StartConnection::Serve : StartConnection::Connect;
     std::snprintf(start.host, sizeof start.host, "%s", options.host.c_str());
     std::snprintf(start.port, sizeof start.port, "%s", options.port.c_str());
-    openStartConnection(headlessWindow(), start, 0);
+    openStartConnection(headlessSession(), headlessWindow(), start, 0);
 }
 
 bool listening() {
-    return std::strstr(game.logText, "listen OK") != nullptr;
+    return std::strstr(headlessSession().logText, "listen OK") != nullptr;
 }
 
 } // namespace
@@ -245,7 +243,7 @@ int main(int argc, char** argv) {
 
     long long gamesPlayed = 0;
     long long screenSince = nowMs();
-    int screen = game.screen;
+    Screen screen = headlessSession().screen;
     bool chosen = false;
     bool everConnected = false;
     long long nextTick = nowMs() + TickMs;
@@ -256,16 +254,18 @@ int main(int argc, char** argv) {
         }
         nextTick += TickMs;
         headlessTick();
+        const Session& game = headlessSession();
         const long long now = nowMs();
-        const bool connected = options.server ? game.peerAccepted == 1 : game.mode == Client;
-        everConnected = everConnected || (connected && game.screen != Title);
+        const bool connected =
+            options.server ? game.link.peerAccepted == 1 : game.mode == PlayMode::Client;
+        everConnected = everConnected || (connected && game.screen != Screen::Title);
         if (reportBoxes(&boxesReported) && !options.server) {
             return 1; // a refused connection, or a socket error on the way
         }
         if (game.screen != screen) {
-            if (screen == Playing && game.screen == Finished) {
+            if (screen == Screen::Playing && game.screen == Screen::Finished) {
                 ++gamesPlayed;
-                say("result %lld", static_cast<int>(game.match.result));
+                say("result %lld", static_cast<long long>(game.match.result));
             }
             screen = game.screen;
             screenSince = now;
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
             // The server waits again for the next player, from the start.
             openConnection(options);
             everConnected = false;
-            screen = game.screen;
+            screen = headlessSession().screen;
             continue;
         }
         if (options.once && !everConnected && now - startedAt > FirstPeerWithinMs) {
@@ -294,26 +294,26 @@ int main(int argc, char** argv) {
             return 1;
         }
         switch (game.screen) {
-        case LevelSelect:
+        case Screen::LevelSelect:
             if (connected && !chosen && now - screenSince >= ChooseAfterMs) {
                 for (int i = 0; i < LevelCount && game.match.cursor != options.level; ++i) {
-                    headlessKey(VK_DOWN);
+                    headlessKey(Key::Down);
                 }
-                headlessKey(VK_SPACE);
+                headlessKey(Key::Space);
                 chosen = true;
             }
             break;
-        case Playing:
+        case Screen::Playing:
             if (std::optional<PlayKey> key = player.next(game.match, now)) {
-                headlessKey(virtualKey(*key));
+                headlessKey(keyOf(*key));
             }
             break;
-        case Finished:
+        case Screen::Finished:
             if (allPlayed && now - screenSince >= LingerMs) {
                 return 0;
             }
             if (now - screenSince >= EnterAfterMs) {
-                headlessKey(VK_RETURN);
+                headlessKey(Key::Enter);
             }
             break;
         default:

@@ -9,6 +9,16 @@
 // a front end may also read the watches afresh before every wait.
 #pragma once
 
+#include "platform/sockets.h"
+#include "platform/types.h"
+#include "platform/win32/select_events.h"
+
+#include <cstdint>
+
+// Registers the events (FD_READ | FD_WRITE | ...) to be posted to the window as the message, and
+// makes the socket non-blocking; events 0 cancels every notification. 0 or SOCKET_ERROR.
+int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events);
+
 enum : int { MaxSocketWatches = 64 };
 
 struct SocketWatch {

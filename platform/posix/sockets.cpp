@@ -1,9 +1,15 @@
 // Sockets on POSIX in the asynchronous-select model: every socket the game opens is kept in a
 // small table with the events it is registered for, and the front end's loop reports readiness
 // (socketReady), which is turned into the notifications the versus link expects.
+//
+// A handle is the descriptor in its low 32 bits and the number of the socket's opening above
+// them: the system hands a closed descriptor's number to the next socket, and a notification
+// still queued for the old socket then names a handle that nothing holds, instead of the new one.
+// Interrupted calls are retried here and never reported.
 #include "platform/sockets.h"
 
 #include "platform/frontend.h"
+#include "platform/host_names.h"
 #include "platform/posix/async_sockets.h"
 
 #include <arpa/inet.h>
@@ -14,7 +20,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +50,7 @@ struct SocketEntry {
 SocketEntry sockets[MaxSocketWatches];
 bool tableReady = false;
 int lastError = 0;
+unsigned openings = 0; // sockets opened so far: every handle's upper half differs
 
 struct ErrnoCode {
     int errnoValue;
@@ -120,11 +126,20 @@ SocketEntry* entryOf(int descriptor) {
     return nullptr;
 }
 
+SocketHandle handleOf(const SocketEntry& entry) {
+    return (static_cast<SocketHandle>(entry.generation) << 32) |
+           static_cast<SocketHandle>(static_cast<unsigned>(entry.descriptor));
+}
+
 SocketEntry* entryOfHandle(SocketHandle socket) {
-    if (socket == INVALID_SOCKET || socket > 0x7fffffff) {
+    if (socket == INVALID_SOCKET || (socket & 0xFFFFFFFFu) > 0x7fffffffu) {
         return nullptr;
     }
-    return entryOf(static_cast<int>(socket));
+    SocketEntry* entry = entryOf(static_cast<int>(socket & 0xFFFFFFFFu));
+    if (entry == nullptr || handleOf(*entry) != socket) {
+        return nullptr;
+    }
+    return entry;
 }
 
 // The entry of a socket the game holds; a handle this layer did not open fails as Winsock does.
@@ -204,10 +219,9 @@ SocketEntry* adopt(int descriptor, int phase) {
     prepareTable();
     for (SocketEntry& entry : sockets) {
         if (entry.descriptor < 0) {
-            unsigned generation = entry.generation + 1;
             entry = SocketEntry{};
             entry.descriptor = descriptor;
-            entry.generation = generation;
+            entry.generation = ++openings;
             entry.phase = phase;
             return &entry;
         }
@@ -241,22 +255,6 @@ std::intptr_t selectReply(long event, int error) {
                                       static_cast<unsigned long>(event & 0xFFFF));
 }
 
-// Names under the reserved .invalid domain never exist; answering them here keeps their lookup
-// off the network.
-bool isReservedInvalidName(const char* host) {
-    std::size_t length = std::strlen(host);
-    if (length > 0 && host[length - 1] == '.') {
-        --length;
-    }
-    const char suffix[] = ".invalid";
-    const std::size_t suffixLength = sizeof suffix - 1;
-    if (length == suffixLength - 1) {
-        return strncasecmp(host, suffix + 1, length) == 0;
-    }
-    return length > suffixLength &&
-           strncasecmp(host + length - suffixLength, suffix, suffixLength) == 0;
-}
-
 } // namespace
 
 int socketStartup() {
@@ -271,11 +269,12 @@ SocketHandle openTcpSocket() {
         failWithErrno();
         return INVALID_SOCKET;
     }
-    if (adopt(descriptor, Fresh) == nullptr) {
+    SocketEntry* entry = adopt(descriptor, Fresh);
+    if (entry == nullptr) {
         return INVALID_SOCKET;
     }
     sendWithoutDelay(descriptor);
-    return static_cast<SocketHandle>(descriptor);
+    return handleOf(*entry);
 }
 
 int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
@@ -295,6 +294,19 @@ int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned messag
     entry->writeWanted = entry->phase == Connected;
     endChange(change);
     return 0;
+}
+
+int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
+    if (side == SocketSide::Server) {
+        return selectSocketEvents(socket, window, ServerSocketEvent,
+                                  FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE);
+    }
+    return selectSocketEvents(socket, window, ClientSocketEvent,
+                              FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+}
+
+int unwatchSocket(SocketHandle socket, WindowHandle window) {
+    return selectSocketEvents(socket, window, 0, 0);
 }
 
 int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
@@ -338,7 +350,10 @@ SocketHandle acceptConnection(SocketHandle socket) {
     listener->acceptPosted = false;
     endChange(change);
 
-    int descriptor = accept4(listener->descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    int descriptor = -1;
+    do {
+        descriptor = accept4(listener->descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
     descriptor = keepAboveStandardStreams(descriptor);
     if (descriptor < 0) {
         failWithErrno();
@@ -357,16 +372,21 @@ SocketHandle acceptConnection(SocketHandle socket) {
         setNonBlocking(descriptor);
     }
     sendWithoutDelay(descriptor);
+    SocketHandle handle = handleOf(*entry);
     if (events != 0) {
-        selectSocketEvents(static_cast<SocketHandle>(descriptor), window, message, events);
+        selectSocketEvents(handle, window, message, events);
     }
-    return static_cast<SocketHandle>(descriptor);
+    return handle;
 }
 
 int resolveHost(const char* hostText, std::uint32_t* address) {
-    if (hostText == nullptr || hostText[0] == '\0' || isReservedInvalidName(hostText)) {
+    if (hostText == nullptr || hostText[0] == '\0' || host_names::isInvalidName(hostText)) {
         lastError = WSAHOST_NOT_FOUND;
         return 0;
+    }
+    if (host_names::isLoopbackName(hostText)) {
+        *address = host_names::loopbackAddress();
+        return 1;
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -407,7 +427,8 @@ int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port
     if (result == 0) {
         // Even a connect that completes at once is reported with FD_CONNECT.
         entry->phase = Connecting;
-    } else if (saved == EINPROGRESS) {
+    } else if (saved == EINPROGRESS || saved == EINTR) {
+        // An interrupted connect goes on in the background, as one under way does.
         entry->phase = Connecting;
         lastError = WSAEWOULDBLOCK; // what a non-blocking connect under way gives on Winsock
         result = SOCKET_ERROR;
@@ -425,7 +446,10 @@ int sendBytes(SocketHandle socket, const void* bytes, int count) {
     if (entry == nullptr) {
         return SOCKET_ERROR;
     }
-    ssize_t sent = send(entry->descriptor, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+    ssize_t sent = -1;
+    do {
+        sent = send(entry->descriptor, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
         int saved = errno;
         if (saved == EAGAIN || saved == EWOULDBLOCK) {
@@ -447,7 +471,10 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
     WatchChange change = beginChange(entry);
     entry->readPosted = false;
     endChange(change);
-    ssize_t received = recv(entry->descriptor, bytes, static_cast<std::size_t>(capacity), 0);
+    ssize_t received = -1;
+    do {
+        received = recv(entry->descriptor, bytes, static_cast<std::size_t>(capacity), 0);
+    } while (received < 0 && errno == EINTR);
     if (received < 0) {
         return failWithErrno();
     }
@@ -539,7 +566,10 @@ void socketReady(int descriptor, short pollRevents) {
     case Connected:
         if ((pollRevents & readable) != 0 && !entry->readPosted && !entry->closePosted) {
             char probe;
-            ssize_t peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            ssize_t peeked = -1;
+            do {
+                peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            } while (peeked < 0 && errno == EINTR);
             if (peeked > 0) {
                 // Stops watching for data until the game has read, even if it never asked for
                 // FD_READ, so the loop does not spin on unread bytes.
@@ -548,7 +578,7 @@ void socketReady(int descriptor, short pollRevents) {
             } else if (peeked == 0) {
                 entry->closePosted = true;
                 pending[count++] = {FD_CLOSE, 0};
-            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 entry->closePosted = true;
                 pending[count++] = {FD_CLOSE, winsockCodeOf(errno)};
             }
@@ -563,14 +593,14 @@ void socketReady(int descriptor, short pollRevents) {
     }
     endChange(change);
 
-    unsigned generation = entry->generation;
+    SocketHandle handle = handleOf(*entry);
     for (int i = 0; i < count; ++i) {
         // A handler run by an earlier notification may have closed or re-registered the socket.
-        if (entry->descriptor != descriptor || entry->generation != generation ||
+        if (handleOf(*entry) != handle || entry->descriptor != descriptor ||
             (entry->events & pending[i].event) == 0) {
             continue;
         }
-        postSocketNotification(entry->window, entry->message, static_cast<SocketHandle>(descriptor),
+        postSocketNotification(entry->window, entry->message, handle,
                                selectReply(pending[i].event, pending[i].error));
     }
 }

@@ -2,15 +2,24 @@
 // frames, the tick count, the About box, the settings dialogs and the message boxes.
 #include <windows.h>
 
-#include "platform/canvas.h"
 #include "platform/frontend.h"
-#include "shell/game_state.h"
-#include "shell/start_connection.h"
+#include "platform/start_connection.h"
+#include "platform/win32/resource_ids.h"
+#include "platform/win32/window_scale.h"
+#include "view/canvas.h"
 
 namespace {
 
+// The image the window shows: a top-down 32-bit DIB section, its words 0x00RRGGBB as the canvas
+// lays them, selected into a memory device context that the frames are copied to the window from.
+HDC frameImageContext = nullptr;
+std::uint32_t* frameImageBits = nullptr;
+
+typedef UINT(WINAPI* DpiForWindow)(HWND);
+
+// The program's own module, whose resources the boxes are made from.
 HINSTANCE moduleInstance() {
-    return static_cast<HINSTANCE>(game.instance);
+    return GetModuleHandleA(nullptr);
 }
 
 // The caller's buffers that a settings dialog fills on OK; the server dialog has no host box.
@@ -107,24 +116,70 @@ void requestRepaint(WindowHandle window) {
     InvalidateRect(static_cast<HWND>(window), nullptr, FALSE);
 }
 
+int frameScale(HWND window) {
+    // Asked of user32 by name: systems without per-monitor DPI do not have it.
+    static const DpiForWindow dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    UINT dpi = dpiForWindow != nullptr && window != nullptr ? dpiForWindow(window) : 96;
+    return dpi >= 192 ? static_cast<int>(dpi / 96) : 1;
+}
+
+void fitWindowToScale(HWND window) {
+    int scale = frameScale(window);
+    SetWindowPos(window, nullptr, 0, 0, FrameWidth * scale, FrameHeight * scale,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::uint32_t* shownImagePixels(int* stride) {
+    if (stride == nullptr) {
+        return nullptr;
+    }
+    if (frameImageContext == nullptr) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = FrameWidth;
+        info.bmiHeader.biHeight = -FrameHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC context = section != nullptr ? CreateCompatibleDC(nullptr) : nullptr;
+        if (context == nullptr) {
+            if (section != nullptr) {
+                DeleteObject(section);
+            }
+            return nullptr;
+        }
+        // Kept for the program's life, as the window that shows it is.
+        SelectObject(context, section);
+        frameImageContext = context;
+        frameImageBits = static_cast<std::uint32_t*>(bits);
+    }
+    *stride = FrameWidth;
+    return frameImageBits;
+}
+
 void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     const std::uint32_t* pixels = backBuffer != nullptr ? canvasPixels(backBuffer) : nullptr;
-    if (target == nullptr || pixels == nullptr) {
+    // The back buffer is the DIB section itself (shownImagePixels).
+    if (target == nullptr || pixels == nullptr || pixels != frameImageBits) {
         return;
     }
-    int width = canvasWidth(backBuffer);
-    int height = canvasHeight(backBuffer);
-    // The canvas words are 0x00RRGGBB, rows top to bottom: a top-down 32-bit DIB as they lie.
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    // One copy at (0, 0); the window's device context clips it to the client area.
-    StretchDIBits(static_cast<HDC>(target), 0, 0, width, height, 0, 0, width, height, pixels, &info,
-                  DIB_RGB_COLORS, SRCCOPY);
+    HDC window = static_cast<HDC>(target);
+    // The frame was written straight into the section's memory: GDI sees it once its own queued
+    // work on the section is done.
+    GdiFlush();
+    int scale = frameScale(WindowFromDC(window));
+    // At (0, 0); the window's device context clips it to the client area. A scaled frame keeps
+    // every pixel a sharp square.
+    if (scale == 1) {
+        BitBlt(window, 0, 0, FrameWidth, FrameHeight, frameImageContext, 0, 0, SRCCOPY);
+    } else {
+        SetStretchBltMode(window, COLORONCOLOR);
+        StretchBlt(window, 0, 0, FrameWidth * scale, FrameHeight * scale, frameImageContext, 0, 0,
+                   FrameWidth, FrameHeight, SRCCOPY);
+    }
 }
 
 std::uint32_t tickCount() {

@@ -1,13 +1,23 @@
 // The Windows program: WinMain, the main window's class and window, and its window procedure,
 // which hands every message to the shell.
 #include <windows.h>
-
-#include "platform/types.h"
-#include "shell/game_state.h"
-#include "shell/main_window.h"
-#include "shell/start_connection.h"
+#include <winsock.h>
 
 #include <stdlib.h>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+#include "platform/main_window.h"
+#include "platform/start_connection.h"
+#include "platform/types.h"
+#include "platform/win32/input.h"
+#include "platform/win32/resource_ids.h"
+#include "platform/win32/select_events.h"
+#include "platform/win32/window_scale.h"
+#include "shell/options.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -16,31 +26,69 @@ const char WindowName[] = "VORLIX K/8";
 // Caption, system menu, minimize and maximize boxes, and no sizing border.
 const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MainWindowStyle == 0x00CB0000);
+static_assert(ServerSocketEvent == WM_USER + 1 && ClientSocketEvent == WM_USER + 2);
+
+// The game, owned by WinMain; the window procedure reaches it here.
+Session* theSession = nullptr;
+
+Session& session() {
+    return *theSession;
+}
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_CREATE:
+        onCreate(session(), window);
+        return 0;
+    case WM_DESTROY:
+        onDestroy(session(), window);
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC target = BeginPaint(window, &paint);
-        dispatchWindowMessage(window, message, wParam, lParam, target);
+        onPaint(session(), target);
         EndPaint(window, &paint);
         return 0;
     }
     case WM_TIMER: {
         // One tick and one frame straight to the window, then the default handling.
         HDC target = GetDC(window);
-        dispatchWindowMessage(window, message, wParam, lParam, target);
+        onTimer(session(), target);
         ReleaseDC(window, target);
         return DefWindowProcA(window, message, wParam, lParam);
     }
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-        // Keys with Alt held, and F10, belong to the system and never reach the game.
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI: the frame's new whole factor sets the window's size.
+        fitWindowToScale(window);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        // Keys the game does not use are the game's all the same: nothing else handles them.
+        Key key;
+        if (keyOfVirtualKey(wParam, &key)) {
+            if (message == WM_KEYDOWN) {
+                onKeyDown(session(), window, key);
+            } else {
+                onKeyRelease(session(), window, key);
+            }
+        }
+        return 0;
+    }
+    case WM_COMMAND: {
+        Command command;
+        if (!commandOfMenuId(wParam, &command)) {
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+        onCommand(session(), window, command);
+        return 0;
+    }
+    case ServerSocketEvent:
+    case ClientSocketEvent:
+        onSocketEvent(session(), window, socketEventOf(message, wParam, lParam));
         return DefWindowProcA(window, message, wParam, lParam);
     default:
-        if (dispatchWindowMessage(window, message, wParam, lParam, nullptr) != 0) {
-            return 0;
-        }
+        // Keys with Alt held, and F10, come as system keys and belong to the system.
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }
@@ -64,7 +112,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         MessageBoxA(nullptr, options.text, WindowName, MB_OK | icon);
         return options.exitCode;
     }
-    game.instance = instance;
+    static Session game;
+    theSession = &game;
 
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -81,14 +130,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     HWND window =
         CreateWindowExA(0, WindowName, WindowName, MainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                         FrameWidth, FrameHeight, nullptr, nullptr, instance, nullptr);
-    game.mainWindow = window;
+    session().mainWindow = window;
+    fitWindowToScale(window);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    onStarted();
-    openStartConnection(window, options, 0);
+    onStarted(session());
+    openStartConnection(session(), window, options, 0);
 
-    // Mended fault: a loop that ran while GetMessageA gave anything but 0 spun for ever on its
-    // error result, -1.
+    // GetMessageA gives 0 on the quit message and -1 on an error: the loop ends on both.
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

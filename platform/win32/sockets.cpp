@@ -3,12 +3,22 @@
 #include <windows.h>
 #include <winsock.h>
 
+#include "platform/host_names.h"
 #include "platform/sockets.h"
 
 namespace {
 
 // Windows Sockets 1.1 names no value for shutting both directions down; 2 is SD_BOTH.
 const int ShutdownBoth = 2;
+
+// The game's messages are a few bytes each, sent in pairs (Heights then ScoreReport, Lost twice):
+// without this the second of a pair waits for the first one's acknowledgement.
+void sendWithoutDelay(SOCKET socket) {
+    if (socket != INVALID_SOCKET) {
+        BOOL on = TRUE;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    }
+}
 
 } // namespace
 
@@ -18,11 +28,24 @@ int socketStartup() {
 }
 
 SocketHandle openTcpSocket() {
-    return socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET made = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sendWithoutDelay(made);
+    return made;
 }
 
-int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
-    return WSAAsyncSelect(socket, static_cast<HWND>(window), message, events);
+// A server's sockets are told of reads, writes, accepts and closes; the client's of reads,
+// writes, its connect and its close. No events cancels every notification.
+int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
+    if (side == SocketSide::Server) {
+        return WSAAsyncSelect(socket, static_cast<HWND>(window), ServerSocketEvent,
+                              FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE);
+    }
+    return WSAAsyncSelect(socket, static_cast<HWND>(window), ClientSocketEvent,
+                          FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+}
+
+int unwatchSocket(SocketHandle socket, WindowHandle window) {
+    return WSAAsyncSelect(socket, static_cast<HWND>(window), 0, 0);
 }
 
 int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
@@ -38,10 +61,16 @@ int startListening(SocketHandle socket, int backlog) {
 }
 
 SocketHandle acceptConnection(SocketHandle socket) {
-    return accept(socket, nullptr, nullptr);
+    SOCKET accepted = accept(socket, nullptr, nullptr);
+    sendWithoutDelay(accepted);
+    return accepted;
 }
 
 int resolveHost(const char* hostText, std::uint32_t* address) {
+    if (hostText != nullptr && host_names::isLoopbackName(hostText)) {
+        *address = host_names::loopbackAddress();
+        return 1;
+    }
     const hostent* host = gethostbyname(hostText);
     if (host == nullptr) {
         return 0;

@@ -2,6 +2,7 @@
 #include "surface_fixture.h"
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,11 @@ TEST_F(RectangleTest, CoversTheAreaThatPenAndBrushDecide) {
         {"null brush: outline drawn", Pen, NullPaint, 29, 39, Pen},
         {"null brush: inside untouched", Pen, NullPaint, 11, 21, Paper},
         {"null pen and brush: nothing", NullPaint, NullPaint, 10, 20, Paper},
+        {"one colour: top-left corner", Pen, Pen, 10, 20, Pen},
+        {"one colour: inside", Pen, Pen, 11, 21, Pen},
+        {"one colour: bottom-right corner", Pen, Pen, 29, 39, Pen},
+        {"one colour: right is left out", Pen, Pen, 30, 25, Paper},
+        {"one colour: bottom is left out", Pen, Pen, 15, 40, Paper},
     };
     for (const RectangleCase& c : cases) {
         paint(Paper);
@@ -226,6 +232,58 @@ TEST(CanvasResourceTest, SelectionsReturnWhatTheyReplace) {
     deleteFont(font);
     deleteBitmap(second);
     deleteBitmap(first);
+    deleteCanvas(canvas);
+}
+
+// A bitmap over memory with rows wider than itself, as a shown image may have: drawing lands at
+// its rows' starts and never in the words between a row's end and the next row.
+TEST(CanvasResourceTest, ABitmapOverOthersMemoryDrawsWithItsStride) {
+    constexpr int Width = 20, Height = 30, Stride = 24;
+    constexpr std::uint32_t Untouched = 0xABCDEF;
+    std::vector<std::uint32_t> memory(Stride * Height, Untouched);
+    Bitmap* bitmap = createBitmapOn(memory.data(), Width, Height, Stride);
+    ASSERT_NE(bitmap, nullptr);
+    Canvas* canvas = createMemoryCanvas();
+    const Font* font = createTextFont();
+    selectBitmap(canvas, bitmap);
+    selectFont(canvas, font);
+    EXPECT_EQ(canvasPixels(canvas), memory.data());
+    EXPECT_EQ(canvasStride(canvas), Stride);
+    EXPECT_EQ(memory[5 * Stride + 5], Untouched) << "the pixels are left as they are";
+
+    setPen(canvas, Pen);
+    setBrush(canvas, Pen);
+    drawRectangle(canvas, -5, -5, 100, 100);
+    setPen(canvas, Brush);
+    setBrush(canvas, NullPaint);
+    drawRectangle(canvas, 2, 3, 8, 9);
+    moveTo(canvas, 0, 29);
+    lineTo(canvas, 100, 29);
+    setTextColour(canvas, Brush);
+    drawText(canvas, 12, 10, "WW", 2);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = Width; x < Stride; ++x) {
+            EXPECT_EQ(memory[y * Stride + x], Untouched) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(memory[3 * Stride + 2], Brush);
+    EXPECT_EQ(memory[8 * Stride + 7], Brush);
+    EXPECT_EQ(memory[4 * Stride + 3], Pen);
+    EXPECT_EQ(memory[29 * Stride + 19], Brush);
+    int text = 0;
+    for (int y = 10; y < 28; ++y) {
+        for (int x = 12; x < Width; ++x) {
+            text += memory[y * Stride + x] == Brush;
+        }
+    }
+    EXPECT_GT(text, 0);
+
+    EXPECT_EQ(createBitmapOn(memory.data(), Width, Height, Width - 1), nullptr);
+    EXPECT_EQ(createBitmapOn(nullptr, Width, Height, Stride), nullptr);
+    selectBitmap(canvas, nullptr);
+    deleteBitmap(bitmap);
+    EXPECT_EQ(memory[4 * Stride + 3], Pen) << "the memory stays its owner's";
+    deleteFont(font);
     deleteCanvas(canvas);
 }
 

@@ -1,8 +1,8 @@
 // Test helpers for drawing: a 550 x 380 canvas with its bitmap and font, and pixel reads.
 #pragma once
 
-#include "platform/canvas.h"
 #include "platform/types.h"
+#include "view/canvas.h"
 
 #include <gtest/gtest.h>
 

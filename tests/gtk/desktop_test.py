@@ -121,14 +121,21 @@ def icon_resource():
 
 
 class Frame:
-    """One screenshot of the main window, read at the frame's own coordinates."""
+    """One screenshot of the main window, read at the frame's own coordinates: at a scale factor
+    each frame pixel is read at the top-left corner of its square."""
 
-    def __init__(self, data, width, height, top):
+    def __init__(self, data, width, height, top, scale=1):
         self.data, self.width, self.height, self.top = data, width, height, top
+        self.scale = scale
 
     def pixel(self, x, y):
-        offset = ((self.top + y) * self.width + x) * 3
+        offset = ((self.top + y * self.scale) * self.width + x * self.scale) * 3
         return tuple(self.data[offset:offset + 3])
+
+    def device_row(self, y, left, right):
+        """The screenshot's bytes of device row y under the frame, from column left to right."""
+        start = ((self.top + y) * self.width + left) * 3
+        return self.data[start:start + (right - left) * 3]
 
     def any_in(self, colour, left, top, right, bottom):
         return any(self.pixel(x, y) == colour for y in range(top, bottom, 2)
@@ -183,9 +190,11 @@ class Frame:
 class Program:
     """One running copy of the game and its main window."""
 
-    def __init__(self, place, args=()):
-        self.place = place
+    def __init__(self, place, args=(), scale=1):
+        self.place, self.scale = place, scale
         env = dict(os.environ, DISPLAY=DISPLAY, ASAN_OPTIONS="detect_leaks=0")
+        if scale != 1:
+            env["GDK_SCALE"] = str(scale)
         # What the program says on its error stream is kept to explain a start that fails.
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([PROGRAM, *args], env=env, stdout=subprocess.DEVNULL,
@@ -203,7 +212,7 @@ class Program:
         # Side by side: screenshots read the screen, so the windows must not overlap.
         run("xdotool", "windowmove", "--sync", self.window, str(600 * self.place), "0")
         # The frame sits under the menu bar, at the bottom of the window as it opens.
-        self.frame_top = self.geometry()["HEIGHT"] - FRAME_H
+        self.frame_top = self.geometry()["HEIGHT"] - FRAME_H * self.scale
         wait_for(lambda: self.frame().screen() == first_screen, "the " + first_screen + " screen")
 
     def find_window(self, title):
@@ -241,7 +250,7 @@ class Program:
         size = self.geometry()
         if len(shot.stdout) != size["WIDTH"] * size["HEIGHT"] * 3:
             raise AssertionError("screenshot of the wrong size")
-        return Frame(shot.stdout, size["WIDTH"], size["HEIGHT"], self.frame_top)
+        return Frame(shot.stdout, size["WIDTH"], size["HEIGHT"], self.frame_top, self.scale)
 
     def wait_frame(self, check, what, timeout=STEP_TIMEOUT):
         def once():
@@ -319,13 +328,13 @@ class DesktopCase(unittest.TestCase):
         for program in self.programs:
             program.close()
 
-    def launch(self, *args, first_screen="title"):
+    def launch(self, *args, first_screen="title", scale=1):
         # Each running copy gets its own place on the screen. On a busy machine the test's own
         # display server now and then turns a new client away: a copy that ends before its
         # window shows is started again, and said so.
         place = sum(1 for other in self.programs if other.process.poll() is None)
         for attempt in range(3):
-            program = Program(place, args)
+            program = Program(place, args, scale)
             self.programs.append(program)
             try:
                 program.wait_started(first_screen)
@@ -373,6 +382,39 @@ class WindowTest(DesktopCase):
         program = self.launch()
         send_close_request(program.window)
         self.assertEqual(program.process.wait(timeout=STEP_TIMEOUT), 0)
+
+
+class ScaleTest(DesktopCase):
+    def assert_doubled(self, plain, doubled):
+        """Every pixel of the plain frame is a 2 x 2 block of its colour in the doubled one."""
+        for y in range(FRAME_H):
+            row = plain.device_row(y, 0, FRAME_W)
+            wanted = b"".join(row[i:i + 3] * 2 for i in range(0, len(row), 3))
+            for half in range(2):
+                got = doubled.device_row(2 * y + half, 0, 2 * FRAME_W)
+                if got != wanted:
+                    column = next(i for i in range(len(got)) if got[i] != wanted[i]) // 3
+                    self.fail("frame pixel (%d, %d) is not a 2 x 2 block of its colour: device "
+                              "pixel (%d, %d)" % (column // 2, y, column, 2 * y + half))
+
+    def test_at_scale_two_every_frame_pixel_is_a_sharp_square_and_the_keys_act(self):
+        plain = self.launch()
+        plain_title = plain.frame()
+        plain.key("F1")
+        plain_levels = plain.wait_frame(lambda f: f.level_cursor() == 2, "level selection")
+        plain.close()
+        self.programs.remove(plain)
+
+        doubled = self.launch(scale=2)
+        self.assertEqual(doubled.geometry()["WIDTH"], 2 * FRAME_W)
+        self.assert_doubled(plain_title, doubled.frame())
+        doubled.key("F1")
+        self.assert_doubled(plain_levels, doubled.wait_frame(lambda f: f.level_cursor() == 2,
+                                                             "level selection"))
+        doubled.key("Down")
+        doubled.wait_frame(lambda f: f.level_cursor() == 3, "the cursor one level down")
+        doubled.key("space")
+        doubled.wait_frame(lambda f: f.screen() == "playing", "the game")
 
 
 class MenuTest(DesktopCase):
@@ -523,6 +565,42 @@ class AboutBoxTest(DesktopCase):
         program.wait_gone(ABOUT_TITLE)
         program.key("F1")
         program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+
+    def test_an_error_box_opened_under_it_closes_then_it_does_and_keys_work_again(self):
+        program = self.launch()
+        # A listener whose queue is full drops the opening of the game's connection, so the
+        # attempt is still under way when the About box opens; closing the listener then has the
+        # next try refused, and the "ERROR" box opens over the About box.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(0)
+        port = listener.getsockname()[1]
+        fillers = []
+        for _ in range(3):
+            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            filler.connect_ex(("127.0.0.1", port))
+            fillers.append(filler)
+        try:
+            time.sleep(0.2)
+            program.key("F3")
+            fill_boxes(program, program.wait_window(CLIENT_TITLE), "127.0.0.1", str(port))
+            program.wait_gone(CLIENT_TITLE)
+            about = self.open_about(program)
+            listener.close()
+            box = program.wait_window("^ERROR$")
+            self.assertIsNotNone(program.accessible("connect ERROR 10061", "label"))
+            program.key("Return", window=box)
+            program.wait_gone("^ERROR$")
+            self.assertIsNotNone(program.find_window(ABOUT_TITLE))
+            program.key("Return", window=about)
+            program.wait_gone(ABOUT_TITLE)
+            program.key("F1")
+            program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+        finally:
+            listener.close()
+            for filler in fillers:
+                filler.close()
 
     def test_the_game_keeps_rising_under_it(self):
         program = self.launch()

@@ -3,15 +3,22 @@
 // arrives or leaves. Peers are raw loopback sockets.
 #include "loopback_peer.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
+#include "../support.h"
+
+#include "platform/frontend.h"
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "platform/posix/async_sockets.h"
+#include "shell/connection.h"
+#include "shell/session.h"
+#include "shell/versus.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,19 @@ bool isOpen(SocketHandle socket) {
     return socket != 0 && socket != INVALID_SOCKET;
 }
 
+// The descriptors this process holds open now.
+int openDescriptors() {
+    DIR* listing = opendir("/proc/self/fd");
+    int count = 0;
+    while (listing != nullptr && readdir(listing) != nullptr) {
+        ++count;
+    }
+    if (listing != nullptr) {
+        closedir(listing);
+    }
+    return count;
+}
+
 Lines lastLogLines(std::size_t count) {
     Lines lines = logLines();
     return Lines(lines.end() - static_cast<long>(std::min(count, lines.size())), lines.end());
@@ -32,20 +52,20 @@ class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override { headlessStart(); }
     void TearDown() override {
-        closeClient();
-        stopServer();
+        closeClient(session());
+        stopServer(session());
         headlessReset();
     }
 
     // F2 on the title screen with OK on the port.
     void startServerOn(std::uint16_t port) {
         headlessAnswerDialog({IDOK, std::to_string(port), ""});
-        headlessKey(VK_F2);
+        headlessKey(Key::F2);
     }
     // F3 on the title screen with OK on host and port.
     void connectTo(const std::string& host, std::uint16_t port) {
         headlessAnswerDialog({IDOK, host, std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
     }
     void expectOneBox(const std::string& text) {
         ASSERT_EQ(headlessMessageBoxes().size(), 1u);
@@ -87,49 +107,49 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
     startServerOn(port);
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK",
                                  "listen OK"}));
-    EXPECT_EQ(game.screen, Title) << "the server waits on the title screen";
-    EXPECT_EQ(game.serverPort, port);
+    EXPECT_EQ(session().screen, Screen::Title) << "the server waits on the title screen";
+    EXPECT_EQ(session().link.serverPort, port);
 
     // The client arrives during a clear of a single game played meanwhile.
-    game.screen = Playing;
-    game.match.clearTimer = 4;
+    session().screen = Screen::Playing;
+    session().match.clearTimer = 4;
     RawSocket client = rawConnect(port);
     ASSERT_GE(client.fd, 0);
-    ASSERT_TRUE(pumpUntil([] { return game.screen == LevelSelect; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().screen == Screen::LevelSelect; }, 2000));
     EXPECT_EQ(logLines(),
               (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK", "listen OK",
                      "message : accept", "server session start", "accept!"}));
-    EXPECT_EQ(game.peerAccepted, 1);
-    EXPECT_EQ(game.peerSocket, game.acceptedSocket);
-    EXPECT_EQ(game.match.clearTimer, 0) << "keys work again on level selection";
+    EXPECT_EQ(session().link.peerAccepted, 1);
+    EXPECT_EQ(session().link.peerSocket, session().link.acceptedSocket);
+    EXPECT_EQ(session().match.clearTimer, 0) << "keys work again on level selection";
     EXPECT_TRUE(headlessMessageBoxes().empty());
 
     // While a client is accepted the server dialog is refused without a word.
     const int dialogs = headlessServerDialogsShown();
-    EXPECT_EQ(openServerDialog(), 0);
+    EXPECT_EQ(openServerDialog(session()), 0);
     EXPECT_EQ(headlessServerDialogsShown(), dialogs);
     EXPECT_EQ(logLines().back(), "accept!");
 
     // A second client is closed at once; the first connection carries on.
-    const SocketHandle first = game.peerSocket;
+    const SocketHandle first = session().link.peerSocket;
     RawSocket second = rawConnect(port);
     ASSERT_GE(second.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logLines().back() == "second client closed"; }, 2000));
     EXPECT_TRUE(rawSeesClose(second, 2000));
-    EXPECT_EQ(game.peerSocket, first);
-    EXPECT_EQ(game.screen, LevelSelect);
+    EXPECT_EQ(session().link.peerSocket, first);
+    EXPECT_EQ(session().screen, Screen::LevelSelect);
     rawSend(client, wireMessage({ScoreReport, 640, 2}));
-    EXPECT_TRUE(pumpUntil([] { return game.opponentScore == 640; }, 2000));
+    EXPECT_TRUE(pumpUntil([] { return session().opponentScore == 640; }, 2000));
 
     // The client leaves: the server stops and plays on alone.
-    game.screen = Playing;
+    session().screen = Screen::Playing;
     client.close();
-    ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : client closed", "server exit."}));
-    EXPECT_EQ(game.screen, Playing);
-    EXPECT_EQ(game.peerAccepted, 0);
-    EXPECT_FALSE(isOpen(game.listenSocket));
-    EXPECT_FALSE(isOpen(game.acceptedSocket));
+    EXPECT_EQ(session().screen, Screen::Playing);
+    EXPECT_EQ(session().link.peerAccepted, 0);
+    EXPECT_FALSE(isOpen(session().link.listenSocket));
+    EXPECT_FALSE(isOpen(session().link.acceptedSocket));
     EXPECT_LT(rawConnect(port).fd, 0) << "the server no longer listens";
 }
 
@@ -139,9 +159,9 @@ TEST_F(ConnectionTest, AServerThatCannotStartSaysWhyAndCanStartAgain) {
     startServerOn(taken);
     expectOneBox("socket Bindエラー");
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK"}));
-    EXPECT_EQ(game.mode, Server);
-    EXPECT_EQ(game.screen, Title);
-    EXPECT_FALSE(isOpen(game.listenSocket)) << "the failed start closed its socket";
+    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_FALSE(isOpen(session().link.listenSocket)) << "the failed start closed its socket";
 
     startServerOn(freePort());
     EXPECT_TRUE(headlessMessageBoxes().empty());
@@ -150,21 +170,22 @@ TEST_F(ConnectionTest, AServerThatCannotStartSaysWhyAndCanStartAgain) {
 
 TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
     struct Case {
-        unsigned key;
-        int mode;
+        Key key;
+        PlayMode mode;
         const char* firstLine;
     };
-    const Case cases[] = {{VK_F2, Server, "server waiting..."}, {VK_F3, Client, "接続中..."}};
+    const Case cases[] = {{Key::F2, PlayMode::Server, "server waiting..."},
+                          {Key::F3, PlayMode::Client, "接続中..."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
         headlessStart();
         headlessAnswerDialog({IDCANCEL, "1", "2"});
         headlessKey(c.key);
-        EXPECT_EQ(game.mode, c.mode);
-        EXPECT_EQ(game.screen, Title);
+        EXPECT_EQ(session().mode, c.mode);
+        EXPECT_EQ(session().screen, Screen::Title);
         EXPECT_EQ(logLines(), (Lines{c.firstLine}));
-        EXPECT_EQ(game.listenSocket, 0u);
-        EXPECT_EQ(game.clientSocket, 0u);
+        EXPECT_EQ(session().link.listenSocket, 0u);
+        EXPECT_EQ(session().link.clientSocket, 0u);
         EXPECT_TRUE(headlessMessageBoxes().empty());
     }
 }
@@ -172,22 +193,22 @@ TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
 TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
     // A stopped server, then a client connection that may reuse its descriptor number.
     startServerOn(freePort());
-    stopServer();
+    stopServer(session());
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    game.screen = Title;
+    session().screen = Screen::Title;
     connectTo("127.0.0.1", port);
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
 
-    stopServer();
-    stopServer();
+    stopServer(session());
+    stopServer(session());
     EXPECT_EQ(lastLogLines(2), (Lines{"server exit.", "server exit."}));
     EXPECT_FALSE(rawSeesClose(server, 100)) << "the client connection is still open";
 
-    closeClient();
+    closeClient(session());
     EXPECT_TRUE(rawSeesClose(server, 2000));
-    closeClient();
+    closeClient(session());
     EXPECT_EQ(logLines().back(), "socket closed.");
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
@@ -195,10 +216,11 @@ TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
 TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) {
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    game.match.clearTimer = 0;
+    session().match.clearTimer = 0;
     connectTo("localhost", port);
-    EXPECT_EQ(game.screen, LevelSelect) << "level selection shows before the connection is made";
-    EXPECT_EQ(game.peerSocket, game.clientSocket);
+    EXPECT_EQ(session().screen, Screen::LevelSelect)
+        << "level selection shows before the connection is made";
+    EXPECT_EQ(session().link.peerSocket, session().link.clientSocket);
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
@@ -206,14 +228,14 @@ TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) 
                                  "start session - exit", "message: socket connected"}));
 
     rawSend(server, wireMessage({LevelChosen, 2}));
-    ASSERT_TRUE(pumpUntil([] { return game.opponentLevel == 2; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().opponentLevel == 2; }, 2000));
 
-    game.screen = Playing;
+    session().screen = Screen::Playing;
     server.close();
-    ASSERT_TRUE(pumpUntil([] { return game.mode == Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return session().mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : socket closed", "socket closed."}));
-    EXPECT_EQ(game.screen, Playing);
-    EXPECT_FALSE(isOpen(game.clientSocket));
+    EXPECT_EQ(session().screen, Screen::Playing);
+    EXPECT_FALSE(isOpen(session().link.clientSocket));
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
@@ -241,9 +263,9 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         expectOneBox(c.box);
         EXPECT_EQ(logLines().back(), c.lastLine);
         EXPECT_FALSE(logHas("message: socket connected"));
-        EXPECT_EQ(game.screen, Title);
-        EXPECT_EQ(game.mode, Client);
-        EXPECT_FALSE(isOpen(game.clientSocket));
+        EXPECT_EQ(session().screen, Screen::Title);
+        EXPECT_EQ(session().mode, PlayMode::Client);
+        EXPECT_FALSE(isOpen(session().link.clientSocket));
 
         std::uint16_t port = 0;
         RawSocket listener = rawListen(&port);
@@ -251,27 +273,129 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         RawSocket server = rawAccept(listener, 2000);
         ASSERT_GE(server.fd, 0);
         EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        EXPECT_EQ(game.screen, LevelSelect);
-        closeClient();
+        EXPECT_EQ(session().screen, Screen::LevelSelect);
+        closeClient(session());
     }
+}
+
+TEST_F(ConnectionTest, AFailureBoxClosesTheSocketItFailedOnNotOneMadeWhileItWasOpen) {
+    std::uint16_t taken = 0;
+    RawSocket holder = rawListen(&taken);
+    std::uint16_t refusing = 0;
+    RawSocket notListening = rawRefusingPort(&refusing);
+    std::uint16_t serverPort = 0;
+    RawSocket server = rawListen(&serverPort);
+    struct Path {
+        const char* name;
+        std::function<void()> fail;
+        std::string box;
+    };
+    const Path paths[] = {
+        {"bind", [&] { startServerOn(taken); }, "socket Bindエラー"},
+        {"host lookup", [&] { connectTo("nowhere.invalid", refusing); },
+         "host not found ERROR 11001"},
+        {"connect call", [&] { connectTo("255.255.255.255", refusing); }, "connect ERROR 10051"},
+        {"refused connect",
+         [&] {
+             connectTo("127.0.0.1", refusing);
+             pumpUntil([] { return !headlessMessageBoxes().empty(); }, 2000);
+         },
+         "connect ERROR 10061"},
+    };
+    for (const Path& path : paths) {
+        for (bool newServer : {true, false}) {
+            SCOPED_TRACE(std::string(path.name) + (newServer ? ", new server" : ", new client"));
+            headlessStart();
+            const int before = openDescriptors();
+            const std::uint16_t newPort = freePort();
+            headlessWhileNextBoxOpen([&] {
+                if (newServer) {
+                    startServerOn(newPort);
+                } else {
+                    connectTo("127.0.0.1", serverPort);
+                }
+            });
+            path.fail();
+            ASSERT_EQ(headlessMessageBoxes().size(), 1u);
+            EXPECT_EQ(headlessMessageBoxes()[0].text, path.box);
+            EXPECT_EQ(openDescriptors(), before + 1) << "the failed socket is closed, the new open";
+            if (newServer) {
+                EXPECT_EQ(logLines().back(), "listen OK");
+                RawSocket client = rawConnect(newPort);
+                ASSERT_GE(client.fd, 0);
+                EXPECT_TRUE(pumpUntil([] { return session().link.peerAccepted == 1; }, 2000));
+                EXPECT_EQ(session().screen, Screen::LevelSelect);
+            } else {
+                RawSocket accepted = rawAccept(server, 2000);
+                ASSERT_GE(accepted.fd, 0);
+                EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+                EXPECT_TRUE(isOpen(session().link.clientSocket));
+                EXPECT_EQ(session().screen, Screen::LevelSelect);
+                EXPECT_FALSE(rawSeesClose(accepted, 50));
+            }
+            EXPECT_EQ(headlessMessageBoxes().size(), 1u);
+            closeClient(session());
+            stopServer(session());
+            headlessClearMessageBoxes();
+        }
+    }
+}
+
+TEST_F(ConnectionTest, ANotificationForASocketClosedSinceIsDropped) {
+    // A server whose client is sending when Esc closes it, with the client's data still
+    // notified; then a client connection that takes a freed descriptor number.
+    std::uint16_t serverPort = 0;
+    RawSocket listener = rawListen(&serverPort);
+    const std::uint16_t port = freePort();
+    startServerOn(port);
+    RawSocket client = rawConnect(port);
+    ASSERT_TRUE(pumpUntil([] { return session().screen == Screen::LevelSelect; }, 2000));
+    const SocketHandle olds[] = {session().link.listenSocket, session().link.acceptedSocket};
+    rawSend(client, wireMessage({ScoreReport, 640, 2}));
+    headlessKey(Key::Escape);
+    EXPECT_EQ(session().screen, Screen::Title);
+    postSocketNotification(headlessWindow(), ServerSocketEvent, olds[1], FD_READ);
+    headlessPump(0);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+
+    connectTo("127.0.0.1", serverPort);
+    RawSocket server = rawAccept(listener, 2000);
+    ASSERT_GE(server.fd, 0);
+    ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+    EXPECT_EQ(session().link.clientSocket & 0xFFFFFFFFu, olds[0] & 0xFFFFFFFFu)
+        << "the number is reused";
+    rawSend(server, wireMessage({ScoreReport, 320, 2}));
+    ASSERT_TRUE(waitReadable(static_cast<int>(session().link.clientSocket), 1000));
+    for (SocketHandle old : olds) {
+        for (unsigned message : {ServerSocketEvent, ClientSocketEvent}) {
+            postSocketNotification(headlessWindow(), message, old, FD_READ);
+            postSocketNotification(headlessWindow(), message, old, FD_CLOSE);
+        }
+    }
+    session().opponentScore = 0;
+    EXPECT_EQ(headlessPump(0), 8);
+    EXPECT_EQ(session().opponentScore, 0) << "nothing read on an old socket's behalf";
+    EXPECT_TRUE(isOpen(session().link.clientSocket));
+    EXPECT_TRUE(pumpUntil([] { return session().opponentScore == 320; }, 2000));
+    EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
 TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {
     // 58 blanks and "500017": the 64th character falls outside the 63 that are read.
     headlessAnswerDialog({IDOK, std::string(58, ' ') + "500017", ""});
-    headlessKey(VK_F2);
-    EXPECT_EQ(game.serverPort, 50001);
-    stopServer();
+    headlessKey(Key::F2);
+    EXPECT_EQ(session().link.serverPort, 50001);
+    stopServer(session());
 
     // The host's 1024th character is cut off, leaving a reserved name that is never looked up.
     const std::string host = std::string(1015, 'a') + ".invalid" + "x";
     const std::string port = std::string(1018, ' ') + "500017";
     headlessClearMessageBoxes();
     headlessAnswerDialog({IDOK, host, port});
-    game.screen = Title;
-    headlessKey(VK_F3);
-    EXPECT_EQ(std::strlen(game.clientHostText), 1023u);
-    EXPECT_EQ(parsePortText(game.clientPortText), 50001);
+    session().screen = Screen::Title;
+    headlessKey(Key::F3);
+    EXPECT_EQ(std::strlen(session().link.clientHostText), 1023u);
+    EXPECT_EQ(parsePortText(session().link.clientPortText), 50001);
     expectOneBox("host not found ERROR 11001");
 }
 

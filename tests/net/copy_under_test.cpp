@@ -1,8 +1,10 @@
 // Running the copy under the headless front end until something holds, and reading its log.
 #include "loopback_peer.h"
 
+#include "../support.h"
+
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
 
 #include <algorithm>
 
@@ -20,7 +22,7 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 std::vector<std::string> logLines() {
     std::vector<std::string> lines;
-    std::string text(game.logText);
+    std::string text(session().logText);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

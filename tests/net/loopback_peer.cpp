@@ -1,6 +1,8 @@
 // The fake peer's raw loopback sockets, with every wait bounded.
 #include "loopback_peer.h"
 
+#include "platform/posix/clock.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -51,9 +53,7 @@ void RawSocket::close() {
 }
 
 long long monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return monotonicMilliseconds();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "net/codec.h"
 #include "rules/match.h"
 
+#include "../rules/well_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,29 +86,6 @@ struct Side {
             break;
         }
     }
-
-    // A key as a player presses it: a rotation, or the cursor up or down.
-    void pressKey(std::mt19937& player, MatchEvents& events) {
-        switch (player() % 4) {
-        case 0:
-            rotateRowLeft(match, match.cursor);
-            gravityStep(match, events);
-            break;
-        case 1:
-            rotateRowRight(match, match.cursor);
-            gravityStep(match, events);
-            break;
-        case 2:
-            match.cursor = std::min(match.cursor + 1, static_cast<int>(TopWellRow));
-            break;
-        default:
-            if (--match.cursor < 0) {
-                match.cursor = 0;
-                riseOneRow(match, events);
-            }
-            break;
-        }
-    }
 };
 
 // Hands the other side a read of a random length from the front of this side's outbox.
@@ -156,7 +135,7 @@ TEST_P(TwoMatches, PlayToOneWinnerWithEveryMessageArrivingWhole) {
             Side& side = sides[i];
             if (side.match.result == MatchResult::None && side.match.clearTimer == 0 &&
                 players[i]() % 3 == 0) {
-                side.pressKey(players[i], events);
+                pressRandomKey(side.match, players[i], events);
                 side.forward(events, step);
             }
             gameTick(side.match, events);

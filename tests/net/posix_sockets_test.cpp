@@ -4,6 +4,7 @@
 #include "loopback_peer.h"
 
 #include "platform/frontend.h"
+#include "platform/host_names.h"
 #include "platform/posix/async_sockets.h"
 #include "platform/sockets.h"
 
@@ -230,6 +231,43 @@ TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
     EXPECT_EQ(address, Loopback);
     EXPECT_EQ(resolveHost("nowhere.INVALID.", &address), 0);
     EXPECT_EQ(lastSocketError(), WSAHOST_NOT_FOUND);
+}
+
+// "localhost" and the names under it are the loopback address without a hosts file; names that
+// only look like it are left to the resolver, and "invalid" names never resolve.
+TEST(HostNames, ReservedNamesAreAnsweredWithoutTheResolver) {
+    struct Case {
+        const char* name;
+        bool loopback;
+        bool invalid;
+    };
+    const Case cases[] = {
+        {"localhost", true, false},
+        {"LocalHost", true, false},
+        {"localhost.", true, false},
+        {"player2.localhost", true, false},
+        {"A.B.LOCALHOST.", true, false},
+        {"localhost..", false, false},
+        {".localhost", false, false},
+        {"notlocalhost", false, false},
+        {"localhost.com", false, false},
+        {"localhos", false, false},
+        {"", false, false},
+        {"invalid", false, true},
+        {"nowhere.INVALID.", false, true},
+        {"localhost.invalid", false, true},
+        {"invalid.localhost", true, false},
+        {"xinvalid", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host_names::isLoopbackName(c.name), c.loopback) << '"' << c.name << '"';
+        EXPECT_EQ(host_names::isInvalidName(c.name), c.invalid) << '"' << c.name << '"';
+        if (c.loopback) {
+            std::uint32_t address = 0;
+            EXPECT_EQ(resolveHost(c.name, &address), 1) << '"' << c.name << '"';
+            EXPECT_EQ(address, Loopback) << '"' << c.name << '"';
+        }
+    }
 }
 
 TEST_F(PosixSocketsTest, ARestartedServerBindsItsPortAgainAtOnce) {

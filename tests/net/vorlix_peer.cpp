@@ -14,9 +14,10 @@
 //   --enter-after N  presses Enter N ticks after the game ended
 //   --linger N       stays N ticks after the game ended before leaving (default 0)
 //   --quit-after N   leaves N ticks after its game started, as if the window were closed
-#include "net/connection.h"
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "platform/posix/clock.h"
+#include "shell/connection.h"
+#include "shell/session.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +27,13 @@
 
 namespace {
 
+// The headless program's session.
+Session& session() {
+    return headlessSession();
+}
+
 long long nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return monotonicMilliseconds();
 }
 
 struct Options {
@@ -117,16 +121,16 @@ void say(const char* what, int value) {
 // Prints every change of screen and mode since the last look, so that none is missed between
 // a socket notification and the keys pressed after it.
 struct Watched {
-    int screen = Title;
-    int mode = None;
+    Screen screen = Screen::Title;
+    PlayMode mode = PlayMode::None;
     void look() {
-        if (game.screen != screen) {
-            screen = game.screen;
-            say("screen", screen);
+        if (session().screen != screen) {
+            screen = session().screen;
+            say("screen", static_cast<int>(screen));
         }
-        if (game.mode != mode) {
-            mode = game.mode;
-            say("mode", mode);
+        if (session().mode != mode) {
+            mode = session().mode;
+            say("mode", static_cast<int>(mode));
         }
     }
 };
@@ -135,24 +139,24 @@ struct Watched {
 void openConnection(const Options& options) {
     if (options.server) {
         headlessAnswerDialog({IDOK, options.port, ""});
-        headlessKey(VK_F2);
+        headlessKey(Key::F2);
     } else {
         headlessAnswerDialog({IDOK, options.host, options.port});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
     }
 }
 
 bool connected(const Options& options) {
-    return options.server ? game.peerAccepted == 1
-                          : std::strstr(game.logText, "message: socket connected") != nullptr;
+    return options.server ? session().link.peerAccepted == 1
+                          : std::strstr(session().logText, "message: socket connected") != nullptr;
 }
 
 // Moves the level cursor to the level with the keys, then chooses it.
 void chooseLevel(int level) {
-    for (int i = 0; i < 6 && game.match.cursor != level; ++i) {
-        headlessKey(VK_DOWN);
+    for (int i = 0; i < 6 && session().match.cursor != level; ++i) {
+        headlessKey(Key::Down);
     }
-    headlessKey(VK_SPACE);
+    headlessKey(Key::Space);
 }
 
 } // namespace
@@ -183,10 +187,10 @@ int main(int argc, char** argv) {
             break;
         }
         while (nowMs() < nextTick) {
-            int before = game.match.pendingRises;
+            int before = session().match.pendingRises;
             headlessPump(static_cast<int>(nextTick - nowMs()));
-            if (game.match.pendingRises > before) {
-                forced += game.match.pendingRises - before;
+            if (session().match.pendingRises > before) {
+                forced += session().match.pendingRises - before;
             }
             watched.look();
         }
@@ -194,31 +198,32 @@ int main(int argc, char** argv) {
         ++tick;
         watched.look();
 
-        if (!options.server && game.screen == Title && !started && tick % 10 == 0) {
+        if (!options.server && session().screen == Screen::Title && !started && tick % 10 == 0) {
             openConnection(options); // the server may not be listening yet
             watched.look();
         }
-        if (game.screen == LevelSelect && !chosen && connected(options)) {
+        if (session().screen == Screen::LevelSelect && !chosen && connected(options)) {
             if (ticksOnLevelSelect++ >= options.chooseAfter) {
                 chooseLevel(options.level);
                 chosen = true;
                 watched.look();
             }
         }
-        if (game.screen == Playing && !started) {
+        if (session().screen == Screen::Playing && !started) {
             started = true;
             startedAt = tick;
         }
-        if (game.screen == Playing && options.riseEvery > 0 && game.match.clearTimer == 0 &&
-            tick % options.riseEvery == 0) {
-            headlessKey(VK_DOWN);
+        if (session().screen == Screen::Playing && options.riseEvery > 0 &&
+            session().match.clearTimer == 0 && tick % options.riseEvery == 0) {
+            headlessKey(Key::Down);
             watched.look();
         }
-        if (started && endedAt < 0 && game.screen != Playing) {
+        if (started && endedAt < 0 && session().screen != Screen::Playing) {
             endedAt = tick;
         }
-        if (endedAt >= 0 && tick == endedAt + options.enterAfter && game.screen == Finished) {
-            headlessKey(VK_RETURN);
+        if (endedAt >= 0 && tick == endedAt + options.enterAfter &&
+            session().screen == Screen::Finished) {
+            headlessKey(Key::Enter);
         }
         watched.look();
         if (options.quitAfter >= 0 && started && tick >= startedAt + options.quitAfter) {
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
     }
     say("forced", static_cast<int>(forced));
-    say("result", static_cast<int>(game.match.result));
+    say("result", static_cast<int>(session().match.result));
     // The connection is left open for the system to close, as the game does when it ends.
     return started ? 0 : 1;
 }

@@ -2,15 +2,20 @@
 // the effect of every message received, and a stream cut anywhere giving the same effects.
 #include "loopback_peer.h"
 
-#include "net/connection.h"
-#include "net/wire.h"
+#include "../support.h"
+
 #include "platform/headless/headless.h"
+#include "rules/match.h"
+#include "shell/connection.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "shell/versus.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -22,7 +27,7 @@ namespace {
 // What received messages may change, compared as a whole so that a handler touching more than
 // its own fields is caught.
 struct Effects {
-    int screen;
+    Screen screen;
     MatchResult result;
     int cursor;
     int opponentLevel;
@@ -45,12 +50,13 @@ void PrintTo(const Effects& e, std::ostream* out) {
 }
 
 Effects currentEffects() {
-    Effects e{
-        game.screen,        game.match.result,       game.match.cursor,     game.opponentLevel,
-        game.opponentScore, game.match.pendingRises, game.match.clearTimer, {},
-        game.logText};
+    Effects e{session().screen,           session().match.result,
+              session().match.cursor,     session().opponentLevel,
+              session().opponentScore,    session().match.pendingRises,
+              session().match.clearTimer, {},
+              session().logText};
     for (int c = 0; c < WellColumns; ++c) {
-        e.heights[c] = game.opponentHeights[c];
+        e.heights[c] = session().opponentHeights[c];
     }
     return e;
 }
@@ -64,42 +70,53 @@ class WireTest : public ::testing::Test {
         listener = rawListen(&port);
         ASSERT_GE(listener.fd, 0);
         headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-        headlessKey(VK_F3);
+        headlessKey(Key::F3);
         peer = rawAccept(listener, 2000);
         ASSERT_GE(peer.fd, 0);
         ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        copy = game.peerSocket;
+        copy = session().link.peerSocket;
     }
 
     void TearDown() override {
-        closeClient();
+        closeClient(session());
         headlessReset();
     }
 
     // A known state to receive into: mid-game, with a clear running and a peer level known.
-    void setBaseline(int screen) {
-        game.screen = screen;
-        game.match.result = MatchResult::None;
-        game.match.level = 1;
-        game.match.cursor = 6;
-        game.opponentLevel = 2;
-        game.opponentScore = 5;
-        game.match.pendingRises = 0;
-        game.match.clearTimer = 3;
-        game.match.score = 77;
-        game.match.chain = 4;
+    void setBaseline(Screen screen) {
+        session().screen = screen;
+        session().match.result = MatchResult::None;
+        session().match.level = 1;
+        session().match.cursor = 6;
+        session().opponentLevel = 2;
+        session().opponentScore = 5;
+        session().match.pendingRises = 0;
+        session().match.clearTimer = 3;
+        session().match.score = 77;
+        session().match.chain = 4;
         for (int c = 0; c < WellColumns; ++c) {
-            game.opponentHeights[c] = 2;
+            session().opponentHeights[c] = 2;
         }
-        clearLog();
-        logEvent("before");
+        clearLog(session());
+        logEvent(session(), "before");
+    }
+
+    // Connects the copy again from the title screen, to a listener of the test's.
+    void connectAgain(const RawSocket& server, std::uint16_t port) {
+        session().mode = PlayMode::Client;
+        session().screen = Screen::Title;
+        session().match.clearTimer = 0;
+        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessKey(Key::F3);
+        peer = rawAccept(server, 2000);
+        copy = session().link.peerSocket;
     }
 
     // Sends the bytes and has the copy make exactly one read of them.
     void deliverAsOneRead(const Bytes& bytes) {
         rawSend(peer, bytes);
         ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
-        receiveMessage(copy);
+        receiveMessage(session(), copy);
     }
 
     RawSocket listener;
@@ -117,49 +134,52 @@ struct SenderCase {
 TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
     const std::int32_t score = 0x01020304; // shows the byte order of every score field
     auto prepare = [&] {
-        setBaseline(Playing);
-        game.match.score = score;
-        game.match.level = 3;
-        game.opponentLevel = -1;
+        setBaseline(Screen::Playing);
+        session().match.score = score;
+        session().match.level = 3;
+        session().opponentLevel = -1;
         // Heights 0, 13, 2 and 0 (row 0 empty under a block), the rest 1.
         for (int c = 0; c < WellColumns; ++c) {
             for (int r = 0; r < WellRows; ++r) {
-                game.match.cells[c][r] = r == 0 ? 1 : -1;
+                session().match.cells[c][r] = r == 0 ? 1 : -1;
             }
         }
-        game.match.cells[0][0] = 0;
+        session().match.cells[0][0] = 0;
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[1][r] = 2;
+            session().match.cells[1][r] = 2;
         }
-        game.match.cells[2][1] = 3;
-        game.match.cells[3][0] = -1;
-        game.match.cells[3][1] = 4;
+        session().match.cells[2][1] = 3;
+        session().match.cells[3][0] = -1;
+        session().match.cells[3][1] = 4;
     };
     const SenderCase cases[] = {
-        {"heights then score report", [] { reportHeights(game.peerSocket); },
+        {"heights then score report", [] { reportHeights(session(), session().link.peerSocket); },
          joined({wireMessage({Heights, 0, 13, 2, 0, 1, 1, 1, 1}),
                  wireMessage({ScoreReport, score, 4})}),
-         [] { EXPECT_EQ(game.opponentHeights[1], 2) << "versus play keeps the peer's heights"; }},
-        {"score report", [] { sendScoreReport(game.peerSocket); },
+         [] {
+             EXPECT_EQ(session().opponentHeights[1], 2) << "versus play keeps the peer's heights";
+         }},
+        {"score report", [] { sendScoreReport(session(), session().link.peerSocket); },
          wireMessage({ScoreReport, score, 4}), [] {}},
-        {"lost twice", [] { sendLost(game.peerSocket); },
+        {"lost twice", [] { sendLost(session(), session().link.peerSocket); },
          joined({wireMessage({Lost, score}), wireMessage({Lost, score})}),
-         [] { EXPECT_EQ(game.match.result, MatchResult::YouLose); }},
-        {"back to select twice", [] { sendBackToSelect(game.peerSocket); },
+         [] { EXPECT_EQ(session().match.result, MatchResult::YouLose); }},
+        {"back to select twice", [] { sendBackToSelect(session(), session().link.peerSocket); },
          joined({wireMessage({BackToSelect, score}), wireMessage({BackToSelect, score})}),
-         [] { EXPECT_EQ(game.screen, Playing); }},
-        {"level chosen first waits", [] { sendLevelChosen(); }, wireMessage({LevelChosen, 3}),
-         [] { EXPECT_EQ(game.screen, WaitingForOpponent); }},
+         [] { EXPECT_EQ(session().screen, Screen::Playing); }},
+        {"level chosen first waits", [] { sendLevelChosen(session()); },
+         wireMessage({LevelChosen, 3}),
+         [] { EXPECT_EQ(session().screen, Screen::WaitingForOpponent); }},
         {"level chosen second plays",
          [] {
-             game.opponentLevel = 0;
-             sendLevelChosen();
+             session().opponentLevel = 0;
+             sendLevelChosen(session());
          },
          wireMessage({LevelChosen, 3}),
          [] {
-             EXPECT_EQ(game.screen, Playing);
-             EXPECT_EQ(game.match.score, 0) << "the game was started";
-             EXPECT_EQ(game.match.riseInterval, 30);
+             EXPECT_EQ(session().screen, Screen::Playing);
+             EXPECT_EQ(session().match.score, 0) << "the game was started";
+             EXPECT_EQ(session().match.riseInterval, 30);
          }},
     };
     for (const SenderCase& c : cases) {
@@ -173,27 +193,27 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
 }
 
 TEST_F(WireTest, SinglePlaySendsNothingAndKeepsItsOwnHeights) {
-    setBaseline(Playing);
-    game.mode = Single;
+    setBaseline(Screen::Playing);
+    session().mode = PlayMode::Single;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[c][r] = r < c ? 1 : 0;
+            session().match.cells[c][r] = r < c ? 1 : 0;
         }
     }
-    game.match.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
-    reportHeights(game.peerSocket);
-    sendScoreReport(game.peerSocket);
-    sendLost(game.peerSocket);
-    sendBackToSelect(game.peerSocket);
+    session().match.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
+    reportHeights(session(), session().link.peerSocket);
+    sendScoreReport(session(), session().link.peerSocket);
+    sendLost(session(), session().link.peerSocket);
+    sendBackToSelect(session(), session().link.peerSocket);
     EXPECT_TRUE(rawReceiveAll(peer, 50).empty());
     EXPECT_EQ(currentEffects().heights, (std::array<int, WellColumns>{0, 1, 2, 3, 4, 5, 6, 0}));
-    EXPECT_EQ(game.match.result, MatchResult::None)
+    EXPECT_EQ(session().match.result, MatchResult::None)
         << "a loss in single play keeps the caller's result";
 }
 
 struct HandlerCase {
     const char* name;
-    int screen;
+    Screen screen;
     Bytes message;
     std::function<void(Effects&)> change;
     Bytes reply;
@@ -202,7 +222,7 @@ struct HandlerCase {
 TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
     const HandlerCase cases[] = {
         {"level chosen while choosing is only kept",
-         LevelSelect,
+         Screen::LevelSelect,
          wireMessage({LevelChosen, 3}),
          [](Effects& e) {
              e.opponentLevel = 3;
@@ -210,10 +230,10 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          {}},
         {"level chosen while waiting starts the game",
-         WaitingForOpponent,
+         Screen::WaitingForOpponent,
          wireMessage({LevelChosen, 0}),
          [](Effects& e) {
-             e.screen = Playing;
+             e.screen = Screen::Playing;
              e.opponentLevel = 0;
              e.cursor = 0;
              e.opponentScore = 0;
@@ -222,37 +242,37 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          {}},
         {"attack is one forced rise",
-         Playing,
+         Screen::Playing,
          wireMessage({Attack}),
          [](Effects& e) { e.pendingRises = 1; },
          {}},
         {"score of a first clear costs nothing",
-         Playing,
+         Screen::Playing,
          wireMessage({ScoreReport, 900, 2}),
          [](Effects& e) { e.opponentScore = 900; },
          {}},
         {"score with chain above 2 costs a rise",
-         Playing,
+         Screen::Playing,
          wireMessage({ScoreReport, 900, 3}),
          [](Effects& e) {
              e.opponentScore = 900;
              e.pendingRises = 1;
          },
          {}},
-        {"lost makes this side the winner, which answers with its score", Playing,
+        {"lost makes this side the winner, which answers with its score", Screen::Playing,
          wireMessage({Lost, 4321}),
          [](Effects& e) {
              e.clearTimer = 0;
              e.opponentScore = 4321;
-             e.screen = Finished;
+             e.screen = Screen::Finished;
              e.result = MatchResult::YouWin;
          },
          wireMessage({ScoreReport, 77, 4})},
         {"back to select leaves a running game",
-         Playing,
+         Screen::Playing,
          wireMessage({BackToSelect, 1}),
          [](Effects& e) {
-             e.screen = LevelSelect;
+             e.screen = Screen::LevelSelect;
              e.cursor = 1;
              e.opponentLevel = -1;
              e.clearTimer = 0;
@@ -260,11 +280,11 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          {}},
         {"heights are kept for the outline",
-         Playing,
+         Screen::Playing,
          wireMessage({Heights, 0, 1, 2, 3, 13, 12, 5, 6}),
          [](Effects& e) { e.heights = {0, 1, 2, 3, 13, 12, 5, 6}; },
          {}},
-        {"heights on the finished screen bring the loss twice", Finished,
+        {"heights on the finished screen bring the loss twice", Screen::Finished,
          wireMessage({Heights, 1, 1, 1, 1, 1, 1, 1, 1}),
          [](Effects& e) {
              e.heights = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -272,11 +292,15 @@ TEST_F(WireTest, EveryReceivedKindHasExactlyItsEffects) {
          },
          joined({wireMessage({Lost, 77}), wireMessage({Lost, 77})})},
         {"heights beyond a well are kept to it",
-         Playing,
+         Screen::Playing,
          wireMessage({Heights, -1, 14, INT_MIN, INT_MAX, 0, 13, 7, 99}),
          [](Effects& e) { e.heights = {0, 13, 0, 13, 0, 13, 7, 13}; },
          {}},
-        {"an unknown kind changes nothing", Playing, wireMessage({16, 1, 2}), [](Effects&) {}, {}},
+        {"an unknown kind changes nothing",
+         Screen::Playing,
+         wireMessage({16, 1, 2}),
+         [](Effects&) {},
+         {}},
     };
     for (const HandlerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +329,7 @@ TEST_F(WireTest, AStreamCutAnywhereHasTheEffectsOfOneMessagePerRead) {
         stream.insert(stream.end(), m.begin(), m.end());
     }
 
-    setBaseline(LevelSelect);
+    setBaseline(Screen::LevelSelect);
     for (const Bytes& m : messages) {
         deliverAsOneRead(m);
     }
@@ -313,19 +337,19 @@ TEST_F(WireTest, AStreamCutAnywhereHasTheEffectsOfOneMessagePerRead) {
     ASSERT_EQ(oneByOne.pendingRises, 2);
     ASSERT_EQ(oneByOne.opponentLevel, 1);
 
-    setBaseline(LevelSelect);
+    setBaseline(Screen::LevelSelect);
     deliverAsOneRead(stream);
     EXPECT_EQ(currentEffects(), oneByOne) << "all messages in one read";
 
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
         SCOPED_TRACE("cut after byte " + std::to_string(cut));
-        setBaseline(LevelSelect);
+        setBaseline(Screen::LevelSelect);
         deliverAsOneRead(Bytes(stream.begin(), stream.begin() + cut));
         deliverAsOneRead(Bytes(stream.begin() + cut, stream.end()));
         EXPECT_EQ(currentEffects(), oneByOne);
     }
 
-    setBaseline(LevelSelect);
+    setBaseline(Screen::LevelSelect);
     for (std::uint8_t byte : stream) {
         deliverAsOneRead(Bytes{byte});
     }
@@ -341,19 +365,19 @@ TEST_F(WireTest, AKindWithoutKnownSizeEndsWhatIsBuffered) {
     const Case cases[] = {{"attack", Attack, 1}, {"unknown kind", 16, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setBaseline(Playing);
+        setBaseline(Screen::Playing);
         deliverAsOneRead(joined({wireMessage({ScoreReport, 10, 2}), wireMessage({c.kind}),
                                  wireMessage({ScoreReport, 20, 8})}));
-        EXPECT_EQ(game.opponentScore, 10);
-        EXPECT_EQ(game.match.pendingRises, c.rises);
+        EXPECT_EQ(session().opponentScore, 10);
+        EXPECT_EQ(session().match.pendingRises, c.rises);
         // The dropped rest leaves no tail behind: the next read starts a message.
         deliverAsOneRead(wireMessage({ScoreReport, 30, 2}));
-        EXPECT_EQ(game.opponentScore, 30);
+        EXPECT_EQ(session().opponentScore, 30);
     }
 }
 
 TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
-    setBaseline(Playing);
+    setBaseline(Screen::Playing);
     const Effects before = currentEffects();
     const Bytes report = wireMessage({ScoreReport, 900, 8});
     deliverAsOneRead(Bytes(report.begin(), report.begin() + 7));
@@ -362,15 +386,15 @@ TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
     // The peer's close reads as 0 bytes; the half message before it stays unhandled.
     shutdown(peer.fd, SHUT_WR);
     ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
-    receiveMessage(copy);
+    receiveMessage(session(), copy);
     EXPECT_EQ(currentEffects(), before);
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
 TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
-    setBaseline(Playing);
+    setBaseline(Screen::Playing);
     const Effects before = currentEffects();
-    receiveMessage(copy); // nothing waiting on a non-blocking socket
+    receiveMessage(session(), copy); // nothing waiting on a non-blocking socket
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     EXPECT_EQ(headlessMessageBoxes()[0].caption, "ERROR");
     EXPECT_EQ(headlessMessageBoxes()[0].text, "socket recv ERROR 10035");
@@ -378,27 +402,186 @@ TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
 }
 
 TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
-    setBaseline(Playing);
+    setBaseline(Screen::Playing);
     std::uint16_t port = 0;
     RawSocket second = rawListen(&port);
     deliverAsOneRead(Bytes{0x00, 0x01}); // half a kind
     const SocketHandle first = copy;
-    closeClient();
+    closeClient(session());
     peer.close();
 
-    // A new connection, on the descriptor number the closed one freed.
-    game.mode = Client;
-    game.screen = Title;
-    game.match.clearTimer = 0;
-    headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
-    headlessKey(VK_F3);
-    peer = rawAccept(second, 2000);
+    // A new connection, on the descriptor number the closed one freed, under a handle of its own.
+    connectAgain(second, port);
     ASSERT_GE(peer.fd, 0);
-    copy = game.peerSocket;
-    ASSERT_EQ(copy, first);
-    setBaseline(Playing);
+    ASSERT_EQ(copy & 0xFFFFFFFFu, first & 0xFFFFFFFFu);
+    ASSERT_NE(copy, first);
+    setBaseline(Screen::Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
-    EXPECT_EQ(game.opponentScore, 555);
+    EXPECT_EQ(session().opponentScore, 555);
+}
+
+// The scores of every ScoreReport and Lost in a stream the copy sent, in order.
+std::vector<std::int32_t> scoresSent(const Bytes& stream) {
+    std::vector<std::int32_t> scores;
+    auto field = [&](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(stream[at]) |
+                                         (static_cast<std::uint32_t>(stream[at + 1]) << 8) |
+                                         (static_cast<std::uint32_t>(stream[at + 2]) << 16) |
+                                         (static_cast<std::uint32_t>(stream[at + 3]) << 24));
+    };
+    std::size_t at = 0;
+    while (at + 8 <= stream.size()) {
+        std::int32_t kind = field(at);
+        std::size_t size = kind == Heights ? 36 : kind == ScoreReport ? 12 : 8;
+        if (at + size > stream.size()) {
+            break;
+        }
+        if (kind == ScoreReport || kind == Lost) {
+            scores.push_back(field(at + 4));
+        }
+        at += size;
+    }
+    return scores;
+}
+
+TEST_F(WireTest, APeersChainFloodNeverMakesTheScoresSentNegativeOrFall) {
+    struct Case {
+        std::uint32_t seed;
+        std::int32_t scoreAtStart;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, INT32_MAX - 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        seedRandom(session().match, c.seed);
+        session().match.level = 0;
+        session().screen = Screen::Playing;
+        startGame(session());
+        session().match.score = c.scoreAtStart;
+        session().match.clearTimer = 0;
+        session().match.falling = 0;
+        session().match.chain = 1;
+        Bytes stream;
+        int reports = 0;
+        std::int32_t largestChain = 0;
+        for (int tick = 0; tick < 6000 && session().screen == Screen::Playing; ++tick) {
+            if (reports < 400 && tick % 5 == 0) {
+                rawSend(peer, joined({wireMessage({ScoreReport, 0, 4}),
+                                      wireMessage({ScoreReport, 0, 4})}));
+                reports += 2;
+            }
+            headlessPump(0);
+            headlessTick();
+            largestChain = std::max(largestChain, session().match.chain);
+            unsigned char chunk[4096];
+            ssize_t n = 0;
+            while ((n = recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
+                stream.insert(stream.end(), chunk, chunk + n);
+            }
+        }
+        EXPECT_NE(session().screen, Screen::Playing) << "the flood topped the copy's well out";
+        std::vector<std::int32_t> scores = scoresSent(stream);
+        ASSERT_FALSE(scores.empty());
+        EXPECT_GE(scores.front(), 0);
+        EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()))
+            << "a score sent fell within the game";
+        EXPECT_GE(session().match.score, c.scoreAtStart);
+        EXPECT_LE(largestChain, 1 << 30);
+    }
+}
+
+// A peer that reads slowly: the copy is connected again to a peer whose receive buffer, and the
+// copy's own send buffer, hold only a few kilobytes, so that replies pile up in the copy.
+class SlowPeerTest : public WireTest {
+  protected:
+    void SetUp() override {
+        WireTest::SetUp();
+        closeClient(session());
+        peer.close();
+        std::uint16_t port = 0;
+        listener = rawListen(&port);
+        int small = 4096;
+        setsockopt(listener.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        connectAgain(listener, port);
+        ASSERT_GE(peer.fd, 0);
+        ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
+        setsockopt(static_cast<int>(copy), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
+
+    // Heights messages, each due a pair of Lost replies on the finished screen; the last one's
+    // heights (other than the baseline's 2) tell when the copy has read them all.
+    void sendHeightsAndWait(int count, std::int32_t mark) {
+        Bytes bytes;
+        for (int i = 0; i < count; ++i) {
+            std::int32_t h = i == count - 1 ? mark : 0;
+            Bytes one = wireMessage({Heights, h, h, h, h, h, h, h, h});
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        rawSend(peer, bytes);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return session().opponentHeights[0] == mark || session().mode != PlayMode::Client;
+            },
+            5000));
+    }
+
+    // Reads what the copy sends while pumping its sockets, until count bytes or the time is up.
+    Bytes readWhilePumping(std::size_t count, int timeoutMs) {
+        Bytes got;
+        const long long deadline = monotonicMs() + timeoutMs;
+        while (got.size() < count && monotonicMs() < deadline) {
+            unsigned char chunk[4096];
+            ssize_t n = recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                got.insert(got.end(), chunk, chunk + n);
+            } else if (n == 0) {
+                break;
+            }
+            headlessPump(5);
+        }
+        return got;
+    }
+};
+
+TEST_F(SlowPeerTest, EveryReplyDueWhileThePeerDidNotReadArrivesWholeAndInOrder) {
+    Bytes expected;
+    bool queued = false;
+    for (std::int32_t round = 1; round <= 20; ++round) {
+        setBaseline(Screen::Finished);
+        session().match.score = round;
+        sendHeightsAndWait(150, round % 10 + 3);
+        queued = queued || outgoingBytesHeld(session(), copy) > 0;
+        Bytes lost = wireMessage({Lost, round});
+        for (int i = 0; i < 2 * 150; ++i) {
+            expected.insert(expected.end(), lost.begin(), lost.end());
+        }
+    }
+    EXPECT_TRUE(queued) << "the peer's buffers filled and replies waited in the copy";
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    Bytes got = readWhilePumping(expected.size(), 10000);
+    ASSERT_EQ(got.size(), expected.size());
+    auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_TRUE(got == expected) << "a reply cut, lost or out of order at byte "
+                                 << (differs.first - got.begin());
+    EXPECT_EQ(outgoingBytesHeld(session(), copy), 0u);
+    EXPECT_EQ(session().mode, PlayMode::Client);
+}
+
+TEST_F(SlowPeerTest, APeerThatNeverReadsIsClosedOnceTheQueuePassesItsBoundAndPlayGoesOn) {
+    setBaseline(Screen::Finished);
+    for (std::int32_t round = 1; round <= 200 && session().mode == PlayMode::Client; ++round) {
+        sendHeightsAndWait(150, round % 10 + 3);
+        ASSERT_LE(outgoingBytesHeld(session(), copy), 64u * 1024u);
+    }
+    ASSERT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(logLines(),
+              (std::vector<std::string>{"before", "send queue full: peer lost", "socket closed."}));
+    EXPECT_FALSE(session().link.clientSocket != 0 && session().link.clientSocket != INVALID_SOCKET);
+    EXPECT_EQ(outgoingBytesHeld(session(), copy), 0u);
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_TRUE(rawSeesClose(peer, 5000));
+    session().match.clearTimer = 0;
+    headlessKey(Key::Enter);
+    EXPECT_EQ(session().screen, Screen::LevelSelect) << "the game goes on alone";
 }
 
 } // namespace

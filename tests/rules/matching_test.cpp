@@ -110,6 +110,8 @@ TEST(FindMatches, ScoreAndChainStopAtTheirLargestValues) {
         {"a chain of 2^30 stays", 0, 1 << 30, MaxScore, 1 << 30},
         {"a product beyond 32 bits is not wrapped", 5, 1 << 26, MaxScore, 1 << 27},
         {"a sum within 32 bits", 5, 1 << 24, 671088645, 1 << 25},
+        {"below the bound any chain doubles", 5, 805306368, MaxScore, 1610612736},
+        {"a chain past the bound stays too", 100, MaxScore, MaxScore, MaxScore},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -250,25 +250,7 @@ TEST_P(WholeGame, RunsToItsTopOutKeepingTheRules) {
     while (match.result == MatchResult::None) {
         ASSERT_LT(ticks, 200000) << "the game should top out";
         if (match.clearTimer == 0 && player() % 4 == 0) {
-            switch (player() % 5) {
-            case 0:
-                rotateRowLeft(match, match.cursor);
-                gravityStep(match, events);
-                break;
-            case 1:
-                rotateRowRight(match, match.cursor);
-                gravityStep(match, events);
-                break;
-            case 2:
-                match.cursor = std::min(match.cursor + 1, static_cast<int>(TopWellRow));
-                break;
-            default:
-                if (--match.cursor < 0) {
-                    match.cursor = 0;
-                    riseOneRow(match, events);
-                }
-                break;
-            }
+            pressRandomKey(match, player, events);
             ASSERT_NO_FATAL_FAILURE(checkInvariants("a key"));
         }
         int before = match.clearTimer;

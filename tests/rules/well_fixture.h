@@ -4,6 +4,7 @@
 #include "rules/match.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,30 @@ inline std::array<std::int32_t, WellColumns> lastReportedHeights(const MatchEven
         }
     }
     return heights;
+}
+
+// A key as a player presses it on the playing screen: a rotation of the cursor's row (then the
+// gravity step the key runs), the cursor up, or the cursor down, which raises the well on row 0.
+inline void pressRandomKey(Match& match, std::mt19937& player, MatchEvents& events) {
+    switch (player() % 5) {
+    case 0:
+        rotateRowLeft(match, match.cursor);
+        gravityStep(match, events);
+        break;
+    case 1:
+        rotateRowRight(match, match.cursor);
+        gravityStep(match, events);
+        break;
+    case 2:
+        match.cursor = std::min(match.cursor + 1, static_cast<int>(TopWellRow));
+        break;
+    default:
+        if (--match.cursor < 0) {
+            match.cursor = 0;
+            riseOneRow(match, events);
+        }
+        break;
+    }
 }
 
 // Sets the generator so that the next nextRandom() returns `output`.

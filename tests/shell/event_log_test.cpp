@@ -1,7 +1,10 @@
 // The event log: the newest 14 lines, every byte of each text, and a buffer never overrun.
-#include "platform/canvas.h"
 #include "shell/event_log.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "view/canvas.h"
+#include "view/view.h"
+
+#include "../support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +16,11 @@ namespace {
 
 // The log as at program start.
 void resetGame() {
-    game = GameState{};
+    session() = Session{};
 }
 
 std::string logString() {
-    return std::string(game.logText, strnlen(game.logText, LogTextSize));
+    return std::string(session().logText, strnlen(session().logText, LogTextSize));
 }
 
 TEST(EventLog, KeepsTheNewestFourteenLines) {
@@ -25,13 +28,13 @@ TEST(EventLog, KeepsTheNewestFourteenLines) {
     std::string expected;
     for (int i = 1; i <= 14; ++i) {
         std::string text = "line " + std::to_string(i);
-        logEvent(text.c_str());
+        logEvent(session(), text.c_str());
         expected += text + "\n";
     }
     EXPECT_EQ(logString(), expected);
-    logEvent("line 15");
+    logEvent(session(), "line 15");
     EXPECT_EQ(logString(), expected.substr(std::strlen("line 1\n")) + "line 15\n");
-    logEvent("line 16");
+    logEvent(session(), "line 16");
     EXPECT_EQ(logString().substr(0, 7), "line 3\n") << "every further line drops one";
 }
 
@@ -47,18 +50,18 @@ TEST(EventLog, KeepsEveryByteOfAText) {
     };
     for (const auto& c : cases) {
         resetGame();
-        logEvent(c.text);
+        logEvent(session(), c.text);
         EXPECT_EQ(logString(), c.stored);
     }
 }
 
 TEST(EventLog, ClearEmptiesTheWholeBuffer) {
     resetGame();
-    logEvent("server waiting...");
-    std::memset(game.logText + 100, 'z', 50); // bytes past the string
-    clearLog();
+    logEvent(session(), "server waiting...");
+    std::memset(session().logText + 100, 'z', 50); // bytes past the string
+    clearLog(session());
     for (int i = 0; i < LogTextSize; ++i) {
-        ASSERT_EQ(game.logText[i], '\0') << "byte " << i;
+        ASSERT_EQ(session().logText[i], '\0') << "byte " << i;
     }
 }
 
@@ -81,36 +84,36 @@ TEST(EventLog, CutsATextToTheBuffer) {
         std::string earlier;
         if (c.alreadyLogged > 0) {
             earlier = std::string(c.alreadyLogged - 1, 'e');
-            logEvent(earlier.c_str());
+            logEvent(session(), earlier.c_str());
             earlier += "\n";
         }
-        logEvent(c.text.c_str());
+        logEvent(session(), c.text.c_str());
         EXPECT_EQ(logString(), earlier + c.newLine + "\n");
     }
 }
 
 TEST(EventLog, DropsTheOldestLineBeforeCuttingALongText) {
     resetGame();
-    logEvent("a");
+    logEvent(session(), "a");
     std::string kept;
     for (int i = 0; i < 13; ++i) {
         // 13 lines of 1021 bytes in all, line feeds included: with "a" the buffer is full.
         std::string line(i == 0 ? 84 : 77, static_cast<char>('b' + i));
-        logEvent(line.c_str());
+        logEvent(session(), line.c_str());
         kept += line + "\n";
     }
     ASSERT_EQ(logString().size(), 1023u);
-    logEvent(std::string(100, 'z').c_str());
+    logEvent(session(), std::string(100, 'z').c_str());
     EXPECT_EQ(logString(), kept + "z\n");
 }
 
 TEST(EventLog, AFullBufferTakesNoMoreText) {
     resetGame();
     std::string full(1022, 'f');
-    logEvent(full.c_str());
-    logEvent("accept!");
+    logEvent(session(), full.c_str());
+    logEvent(session(), "accept!");
     EXPECT_EQ(logString(), full + "\n");
-    EXPECT_EQ(game.logText[LogTextSize - 1], '\0');
+    EXPECT_EQ(session().logText[LogTextSize - 1], '\0');
 }
 
 // A back buffer as the shell makes it, painted black.
@@ -141,10 +144,10 @@ TEST(EventLog, DrawsEachLineAsOneText) {
     const char* lines[] = {"start tcp server", " socket4-1", "接続中..."};
     resetGame();
     for (const char* line : lines) {
-        logEvent(line);
+        logEvent(session(), line);
     }
     Surface drawn;
-    drawLog(drawn.canvas, 290, 50);
+    drawLog(session(), drawn.canvas, 290, 50);
     EXPECT_EQ(textColour(drawn.canvas), 0x808080u);
 
     Surface expected;
@@ -159,11 +162,11 @@ TEST(EventLog, DrawsEachLineAsOneText) {
 
 TEST(EventLog, AnEmptyLogOnlyTurnsTheTextGrey) {
     resetGame();
-    logEvent("accept!");
-    clearLog();
+    logEvent(session(), "accept!");
+    clearLog(session());
     Surface drawn;
     std::vector<std::uint32_t> before = drawn.pixels();
-    drawLog(drawn.canvas, 290, 50);
+    drawLog(session(), drawn.canvas, 290, 50);
     EXPECT_EQ(textColour(drawn.canvas), 0x808080u);
     EXPECT_TRUE(drawn.pixels() == before);
 }

@@ -16,14 +16,22 @@ namespace {
 
 enum Trigger { KeyRelease, MenuCommand };
 
+// A key for a KeyRelease row, a command for a MenuCommand row.
+struct Input {
+    Input(Key key) : key(key) {}
+    Input(Command command) : command(command) {}
+    Key key = Key::Enter;
+    Command command = Command::Single;
+};
+
 struct TransitionRow {
     const char* name;
     Trigger trigger;
-    unsigned code;
-    int screen;
-    int mode;
-    int screenAfter;
-    int modeAfter;
+    Input code;
+    Screen screen;
+    PlayMode mode;
+    Screen screenAfter;
+    PlayMode modeAfter;
     void (*prepare)();
     void (*check)();
 };
@@ -34,134 +42,138 @@ void expectNoDialog() {
 }
 
 void keepOpponentLevel() {
-    game.opponentLevel = 3;
+    session().opponentLevel = 3;
 }
 
 void expectNormalSelectedSilently() {
-    EXPECT_EQ(game.match.cursor, 2);
-    EXPECT_STREQ(game.logText, "");
-    EXPECT_EQ(game.opponentLevel, 3);
+    EXPECT_EQ(session().match.cursor, 2);
+    EXPECT_STREQ(session().logText, "");
+    EXPECT_EQ(session().opponentLevel, 3);
     expectNoDialog();
 }
 
 void expectNormalSelectedAfterLog() {
-    EXPECT_EQ(game.match.cursor, 2);
-    EXPECT_STREQ(game.logText, "single play\n");
+    EXPECT_EQ(session().match.cursor, 2);
+    EXPECT_STREQ(session().logText, "single play\n");
 }
 
 void expectServerDialog() {
-    EXPECT_EQ(game.opponentLevel, -1);
+    EXPECT_EQ(session().opponentLevel, -1);
     EXPECT_EQ(headlessServerDialogsShown(), 1);
     EXPECT_EQ(headlessClientDialogsShown(), 0);
 }
 
 void expectClientDialog() {
-    EXPECT_EQ(game.opponentLevel, -1);
+    EXPECT_EQ(session().opponentLevel, -1);
     EXPECT_EQ(headlessServerDialogsShown(), 0);
     EXPECT_EQ(headlessClientDialogsShown(), 1);
 }
 
 void expectUntouchedOpponentLevel() {
-    EXPECT_EQ(game.opponentLevel, 3);
+    EXPECT_EQ(session().opponentLevel, 3);
     expectNoDialog();
 }
 
 void cursorOnHard() {
-    game.match.cursor = 3;
+    session().match.cursor = 3;
 }
 
 void expectHardStarted() {
-    EXPECT_EQ(game.match.level, 3);
-    EXPECT_EQ(game.match.cursor, 0);
-    EXPECT_EQ(game.match.colourCount, LevelTable[3].colourCount);
-    EXPECT_EQ(game.match.riseCountdown, LevelTable[3].riseInterval);
+    EXPECT_EQ(session().match.level, 3);
+    EXPECT_EQ(session().match.cursor, 0);
+    EXPECT_EQ(session().match.colourCount, LevelTable[3].colourCount);
+    EXPECT_EQ(session().match.riseCountdown, LevelTable[3].riseInterval);
 }
 
 void finishedAfterNormal() {
-    game.match.level = 2;
-    game.match.cursor = 7;
-    game.opponentLevel = 4;
-    game.match.result = MatchResult::GameOver;
-    logEvent("single play");
+    session().match.level = 2;
+    session().match.cursor = 7;
+    session().opponentLevel = 4;
+    session().match.result = MatchResult::GameOver;
+    logEvent(session(), "single play");
 }
 
 void expectNormalPreselected() {
-    EXPECT_EQ(game.match.cursor, 2);
-    EXPECT_EQ(game.opponentLevel, -1);
-    EXPECT_STREQ(game.logText, "");
+    EXPECT_EQ(session().match.cursor, 2);
+    EXPECT_EQ(session().opponentLevel, -1);
+    EXPECT_STREQ(session().logText, "");
 }
 
 // Column 0 full to the top row in two alternating colours: the next rise tops out.
 void wellFullInColumnZero() {
-    game.match.colourCount = 4;
-    game.match.riseInterval = 30;
-    game.match.cursor = 0;
+    session().match.colourCount = 4;
+    session().match.riseInterval = 30;
+    session().match.cursor = 0;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[c][r] = -1;
+            session().match.cells[c][r] = -1;
         }
     }
     for (int r = 0; r <= TopWellRow; ++r) {
-        game.match.cells[0][r] = 1 + r % 2;
+        session().match.cells[0][r] = 1 + r % 2;
     }
 }
 
 void expectToppedOut() {
-    EXPECT_EQ(game.match.result, MatchResult::GameOver);
-    EXPECT_EQ(game.match.clearTimer, 0);
-    EXPECT_GT(game.match.cells[0][OverflowRow], 0);
+    EXPECT_EQ(session().match.result, MatchResult::GameOver);
+    EXPECT_EQ(session().match.clearTimer, 0);
+    EXPECT_GT(session().match.cells[0][OverflowRow], 0);
 }
 
 const TransitionRow transitionRows[] = {
-    {"F1 on the title", KeyRelease, VK_F1, Title, None, LevelSelect, Single, keepOpponentLevel,
-     expectNormalSelectedSilently},
-    {"F1 acts in any mode", KeyRelease, VK_F1, Title, Server, LevelSelect, Single,
-     keepOpponentLevel, expectNormalSelectedSilently},
-    {"IDM_SINGLE before a mode is chosen", MenuCommand, IDM_SINGLE, Title, None, LevelSelect,
-     Single, nullptr, expectNormalSelectedAfterLog},
-    {"IDM_SINGLE once a mode is chosen", MenuCommand, IDM_SINGLE, Title, Single, Title, Single,
-     nullptr, expectNoDialog},
-    {"F2 on the title", KeyRelease, VK_F2, Title, None, Title, Server, keepOpponentLevel,
-     expectServerDialog},
-    {"F2 acts in any mode", KeyRelease, VK_F2, Title, Client, Title, Server, keepOpponentLevel,
-     expectServerDialog},
-    {"IDM_WAIT before a mode is chosen", MenuCommand, IDM_WAIT, Title, None, Title, Server,
-     keepOpponentLevel, expectServerDialog},
-    {"IDM_WAIT once a mode is chosen", MenuCommand, IDM_WAIT, Title, Single, Title, Single,
-     keepOpponentLevel, expectUntouchedOpponentLevel},
-    {"F3 on the title", KeyRelease, VK_F3, Title, None, Title, Client, keepOpponentLevel,
-     expectClientDialog},
-    {"IDM_CONNECT before a mode is chosen", MenuCommand, IDM_CONNECT, Title, None, Title, Client,
-     keepOpponentLevel, expectClientDialog},
-    {"IDM_CONNECT once a mode is chosen", MenuCommand, IDM_CONNECT, Title, Server, Title, Server,
-     keepOpponentLevel, expectUntouchedOpponentLevel},
-    {"IDM_END_WAIT as server keeps the screen", MenuCommand, IDM_END_WAIT, Playing, Server, Playing,
-     Single, nullptr, expectNoDialog},
-    {"IDM_END_WAIT as client", MenuCommand, IDM_END_WAIT, LevelSelect, Client, LevelSelect, Client,
-     nullptr, nullptr},
-    {"IDM_DISCONNECT as client keeps the screen", MenuCommand, IDM_DISCONNECT, LevelSelect, Client,
-     LevelSelect, Single, nullptr, expectNoDialog},
-    {"IDM_DISCONNECT as server", MenuCommand, IDM_DISCONNECT, LevelSelect, Server, LevelSelect,
-     Server, nullptr, nullptr},
-    {"Esc on level select, single", KeyRelease, VK_ESCAPE, LevelSelect, Single, Title, Single,
-     nullptr, nullptr},
-    {"Esc on level select, server", KeyRelease, VK_ESCAPE, LevelSelect, Server, Title, Server,
-     nullptr, nullptr},
-    {"Esc on level select, client", KeyRelease, VK_ESCAPE, LevelSelect, Client, Title, Client,
-     nullptr, nullptr},
-    {"Space on level select, single", KeyRelease, VK_SPACE, LevelSelect, Single, Playing, Single,
-     cursorOnHard, expectHardStarted},
-    {"Enter on finished, single", KeyRelease, VK_RETURN, Finished, Single, LevelSelect, Single,
-     finishedAfterNormal, expectNormalPreselected},
-    {"Down on row 0 tops out", KeyRelease, VK_DOWN, Playing, Single, Finished, Single,
-     wellFullInColumnZero, expectToppedOut},
+    {"F1 on the title", KeyRelease, Key::F1, Screen::Title, PlayMode::None, Screen::LevelSelect,
+     PlayMode::Single, keepOpponentLevel, expectNormalSelectedSilently},
+    {"F1 acts in any mode", KeyRelease, Key::F1, Screen::Title, PlayMode::Server,
+     Screen::LevelSelect, PlayMode::Single, keepOpponentLevel, expectNormalSelectedSilently},
+    {"Single command before a mode is chosen", MenuCommand, Command::Single, Screen::Title,
+     PlayMode::None, Screen::LevelSelect, PlayMode::Single, nullptr, expectNormalSelectedAfterLog},
+    {"Single command once a mode is chosen", MenuCommand, Command::Single, Screen::Title,
+     PlayMode::Single, Screen::Title, PlayMode::Single, nullptr, expectNoDialog},
+    {"F2 on the title", KeyRelease, Key::F2, Screen::Title, PlayMode::None, Screen::Title,
+     PlayMode::Server, keepOpponentLevel, expectServerDialog},
+    {"F2 acts in any mode", KeyRelease, Key::F2, Screen::Title, PlayMode::Client, Screen::Title,
+     PlayMode::Server, keepOpponentLevel, expectServerDialog},
+    {"Wait command before a mode is chosen", MenuCommand, Command::Wait, Screen::Title,
+     PlayMode::None, Screen::Title, PlayMode::Server, keepOpponentLevel, expectServerDialog},
+    {"Wait command once a mode is chosen", MenuCommand, Command::Wait, Screen::Title,
+     PlayMode::Single, Screen::Title, PlayMode::Single, keepOpponentLevel,
+     expectUntouchedOpponentLevel},
+    {"F3 on the title", KeyRelease, Key::F3, Screen::Title, PlayMode::None, Screen::Title,
+     PlayMode::Client, keepOpponentLevel, expectClientDialog},
+    {"Connect command before a mode is chosen", MenuCommand, Command::Connect, Screen::Title,
+     PlayMode::None, Screen::Title, PlayMode::Client, keepOpponentLevel, expectClientDialog},
+    {"Connect command once a mode is chosen", MenuCommand, Command::Connect, Screen::Title,
+     PlayMode::Server, Screen::Title, PlayMode::Server, keepOpponentLevel,
+     expectUntouchedOpponentLevel},
+    {"EndWait command as server keeps the screen", MenuCommand, Command::EndWait, Screen::Playing,
+     PlayMode::Server, Screen::Playing, PlayMode::Single, nullptr, expectNoDialog},
+    {"EndWait command as client", MenuCommand, Command::EndWait, Screen::LevelSelect,
+     PlayMode::Client, Screen::LevelSelect, PlayMode::Client, nullptr, nullptr},
+    {"Disconnect command as client keeps the screen", MenuCommand, Command::Disconnect,
+     Screen::LevelSelect, PlayMode::Client, Screen::LevelSelect, PlayMode::Single, nullptr,
+     expectNoDialog},
+    {"Disconnect command as server", MenuCommand, Command::Disconnect, Screen::LevelSelect,
+     PlayMode::Server, Screen::LevelSelect, PlayMode::Server, nullptr, nullptr},
+    {"Esc on level select, single", KeyRelease, Key::Escape, Screen::LevelSelect, PlayMode::Single,
+     Screen::Title, PlayMode::Single, nullptr, nullptr},
+    {"Esc on level select, server", KeyRelease, Key::Escape, Screen::LevelSelect, PlayMode::Server,
+     Screen::Title, PlayMode::Server, nullptr, nullptr},
+    {"Esc on level select, client", KeyRelease, Key::Escape, Screen::LevelSelect, PlayMode::Client,
+     Screen::Title, PlayMode::Client, nullptr, nullptr},
+    {"Space on level select, single", KeyRelease, Key::Space, Screen::LevelSelect, PlayMode::Single,
+     Screen::Playing, PlayMode::Single, cursorOnHard, expectHardStarted},
+    {"Enter on finished, single", KeyRelease, Key::Enter, Screen::Finished, PlayMode::Single,
+     Screen::LevelSelect, PlayMode::Single, finishedAfterNormal, expectNormalPreselected},
+    {"Down on row 0 tops out", KeyRelease, Key::Down, Screen::Playing, PlayMode::Single,
+     Screen::Finished, PlayMode::Single, wellFullInColumnZero, expectToppedOut},
     // Mended: with the connection gone this screen had no way out at all.
-    {"Esc while waiting after the connection has gone", KeyRelease, VK_ESCAPE, WaitingForOpponent,
-     Single, Title, Single, nullptr, nullptr},
-    {"Esc while waiting as server", KeyRelease, VK_ESCAPE, WaitingForOpponent, Server,
-     WaitingForOpponent, Server, nullptr, nullptr},
-    {"Esc while waiting as client", KeyRelease, VK_ESCAPE, WaitingForOpponent, Client,
-     WaitingForOpponent, Client, nullptr, nullptr},
+    {"Esc while waiting after the connection has gone", KeyRelease, Key::Escape,
+     Screen::WaitingForOpponent, PlayMode::Single, Screen::Title, PlayMode::Single, nullptr,
+     nullptr},
+    {"Esc while waiting as server", KeyRelease, Key::Escape, Screen::WaitingForOpponent,
+     PlayMode::Server, Screen::WaitingForOpponent, PlayMode::Server, nullptr, nullptr},
+    {"Esc while waiting as client", KeyRelease, Key::Escape, Screen::WaitingForOpponent,
+     PlayMode::Client, Screen::WaitingForOpponent, PlayMode::Client, nullptr, nullptr},
 };
 
 } // namespace
@@ -170,18 +182,18 @@ TEST_F(ShellTest, TransitionTableRows) {
     for (const TransitionRow& row : transitionRows) {
         SCOPED_TRACE(row.name);
         headlessStart();
-        game.screen = row.screen;
-        game.mode = row.mode;
+        session().screen = row.screen;
+        session().mode = row.mode;
         if (row.prepare) {
             row.prepare();
         }
         if (row.trigger == KeyRelease) {
-            headlessKeyUp(row.code);
+            headlessKeyUp(row.code.key);
         } else {
-            EXPECT_EQ(headlessCommand(row.code), 1);
+            headlessCommand(row.code.command);
         }
-        EXPECT_EQ(game.screen, row.screenAfter);
-        EXPECT_EQ(game.mode, row.modeAfter);
+        EXPECT_EQ(session().screen, row.screenAfter);
+        EXPECT_EQ(session().mode, row.modeAfter);
         if (row.check) {
             row.check();
         }
@@ -190,46 +202,44 @@ TEST_F(ShellTest, TransitionTableRows) {
 
 // A new game wipes what the last one left of the opponent and of the log; the match starts anew.
 TEST_F(ShellTest, StartingAGameClearsTheOpponentsSideAndTheLog) {
-    game.opponentScore = 120;
-    game.opponentHeights[3] = 5;
-    game.match.level = 3;
-    logEvent("single play");
-    startGame();
-    EXPECT_EQ(game.opponentScore, 0);
+    session().opponentScore = 120;
+    session().opponentHeights[3] = 5;
+    session().match.level = 3;
+    logEvent(session(), "single play");
+    startGame(session());
+    EXPECT_EQ(session().opponentScore, 0);
     for (int c = 0; c < WellColumns; ++c) {
-        EXPECT_EQ(game.opponentHeights[c], 0) << "column " << c;
+        EXPECT_EQ(session().opponentHeights[c], 0) << "column " << c;
     }
-    EXPECT_EQ(game.logText[0], '\0');
-    EXPECT_EQ(game.match.colourCount, 6);
-    EXPECT_EQ(game.match.riseCountdown, 30);
+    EXPECT_EQ(session().logText[0], '\0');
+    EXPECT_EQ(session().match.colourCount, 6);
+    EXPECT_EQ(session().match.riseCountdown, 30);
 }
 
 TEST_F(ShellTest, ProgramStartsOnTheTitleWithNoMode) {
-    EXPECT_EQ(game.screen, Title);
-    EXPECT_EQ(game.mode, None);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::None);
 }
 
 namespace {
 
-const unsigned everyKey[] = {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_LEFT, VK_UP,
-                             VK_RIGHT,  VK_DOWN,   VK_F1,    VK_F2,   VK_F3};
-// The game's keys and two it never uses ('A', F10).
-const unsigned keysAndOthers[] = {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_LEFT, VK_UP, VK_RIGHT,
-                                  VK_DOWN,   VK_F1,     VK_F2,    VK_F3,   0x41,  0x79};
-const int everyScreen[] = {Title, LevelSelect, Playing, WaitingForOpponent, Finished};
+const Key everyKey[] = {Key::Enter, Key::Escape, Key::Space, Key::Left, Key::Up,
+                        Key::Right, Key::Down,   Key::F1,    Key::F2,   Key::F3};
+const Screen everyScreen[] = {Screen::Title, Screen::LevelSelect, Screen::Playing,
+                              Screen::WaitingForOpponent, Screen::Finished};
 
 // A playing well with blocks in it and a clear under way, so that any key that acted would
 // leave a trace in the state.
-void busyState(int screen, int mode) {
-    game.screen = screen;
-    game.mode = mode;
-    game.match.level = 1;
-    game.match.cursor = 3;
-    game.match.colourCount = 4;
-    game.match.riseInterval = 30;
+void busyState(Screen screen, PlayMode mode) {
+    session().screen = screen;
+    session().mode = mode;
+    session().match.level = 1;
+    session().match.cursor = 3;
+    session().match.colourCount = 4;
+    session().match.riseInterval = 30;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            game.match.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
+            session().match.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
         }
     }
 }
@@ -237,11 +247,11 @@ void busyState(int screen, int mode) {
 } // namespace
 
 TEST_F(ShellTest, PressesAndAutoRepeatDoNothingOnAnyScreen) {
-    for (int screen : everyScreen) {
-        for (int mode : {Single, Server}) {
+    for (Screen screen : everyScreen) {
+        for (PlayMode mode : {PlayMode::Single, PlayMode::Server}) {
             busyState(screen, mode);
             auto before = snapshot();
-            for (unsigned key : everyKey) {
+            for (Key key : everyKey) {
                 SCOPED_TRACE(testing::Message() << "screen " << screen << " key " << key);
                 for (int repeat = 0; repeat < 3; ++repeat) {
                     headlessKeyDown(key);
@@ -254,12 +264,12 @@ TEST_F(ShellTest, PressesAndAutoRepeatDoNothingOnAnyScreen) {
 }
 
 TEST_F(ShellTest, EveryReleaseDuringAClearAnimationIsDropped) {
-    for (int screen : everyScreen) {
-        for (int mode : {Single, Server, Client}) {
+    for (Screen screen : everyScreen) {
+        for (PlayMode mode : {PlayMode::Single, PlayMode::Server, PlayMode::Client}) {
             busyState(screen, mode);
-            game.match.clearTimer = 3;
+            session().match.clearTimer = 3;
             auto before = snapshot();
-            for (unsigned key : everyKey) {
+            for (Key key : everyKey) {
                 SCOPED_TRACE(testing::Message()
                              << "screen " << screen << " mode " << mode << " key " << key);
                 headlessKeyUp(key);
@@ -272,26 +282,26 @@ TEST_F(ShellTest, EveryReleaseDuringAClearAnimationIsDropped) {
 
 TEST_F(ShellTest, KeysTheScreenDoesNotListDoNothing) {
     struct Case {
-        int screen;
-        std::vector<unsigned> listed;
+        Screen screen;
+        std::vector<Key> listed;
     };
     const Case cases[] = {
-        {Title, {VK_F1, VK_F2, VK_F3}},
-        {LevelSelect, {VK_ESCAPE, VK_SPACE, VK_UP, VK_DOWN}},
-        {Playing, {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN}},
-        {WaitingForOpponent, {}},
-        {Finished, {VK_RETURN}},
-        {3, {}}, // values that name no screen
-        {4, {}},
-        {7, {}},
+        {Screen::Title, {Key::F1, Key::F2, Key::F3}},
+        {Screen::LevelSelect, {Key::Escape, Key::Space, Key::Up, Key::Down}},
+        {Screen::Playing, {Key::Left, Key::Right, Key::Up, Key::Down}},
+        {Screen::WaitingForOpponent, {}},
+        {Screen::Finished, {Key::Enter}},
+        {static_cast<Screen>(3), {}}, // values that name no screen
+        {static_cast<Screen>(4), {}},
+        {static_cast<Screen>(7), {}},
     };
     for (const Case& c : cases) {
-        for (unsigned key : keysAndOthers) {
+        for (Key key : everyKey) {
             if (std::find(c.listed.begin(), c.listed.end(), key) != c.listed.end()) {
                 continue;
             }
             SCOPED_TRACE(testing::Message() << "screen " << c.screen << " key " << key);
-            busyState(c.screen, Server);
+            busyState(c.screen, PlayMode::Server);
             auto before = snapshot();
             headlessKeyUp(key);
             EXPECT_EQ(snapshot(), before);
@@ -303,118 +313,119 @@ TEST_F(ShellTest, KeysTheScreenDoesNotListDoNothing) {
 TEST_F(ShellTest, LevelCursorWrapsAround) {
     struct Case {
         int cursor;
-        unsigned key;
+        Key key;
         int after;
     };
     const Case cases[] = {
-        {0, VK_UP, 4},
-        {4, VK_DOWN, 0},
-        {2, VK_UP, 1},
-        {2, VK_DOWN, 3},
+        {0, Key::Up, 4},
+        {4, Key::Down, 0},
+        {2, Key::Up, 1},
+        {2, Key::Down, 3},
         // A row number left in the cursor by a connection during a game.
-        {9, VK_UP, 8},
-        {9, VK_DOWN, 0},
+        {9, Key::Up, 8},
+        {9, Key::Down, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cursor " << c.cursor << " key " << c.key);
-        game.screen = LevelSelect;
-        game.mode = Single;
-        game.match.cursor = c.cursor;
+        session().screen = Screen::LevelSelect;
+        session().mode = PlayMode::Single;
+        session().match.cursor = c.cursor;
         headlessKeyUp(c.key);
-        EXPECT_EQ(game.match.cursor, c.after);
-        EXPECT_EQ(game.screen, LevelSelect);
+        EXPECT_EQ(session().match.cursor, c.after);
+        EXPECT_EQ(session().screen, Screen::LevelSelect);
     }
 }
 
 TEST_F(ShellTest, RowCursorStopsAtTheTopAndRaisesTheWellAtTheBottom) {
     struct Case {
         int cursor;
-        unsigned key;
+        Key key;
         int after;
     };
-    const Case cases[] = {{11, VK_UP, 11}, {5, VK_UP, 6}, {5, VK_DOWN, 4}, {1, VK_DOWN, 0}};
+    const Case cases[] = {{11, Key::Up, 11}, {5, Key::Up, 6}, {5, Key::Down, 4}, {1, Key::Down, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.cursor << " key " << c.key);
-        busyState(Playing, Single);
-        game.match.cursor = c.cursor;
-        auto cellsBefore =
-            std::vector<std::int32_t>(&game.match.cells[0][0], &game.match.cells[0][0] + 104);
+        busyState(Screen::Playing, PlayMode::Single);
+        session().match.cursor = c.cursor;
+        auto cellsBefore = std::vector<std::int32_t>(&session().match.cells[0][0],
+                                                     &session().match.cells[0][0] + 104);
         headlessKeyUp(c.key);
-        EXPECT_EQ(game.match.cursor, c.after);
-        EXPECT_EQ(std::vector<std::int32_t>(&game.match.cells[0][0], &game.match.cells[0][0] + 104),
+        EXPECT_EQ(session().match.cursor, c.after);
+        EXPECT_EQ(std::vector<std::int32_t>(&session().match.cells[0][0],
+                                            &session().match.cells[0][0] + 104),
                   cellsBefore);
     }
 
     // Down on row 0: the well rises one row and the cursor stays on the blocks it was on.
-    busyState(Playing, Single);
-    game.match.cursor = 0;
+    busyState(Screen::Playing, PlayMode::Single);
+    session().match.cursor = 0;
     std::int32_t bottomRow[WellColumns];
     for (int c = 0; c < WellColumns; ++c) {
-        bottomRow[c] = game.match.cells[c][0];
+        bottomRow[c] = session().match.cells[c][0];
     }
-    headlessKeyUp(VK_DOWN);
-    EXPECT_EQ(game.match.cursor, 1);
+    headlessKeyUp(Key::Down);
+    EXPECT_EQ(session().match.cursor, 1);
     for (int c = 0; c < WellColumns; ++c) {
-        EXPECT_EQ(game.match.cells[c][1], bottomRow[c]) << "column " << c;
-        EXPECT_GT(game.match.cells[c][0], 0) << "column " << c;
+        EXPECT_EQ(session().match.cells[c][1], bottomRow[c]) << "column " << c;
+        EXPECT_GT(session().match.cells[c][0], 0) << "column " << c;
     }
 }
 
 TEST_F(ShellTest, RotationsMoveTheCursorRowAndLetBlocksFall) {
-    busyState(Playing, Single);
+    busyState(Screen::Playing, PlayMode::Single);
     for (int c = 0; c < WellColumns; ++c) {
-        game.match.cells[c][5] = -1;
-        game.match.cells[c][6] = -1;
+        session().match.cells[c][5] = -1;
+        session().match.cells[c][6] = -1;
     }
     // Row 6 holds one block over a hole in row 5: the rotation carries it and gravity drops it.
-    game.match.cells[7][6] = 3;
-    game.match.cursor = 6;
-    headlessKeyUp(VK_RIGHT);
-    EXPECT_LE(game.match.cells[0][6], 0);
-    EXPECT_EQ(game.match.cells[0][5], 3);
-    EXPECT_EQ(game.match.falling, 1);
+    session().match.cells[7][6] = 3;
+    session().match.cursor = 6;
+    headlessKeyUp(Key::Right);
+    EXPECT_LE(session().match.cells[0][6], 0);
+    EXPECT_EQ(session().match.cells[0][5], 3);
+    EXPECT_EQ(session().match.falling, 1);
 
     // Row 5 now holds it in column 0: Left wraps it round to column 7, where it rests on row 4,
     // so the step finds nothing falling and reports the heights (single play keeps them).
-    game.match.cursor = 5;
-    headlessKeyUp(VK_LEFT);
-    EXPECT_EQ(game.match.cells[7][5], 3);
-    EXPECT_LE(game.match.cells[0][5], 0);
-    EXPECT_EQ(game.match.falling, 0);
-    EXPECT_EQ(game.opponentHeights[7], 6);
-    EXPECT_EQ(game.opponentHeights[0], 5);
+    session().match.cursor = 5;
+    headlessKeyUp(Key::Left);
+    EXPECT_EQ(session().match.cells[7][5], 3);
+    EXPECT_LE(session().match.cells[0][5], 0);
+    EXPECT_EQ(session().match.falling, 0);
+    EXPECT_EQ(session().opponentHeights[7], 6);
+    EXPECT_EQ(session().opponentHeights[0], 5);
 }
 
 TEST_F(ShellTest, MenuGuardsAfterLeavingLevelSelectAsServer) {
-    game.screen = LevelSelect;
-    game.mode = Server;
-    headlessKeyUp(VK_ESCAPE);
-    EXPECT_EQ(game.screen, Title);
-    EXPECT_EQ(game.mode, Server);
+    session().screen = Screen::LevelSelect;
+    session().mode = PlayMode::Server;
+    headlessKeyUp(Key::Escape);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::Server);
 
-    EXPECT_EQ(headlessCommand(IDM_WAIT), 1);
-    EXPECT_EQ(game.mode, Server);
+    headlessCommand(Command::Wait);
+    EXPECT_EQ(session().mode, PlayMode::Server);
     EXPECT_EQ(headlessServerDialogsShown(), 0);
 
-    EXPECT_EQ(headlessCommand(IDM_END_WAIT), 1);
-    EXPECT_EQ(game.mode, Single);
-    EXPECT_EQ(game.screen, Title);
+    headlessCommand(Command::EndWait);
+    EXPECT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(session().screen, Screen::Title);
 
-    headlessKeyUp(VK_F2);
-    EXPECT_EQ(game.mode, Server);
+    headlessKeyUp(Key::F2);
+    EXPECT_EQ(session().mode, PlayMode::Server);
     EXPECT_EQ(headlessServerDialogsShown(), 1);
 }
 
 TEST_F(ShellTest, EnterOnFinishedInSinglePlaySendsNothing) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    game.peerSocket = static_cast<SocketHandle>(pair[0]);
-    game.screen = Finished;
-    game.mode = Single;
+    session().link.peerSocket = static_cast<SocketHandle>(pair[0]);
+    session().screen = Screen::Finished;
+    session().mode = PlayMode::Single;
     finishedAfterNormal();
 
-    headlessKeyUp(VK_RETURN);
-    EXPECT_EQ(game.screen, LevelSelect);
+    headlessKeyUp(Key::Enter);
+    EXPECT_EQ(session().screen, Screen::LevelSelect);
     expectNormalPreselected();
     char byte;
     EXPECT_EQ(recv(pair[1], &byte, 1, MSG_DONTWAIT), -1) << "a byte reached the peer";
@@ -425,22 +436,23 @@ TEST_F(ShellTest, EnterOnFinishedInSinglePlaySendsNothing) {
 // Mended: leaving a game for level selection during a clear animation (a received BackToSelect)
 // left clearTimer above 0 with no tick to end it, so every key was dropped from then on.
 TEST_F(ShellTest, LeavingAGameDuringAClearAnimationKeepsTheKeysUsable) {
-    busyState(Playing, Single);
-    game.match.level = 1;
-    game.match.clearTimer = 4;
-    game.match.marks[0][0] = 40;
-    game.match.marks[1][0] = 1;
+    busyState(Screen::Playing, PlayMode::Single);
+    session().match.level = 1;
+    session().match.clearTimer = 4;
+    session().match.marks[0][0] = 40;
+    session().match.marks[1][0] = 1;
 
-    returnToLevelSelect();
-    EXPECT_EQ(game.screen, LevelSelect);
-    EXPECT_EQ(game.match.clearTimer, 0);
-    headlessTick(10); // ticks off Playing change nothing, so the keys must work without them
+    returnToLevelSelect(session());
+    EXPECT_EQ(session().screen, Screen::LevelSelect);
+    EXPECT_EQ(session().match.clearTimer, 0);
+    headlessTick(
+        10); // ticks off Screen::Playing change nothing, so the keys must work without them
 
-    headlessKeyUp(VK_DOWN);
-    EXPECT_EQ(game.match.cursor, 2);
-    headlessKeyUp(VK_SPACE);
-    EXPECT_EQ(game.screen, Playing);
-    EXPECT_EQ(game.match.level, 2);
-    headlessKeyUp(VK_UP);
-    EXPECT_EQ(game.match.cursor, 1);
+    headlessKeyUp(Key::Down);
+    EXPECT_EQ(session().match.cursor, 2);
+    headlessKeyUp(Key::Space);
+    EXPECT_EQ(session().screen, Screen::Playing);
+    EXPECT_EQ(session().match.level, 2);
+    headlessKeyUp(Key::Up);
+    EXPECT_EQ(session().match.cursor, 1);
 }

@@ -3,30 +3,31 @@
 #include "shell_fixture.h"
 
 #include "platform/frontend.h"
+#include "platform/posix/async_sockets.h"
+#include "platform/sockets.h"
 #include "rules/match.h"
 #include "shell/flow.h"
 
 #include <string>
 
 TEST_F(ShellTest, ResetReturnsToProgramStart) {
-    startSinglePlay();
-    game.match.score = 900;
-    game.logText[0] = 'x';
-    game.match.randomState = 99;
+    startSinglePlay(session());
+    session().match.score = 900;
+    session().logText[0] = 'x';
+    session().match.randomState = 99;
     showMessageBox("text", "ERROR");
-    headlessCommand(IDM_ABOUT);
+    headlessCommand(Command::About);
     headlessAnswerDialog({IDOK, "1", "", 0, 0});
 
     headlessReset();
     EXPECT_FALSE(headlessWindowOpen());
-    game = GameState{};
-    std::vector<unsigned char> start = snapshot();
-    headlessReset();
-    EXPECT_EQ(snapshot(), start);
-    EXPECT_EQ(game.screen, 0);
-    EXPECT_EQ(game.logText[0], '\0');
-    EXPECT_EQ(game.match.score, 0);
-    EXPECT_EQ(game.match.randomState, 1u);
+    std::vector<unsigned char> reset = snapshot();
+    session() = Session{};
+    EXPECT_EQ(reset, snapshot()) << "a session as the program starts it";
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().logText[0], '\0');
+    EXPECT_EQ(session().match.score, 0);
+    EXPECT_EQ(session().match.randomState, 1u);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_EQ(headlessAboutBoxesShown(), 0);
     char port[8] = "keep";
@@ -68,13 +69,13 @@ TEST_F(ShellTest, DialogsAnswerFromTheScriptInOrder) {
 
 TEST_F(ShellTest, TheGameGoesOnUnderAnOpenDialog) {
     playSingleGame();
-    game.match.riseCountdown = 3;
+    session().match.riseCountdown = 3;
     headlessAnswerDialog({IDCANCEL, "", "", 3, 0});
     char port[8] = "";
     runServerDialog(port, sizeof port);
-    EXPECT_EQ(game.match.riseCountdown, game.match.riseInterval)
+    EXPECT_EQ(session().match.riseCountdown, session().match.riseInterval)
         << "the third tick raised the well";
-    EXPECT_EQ(game.match.cursor, 1);
+    EXPECT_EQ(session().match.cursor, 1);
 }
 
 TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
@@ -89,17 +90,21 @@ TEST_F(ShellTest, MessageBoxesKeepTheRawShiftJisBytes) {
 }
 
 TEST_F(ShellTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
-    game.mode = Client;
-    postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CONNECT);
-    postSocketNotification(headlessWindow(), ClientSocketEvent, game.clientSocket, FD_CLOSE);
-    EXPECT_EQ(game.mode, Client) << "a posted notification is not handled inside the post";
-    EXPECT_STREQ(game.logText, "");
+    session().mode = PlayMode::Client;
+    session().link.clientSocket = openTcpSocket();
+    postSocketNotification(headlessWindow(), ClientSocketEvent, session().link.clientSocket,
+                           FD_CONNECT);
+    postSocketNotification(headlessWindow(), ClientSocketEvent, session().link.clientSocket,
+                           FD_CLOSE);
+    EXPECT_EQ(session().mode, PlayMode::Client)
+        << "a posted notification is not handled inside the post";
+    EXPECT_STREQ(session().logText, "");
     headlessTakeRepaintRequests();
 
     EXPECT_EQ(headlessPump(0), 2);
-    EXPECT_STREQ(game.logText,
+    EXPECT_STREQ(session().logText,
                  "message: socket connected\nmessage : socket closed\nsocket closed.\n");
-    EXPECT_EQ(game.mode, Single);
+    EXPECT_EQ(session().mode, PlayMode::Single);
     EXPECT_EQ(headlessTakeRepaintRequests(), 2);
     EXPECT_EQ(headlessPump(0), 0);
 }

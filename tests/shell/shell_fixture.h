@@ -1,11 +1,13 @@
 // The fixture every shell test starts from: the program just started under the headless front end.
 #pragma once
 
-#include "net/connection.h"
 #include "platform/headless/headless.h"
-#include "shell/game_state.h"
+#include "shell/connection.h"
+#include "shell/session.h"
 
 #include <gtest/gtest.h>
+
+#include "../support.h"
 
 #include <cstring>
 #include <vector>
@@ -15,23 +17,29 @@ class ShellTest : public ::testing::Test {
     void SetUp() override { headlessStart(); }
     // The game's own sockets are closed before the next test starts from program start.
     void TearDown() override {
-        stopServer();
-        closeClient();
+        stopServer(session());
+        closeClient(session());
         headlessReset();
     }
 };
 
 // A single game at "Super EASY" with an empty well, as Space on level select starts it.
 inline void playSingleGame() {
-    game.screen = LevelSelect;
-    game.mode = Single;
-    game.match.cursor = 0;
-    headlessKeyUp(VK_SPACE);
+    session().screen = Screen::LevelSelect;
+    session().mode = PlayMode::Single;
+    session().match.cursor = 0;
+    headlessKeyUp(Key::Space);
 }
 
 // A byte copy of the whole game state, to show that something changed nothing at all.
+// What the frame on the screen was drawn from is left out: a paint records it and changes
+// nothing else.
 inline std::vector<unsigned char> snapshot() {
-    std::vector<unsigned char> bytes(sizeof game);
-    std::memcpy(bytes.data(), &game, sizeof game);
+    const Session& now = session();
+    std::size_t kept =
+        static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&now.anyFrameDrawn) -
+                                 reinterpret_cast<const unsigned char*>(&now));
+    std::vector<unsigned char> bytes(sizeof(Session), 0);
+    std::memcpy(bytes.data(), &now, kept);
     return bytes;
 }

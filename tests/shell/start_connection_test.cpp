@@ -1,7 +1,8 @@
 // The connection of the command line: F2 or F3 pressed with the dialog's answers given, the
 // dialog not shown, and the answer not left over for a later dialog.
 #include "net/loopback_peer.h"
-#include "shell/start_connection.h"
+#include "platform/start_connection.h"
+#include "shell/connection.h"
 #include "shell_fixture.h"
 
 #include <cstdio>
@@ -19,15 +20,15 @@ StartOptions optionsFor(StartConnection connection, const char* host, const std:
 
 TEST_F(ShellTest, ServeListensOnThePortAsF2AndItsAnswerDo) {
     const std::uint16_t port = freePort();
-    openStartConnection(headlessWindow(),
+    openStartConnection(session(), headlessWindow(),
                         optionsFor(StartConnection::Serve, "", std::to_string(port)), 0);
     EXPECT_EQ(headlessServerDialogsShown(), 0);
-    EXPECT_EQ(game.mode, Server);
+    EXPECT_EQ(session().mode, PlayMode::Server);
     EXPECT_EQ(logLines(), (std::vector<std::string>{"server waiting...", "start tcp server",
                                                     "socket OK", "bind OK", "listen OK"}));
     RawSocket peer = rawConnect(port);
     ASSERT_GE(peer.fd, 0);
-    EXPECT_TRUE(pumpUntil([] { return game.screen == LevelSelect; }, 5000));
+    EXPECT_TRUE(pumpUntil([] { return session().screen == Screen::LevelSelect; }, 5000));
 }
 
 TEST_F(ShellTest, ConnectAndPracticeConnectAsF3AndItsAnswersDo) {
@@ -39,14 +40,14 @@ TEST_F(ShellTest, ConnectAndPracticeConnectAsF3AndItsAnswersDo) {
         StartOptions options = connection == StartConnection::Connect
                                    ? optionsFor(connection, "127.0.0.1", std::to_string(port))
                                    : optionsFor(connection, "example.invalid", "1");
-        openStartConnection(headlessWindow(), options, port);
+        openStartConnection(session(), headlessWindow(), options, port);
         EXPECT_EQ(headlessClientDialogsShown(), 0);
-        EXPECT_EQ(game.mode, Client);
-        EXPECT_EQ(game.screen, LevelSelect);
+        EXPECT_EQ(session().mode, PlayMode::Client);
+        EXPECT_EQ(session().screen, Screen::LevelSelect);
         RawSocket accepted = rawAccept(listener, 5000);
         EXPECT_GE(accepted.fd, 0);
         EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 5000));
-        closeClient();
+        closeClient(session());
         headlessReset();
         headlessStart();
     }
@@ -54,12 +55,12 @@ TEST_F(ShellTest, ConnectAndPracticeConnectAsF3AndItsAnswersDo) {
 
 TEST_F(ShellTest, TheTitleOpensNothingAndNoAnswerIsLeftForALaterDialog) {
     std::vector<unsigned char> before = snapshot();
-    openStartConnection(headlessWindow(), StartOptions{}, 0);
+    openStartConnection(session(), headlessWindow(), StartOptions{}, 0);
     EXPECT_EQ(snapshot(), before);
     // F3 now shows its dialog, which the script cancels.
-    headlessKey(VK_F3);
+    headlessKey(Key::F3);
     EXPECT_EQ(headlessClientDialogsShown(), 1);
-    EXPECT_EQ(game.screen, Title);
+    EXPECT_EQ(session().screen, Screen::Title);
 }
 
 } // namespace

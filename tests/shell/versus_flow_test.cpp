@@ -3,8 +3,8 @@
 // the close that turns the game into single play.
 #include "shell_fixture.h"
 
-#include "net/wire.h"
 #include "rules/match.h"
+#include "shell/versus.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -95,8 +95,8 @@ struct Step {
     const char* name;
     void (*act)();
     bool (*done)(); // what to pump socket notifications for; null when the step acts at once
-    int screenAfter;
-    int modeAfter;
+    Screen screenAfter;
+    PlayMode modeAfter;
     std::vector<std::int32_t> peerGets;
     void (*check)();
 };
@@ -109,8 +109,8 @@ void runSteps(const Step* steps, std::size_t count) {
         if (step.done) {
             EXPECT_TRUE(headlessPumpUntil(step.done, WaitMs));
         }
-        EXPECT_EQ(game.screen, step.screenAfter);
-        EXPECT_EQ(game.mode, step.modeAfter);
+        EXPECT_EQ(session().screen, step.screenAfter);
+        EXPECT_EQ(session().mode, step.modeAfter);
         if (!step.peerGets.empty()) {
             expectFields(peer, step.peerGets);
         }
@@ -124,82 +124,82 @@ void runSteps(const Step* steps, std::size_t count) {
 const Step clientSteps[] = {
     {"Space before the peer has chosen",
      [] {
-         game.match.cursor = 3;
-         headlessKeyUp(VK_SPACE);
+         session().match.cursor = 3;
+         headlessKeyUp(Key::Space);
      },
      nullptr,
-     WaitingForOpponent,
-     Client,
+     Screen::WaitingForOpponent,
+     PlayMode::Client,
      {LevelChosen, 3},
-     [] { EXPECT_EQ(game.match.level, 3); }},
+     [] { EXPECT_EQ(session().match.level, 3); }},
     {"LevelChosen received while waiting",
      [] {
          peerSends({LevelChosen, 1});
      },
-     [] { return game.screen == Playing; },
-     Playing,
-     Client,
+     [] { return session().screen == Screen::Playing; },
+     Screen::Playing,
+     PlayMode::Client,
      {},
      [] {
-         EXPECT_EQ(game.opponentLevel, 1);
-         EXPECT_EQ(game.match.colourCount, LevelTable[3].colourCount)
+         EXPECT_EQ(session().opponentLevel, 1);
+         EXPECT_EQ(session().match.colourCount, LevelTable[3].colourCount)
              << "each side plays its own level";
      }},
     // Mended: a BackToSelect during a clear animation left every key dropped for good.
     {"BackToSelect received during a clear animation",
      [] {
-         game.match.clearTimer = 3;
+         session().match.clearTimer = 3;
          peerSends({BackToSelect, 0, BackToSelect, 0});
      },
-     [] { return game.screen == LevelSelect; },
-     LevelSelect,
-     Client,
+     [] { return session().screen == Screen::LevelSelect; },
+     Screen::LevelSelect,
+     PlayMode::Client,
      {},
      [] {
-         EXPECT_EQ(game.match.clearTimer, 0);
-         EXPECT_EQ(game.match.cursor, 3);
-         EXPECT_EQ(game.opponentLevel, -1);
+         EXPECT_EQ(session().match.clearTimer, 0);
+         EXPECT_EQ(session().match.cursor, 3);
+         EXPECT_EQ(session().opponentLevel, -1);
      }},
     {"LevelChosen received on level select",
      [] {
          peerSends({LevelChosen, 4});
      },
-     [] { return game.opponentLevel == 4; },
-     LevelSelect,
-     Client,
+     [] { return session().opponentLevel == 4; },
+     Screen::LevelSelect,
+     PlayMode::Client,
      {},
      nullptr},
     {"Space after the peer has chosen",
-     [] { headlessKeyUp(VK_SPACE); },
+     [] { headlessKeyUp(Key::Space); },
      nullptr,
-     Playing,
-     Client,
+     Screen::Playing,
+     PlayMode::Client,
      {LevelChosen, 3},
      nullptr},
     {"Lost received",
      [] {
          peerSends({Lost, 70});
      },
-     [] { return game.screen == Finished; },
-     Finished,
-     Client,
+     [] { return session().screen == Screen::Finished; },
+     Screen::Finished,
+     PlayMode::Client,
      {ScoreReport, 0, Any},
      [] {
-         EXPECT_EQ(game.match.result, MatchResult::YouWin);
-         EXPECT_EQ(game.opponentScore, 70);
+         EXPECT_EQ(session().match.result, MatchResult::YouWin);
+         EXPECT_EQ(session().opponentScore, 70);
      }},
     {"Enter on finished",
-     [] { headlessKeyUp(VK_RETURN); },
+     [] { headlessKeyUp(Key::Enter); },
      nullptr,
-     LevelSelect,
-     Client,
+     Screen::LevelSelect,
+     PlayMode::Client,
      {BackToSelect, Any, BackToSelect, Any},
      nullptr},
     {"Space with no level received",
-     [] { headlessKeyUp(VK_SPACE); },
+     [] { headlessKeyUp(Key::Space); },
      nullptr,
-     WaitingForOpponent,
-     Client,
+     Screen::WaitingForOpponent,
+     PlayMode::Client,
      {LevelChosen, 3},
      nullptr},
     {"the connection closes while waiting",
@@ -207,9 +207,9 @@ const Step clientSteps[] = {
          close(peer);
          peer = -1;
      },
-     [] { return game.mode == Single; },
-     WaitingForOpponent,
-     Single,
+     [] { return session().mode == PlayMode::Single; },
+     Screen::WaitingForOpponent,
+     PlayMode::Single,
      {},
      nullptr},
 };
@@ -221,9 +221,9 @@ TEST_F(ShellTest, VersusRowsOnTheClientSide) {
     int listener = listenOnLoopback(&port);
     ASSERT_GE(listener, 0);
     headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port), 0, 0});
-    headlessKeyUp(VK_F3);
-    EXPECT_EQ(game.mode, Client);
-    EXPECT_EQ(game.screen, LevelSelect) << "the client shows level selection at once";
+    headlessKeyUp(Key::F3);
+    EXPECT_EQ(session().mode, PlayMode::Client);
+    EXPECT_EQ(session().screen, Screen::LevelSelect) << "the client shows level selection at once";
     ASSERT_TRUE(readableWithin(listener, WaitMs));
     peer = accept(listener, nullptr, nullptr);
     close(listener);
@@ -235,13 +235,13 @@ TEST_F(ShellTest, VersusRowsOnTheClientSide) {
     const Step& closing = clientSteps[std::size(clientSteps) - 1];
     closing.act();
     EXPECT_TRUE(headlessPumpUntil(closing.done, WaitMs));
-    EXPECT_EQ(game.screen, WaitingForOpponent);
-    EXPECT_EQ(game.mode, Single);
+    EXPECT_EQ(session().screen, Screen::WaitingForOpponent);
+    EXPECT_EQ(session().mode, PlayMode::Single);
 
     // Mended: with the connection gone the waiting screen had no way out; Esc now leads home.
-    headlessKeyUp(VK_ESCAPE);
-    EXPECT_EQ(game.screen, Title);
-    EXPECT_EQ(game.mode, Single);
+    headlessKeyUp(Key::Escape);
+    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(session().mode, PlayMode::Single);
 }
 
 namespace {
@@ -264,39 +264,40 @@ int connectTo(std::uint16_t port) {
 TEST_F(ShellTest, VersusRowsOnTheServerSide) {
     std::uint16_t port = freePort();
     headlessAnswerDialog({IDOK, std::to_string(port), "", 0, 0});
-    headlessKeyUp(VK_F2);
-    EXPECT_EQ(game.screen, Title) << "the server waits on the title screen";
-    EXPECT_EQ(game.mode, Server);
+    headlessKeyUp(Key::F2);
+    EXPECT_EQ(session().screen, Screen::Title) << "the server waits on the title screen";
+    EXPECT_EQ(session().mode, PlayMode::Server);
 
     // F1 while the server listens: single play, and the server keeps listening.
-    headlessKeyUp(VK_F1);
-    EXPECT_EQ(game.mode, Single);
+    headlessKeyUp(Key::F1);
+    EXPECT_EQ(session().mode, PlayMode::Single);
     peer = connectTo(port);
     ASSERT_GE(peer, 0);
-    EXPECT_TRUE(headlessPumpUntil([] { return game.screen == LevelSelect; }, WaitMs));
-    EXPECT_EQ(game.mode, Single) << "an accepted client leaves the mode as it is";
+    EXPECT_TRUE(headlessPumpUntil([] { return session().screen == Screen::LevelSelect; }, WaitMs));
+    EXPECT_EQ(session().mode, PlayMode::Single) << "an accepted client leaves the mode as it is";
 
     close(peer);
     peer = -1;
-    EXPECT_TRUE(headlessPumpUntil([] { return game.peerAccepted == 0; }, WaitMs));
-    EXPECT_EQ(game.screen, LevelSelect) << "a closed connection never changes the screen";
-    EXPECT_EQ(game.mode, Single);
+    EXPECT_TRUE(headlessPumpUntil([] { return session().link.peerAccepted == 0; }, WaitMs));
+    EXPECT_EQ(session().screen, Screen::LevelSelect)
+        << "a closed connection never changes the screen";
+    EXPECT_EQ(session().mode, PlayMode::Single);
 }
 
 TEST_F(ShellTest, AClientAcceptedDuringAGameLeavesItForLevelSelect) {
     std::uint16_t port = freePort();
     headlessAnswerDialog({IDOK, std::to_string(port), "", 0, 0});
-    headlessKeyUp(VK_F2);
-    game.screen = Playing;
-    game.match.cursor = 7;
-    game.match.clearTimer = 5;
+    headlessKeyUp(Key::F2);
+    session().screen = Screen::Playing;
+    session().match.cursor = 7;
+    session().match.clearTimer = 5;
     peer = connectTo(port);
     ASSERT_GE(peer, 0);
-    EXPECT_TRUE(headlessPumpUntil([] { return game.screen == LevelSelect; }, WaitMs));
-    EXPECT_EQ(game.mode, Server);
-    EXPECT_EQ(game.match.clearTimer, 0) << "the keys stay usable";
-    headlessKeyUp(VK_DOWN);
-    EXPECT_EQ(game.match.cursor, 0) << "a row number above 4 wraps to the first level";
+    EXPECT_TRUE(headlessPumpUntil([] { return session().screen == Screen::LevelSelect; }, WaitMs));
+    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(session().match.clearTimer, 0) << "the keys stay usable";
+    headlessKeyUp(Key::Down);
+    EXPECT_EQ(session().match.cursor, 0) << "a row number above 4 wraps to the first level";
     close(peer);
     peer = -1;
 }

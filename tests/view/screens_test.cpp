@@ -1,6 +1,8 @@
 // The text screens, the right-aligned numbers, the mode label and the composed frame.
 #include "view_fixture.h"
 
+#include "platform/main_window.h"
+
 #include "platform/headless/headless.h"
 #include "shell/event_log.h"
 
@@ -45,9 +47,9 @@ using ScreenTest = ViewTest;
 
 TEST_F(ScreenTest, TheLevelMenuShowsTheCursorsNameInCyanOverBlue) {
     for (std::int32_t cursor : {0, 4, 5, -1}) {
-        game.match.cursor = cursor;
+        session().match.cursor = cursor;
         paint(Black);
-        drawLevelMenu(surface);
+        drawLevelMenu(session(), surface);
         for (int i = 0; i < 5; ++i) {
             int y = 100 + 20 * i;
             bool highlighted = i == cursor;
@@ -62,18 +64,18 @@ TEST_F(ScreenTest, TheLevelMenuShowsTheCursorsNameInCyanOverBlue) {
 
 TEST_F(ScreenTest, TheModeLabelIsGreyAndTheColourTurnsGreyForEveryMode) {
     const struct {
-        std::int32_t mode;
+        PlayMode mode;
         const char* label;
-    } cases[] = {{None, nullptr},
-                 {Single, "single mode"},
-                 {Server, "server mode"},
-                 {Client, "client mode"},
-                 {9, nullptr}};
+    } cases[] = {{PlayMode::None, nullptr},
+                 {PlayMode::Single, "single mode"},
+                 {PlayMode::Server, "server mode"},
+                 {PlayMode::Client, "client mode"},
+                 {static_cast<PlayMode>(9), nullptr}};
     for (auto c : cases) {
-        game.mode = c.mode;
+        session().mode = c.mode;
         paint(Black);
         setTextColour(surface, White);
-        drawModeLabel(surface);
+        drawModeLabel(session(), surface);
         EXPECT_EQ(textColour(surface), static_cast<std::uint32_t>(Grey)) << c.mode;
         std::string label = picture(40, 10, 150, 28, Grey);
         paint(Black);
@@ -85,12 +87,12 @@ TEST_F(ScreenTest, TheModeLabelIsGreyAndTheColourTurnsGreyForEveryMode) {
 }
 
 TEST_F(ScreenTest, WaitingOffersEscOnlyOnceTheConnectionHasGone) {
-    for (std::int32_t mode : {Server, Client, Single}) {
-        game.mode = mode;
+    for (PlayMode mode : {PlayMode::Server, PlayMode::Client, PlayMode::Single}) {
+        session().mode = mode;
         paint(Black);
-        drawWaitText(surface);
+        drawWaitText(session(), surface);
         EXPECT_GT(count(50, 145, 162, 163, White), 0);
-        EXPECT_EQ(count(50, 175, 162, 193, White) > 0, mode == Single) << mode;
+        EXPECT_EQ(count(50, 175, 162, 193, White) > 0, mode == PlayMode::Single) << mode;
     }
 }
 
@@ -109,19 +111,23 @@ int frameCount(int left, int top, int right, int bottom, std::uint32_t colour) {
 
 TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
     const struct {
-        std::int32_t screen;
+        Screen screen;
         int x, y; // where the screen's own first text lies
-    } cases[] = {{Title, 100, 100}, {LevelSelect, 100, 50}, {WaitingForOpponent, 50, 145},
-                 {Playing, 40, 40}, {Finished, 40, 40},     {3, -1, -1}};
+    } cases[] = {{Screen::Title, 100, 100},
+                 {Screen::LevelSelect, 100, 50},
+                 {Screen::WaitingForOpponent, 50, 145},
+                 {Screen::Playing, 40, 40},
+                 {Screen::Finished, 40, 40},
+                 {static_cast<Screen>(3), -1, -1}};
     for (auto c : cases) {
-        game = GameState{};
-        game.backBufferDC = surface;
-        game.textFont = font;
-        game.screen = c.screen;
-        game.mode = Server;
+        session() = Session{};
+        session().backBufferDC = surface;
+        session().textFont = font;
+        session().screen = c.screen;
+        session().mode = PlayMode::Server;
         paint(Red);
         selectFont(surface, nullptr);
-        renderFrame(nullptr);
+        onPaint(session(), nullptr);
         EXPECT_EQ(selectFont(surface, nullptr), nullptr) << "the earlier font is selected again";
         EXPECT_EQ(frameCount(0, 0, FrameWidth, FrameHeight, Red), 0) << c.screen;
         EXPECT_EQ(headlessPixel(0, 0), Black);
@@ -135,28 +141,29 @@ TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
             EXPECT_EQ(frameCount(0, 0, FrameWidth, FrameHeight, Black), FrameWidth * FrameHeight);
         }
         // Only the level menu and the wells carry the mode label.
-        bool label = c.screen == LevelSelect || c.screen == Playing || c.screen == Finished;
+        bool label = c.screen == Screen::LevelSelect || c.screen == Screen::Playing ||
+                     c.screen == Screen::Finished;
         EXPECT_EQ(frameCount(50, 10, 140, 28, Grey) > 0, label) << c.screen;
     }
 }
 
 TEST_F(FrameTest, AFrameWithoutABackBufferIsLeftOut) {
-    game.backBufferDC = nullptr;
-    game.screen = Playing;
-    renderFrame(nullptr);
+    session().backBufferDC = nullptr;
+    session().screen = Screen::Playing;
+    onPaint(session(), nullptr);
     EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, Paper), FrameWidth * FrameHeight);
 }
 
 TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
-    game.screen = Playing;
+    session().screen = Screen::Playing;
     for (int i = 0; i < 14; ++i) {
-        logEvent("message : client closed");
+        logEvent(session(), "message : client closed");
     }
-    logEvent("接続中...");
-    for (std::int32_t& height : game.opponentHeights) {
+    logEvent(session(), "接続中...");
+    for (std::int32_t& height : session().opponentHeights) {
         height = 13; // keeps the outline away from the log's lines
     }
-    renderFrame(nullptr);
+    onPaint(session(), nullptr);
     for (int line = 0; line < 14; ++line) {
         int y = 50 + 20 * line;
         EXPECT_GT(frameCount(290, y, 490, y + 18, Grey), 0) << line;
@@ -165,6 +172,49 @@ TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
     // The newest line is the Shift-JIS one, 3 full-width and 3 half-width characters wide.
     EXPECT_GT(frameCount(290, 310, 362, 328, Grey), 0);
     EXPECT_EQ(frameCount(362, 310, 494, 328, Grey), 0);
+}
+
+// Each input of the frame, changed alone, makes a frame due; what the frame never shows does not.
+TEST_F(FrameTest, AFrameIsDueExactlyWhenSomethingItIsDrawnFromChanged) {
+    const struct {
+        const char* name;
+        void (*change)();
+        bool due;
+    } cases[] = {
+        {"the screen", [] { session().screen = Screen::Finished; }, true},
+        {"the mode", [] { session().mode = PlayMode::Client; }, true},
+        {"the cursor", [] { session().match.cursor += 1; }, true},
+        {"the level", [] { session().match.level = 4; }, true},
+        {"the opponent's level", [] { session().opponentLevel = 1; }, true},
+        {"the chain", [] { session().match.chain = 4; }, true},
+        {"the score", [] { session().match.score += 10; }, true},
+        {"the opponent's score", [] { session().opponentScore = -3; }, true},
+        {"the clear timer", [] { session().match.clearTimer = 5; }, true},
+        {"the result", [] { session().match.result = MatchResult::YouWin; }, true},
+        {"the overflow row's last cell", [] { session().match.cells[7][OverflowRow] = 3; }, true},
+        {"a mark", [] { session().match.marks[0][0] = 1; }, true},
+        {"the opponent's last height", [] { session().opponentHeights[7] = 5; }, true},
+        {"the log", [] { logEvent(session(), "accept!"); }, true},
+        {"the font", [] { session().textFont = nullptr; }, true},
+        {"the rise countdown", [] { session().match.riseCountdown += 1; }, false},
+        {"the visited marks", [] { session().match.visited[3][3] = 1; }, false},
+        {"the colour generator", [] { session().match.randomState += 1; }, false},
+    };
+    for (auto c : cases) {
+        session() = Session{};
+        session().backBufferDC = surface;
+        session().backBufferBitmap = bitmap;
+        session().textFont = font;
+        session().screen = Screen::Playing;
+        session().mode = PlayMode::Server;
+        session().match.chain = 1;
+        onPaint(session(), nullptr);
+        EXPECT_FALSE(frameInputsChanged(session())) << c.name;
+        c.change();
+        EXPECT_EQ(frameInputsChanged(session()), c.due) << c.name;
+        onPaint(session(), nullptr);
+        EXPECT_FALSE(frameInputsChanged(session())) << c.name;
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // Test helpers for the view: a fresh game state drawing into a canvas of the test's own.
 #pragma once
 
+#include "../support.h"
+
 #include "../canvas/surface_fixture.h"
 
-#include "shell/game_state.h"
+#include "shell/session.h"
 #include "view/view.h"
 
 // Colours the frames are read for.
@@ -24,30 +26,30 @@ class ViewTest : public SurfaceTest {
   protected:
     void SetUp() override {
         SurfaceTest::SetUp();
-        game = GameState{};
-        game.backBufferDC = surface;
-        game.backBufferBitmap = bitmap;
-        game.textFont = font;
-        game.match.chain = 1;
+        session() = Session{};
+        session().backBufferDC = surface;
+        session().backBufferBitmap = bitmap;
+        session().textFont = font;
+        session().match.chain = 1;
     }
 
     void TearDown() override {
-        game = GameState{};
+        session() = Session{};
         SurfaceTest::TearDown();
     }
 
-    // The Playing screen as the frame starts it: black, white text, then the wells.
+    // The Screen::Playing screen as the frame starts it: black, white text, then the wells.
     void drawPlayingScreen() {
-        game.screen = Playing;
+        session().screen = Screen::Playing;
         paint(Black);
         setTextColour(surface, White);
-        drawWell(surface);
+        drawWell(session(), surface);
     }
 
     // A block of the colour at (column, row), with its clear mark.
     void block(int column, int row, int colour, int mark = 0) {
-        game.match.cells[column][row] = colour;
-        game.match.marks[column][row] = mark;
+        session().match.cells[column][row] = colour;
+        session().match.marks[column][row] = mark;
     }
 };
 

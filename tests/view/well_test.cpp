@@ -1,4 +1,5 @@
-// The Playing and Finished screens: blocks, clear phases, popups, cursor, outline and banners.
+// The Screen::Playing and Screen::Finished screens: blocks, clear phases, popups, cursor, outline
+// and banners.
 #include "view_fixture.h"
 
 #include <climits>
@@ -10,8 +11,8 @@ using WellTest = ViewTest;
 TEST_F(WellTest, ASolidBlockFillsItsCellButTheOneLineGap) {
     const struct { int column, row; } cells[] = {{0, 0}, {7, 11}, {3, 5}};
     for (auto c : cells) {
-        game = GameState{};
-        game.match.cursor = 8; // away from the cells read here
+        session() = Session{};
+        session().match.cursor = 8; // away from the cells read here
         block(c.column, c.row, 2);
         drawPlayingScreen();
         int l = cellLeft(c.column);
@@ -46,7 +47,7 @@ TEST_F(WellTest, MarkedBlocksGoThroughTheClearPhases) {
     } cases[] = {{0, Solid},   {1, Solid}, {2, WhiteFill}, {3, WhiteFill}, {4, Outline},
                  {5, Outline}, {6, Gone},  {8, Gone},      {9, Gone}};
     for (auto c : cases) {
-        game.match.clearTimer = c.clearTimer;
+        session().match.clearTimer = c.clearTimer;
         block(2, 1, 3, 1);
         block(4, 1, 3, 0); // unmarked: always solid
         drawPlayingScreen();
@@ -108,8 +109,8 @@ TEST_F(WellTest, PopupBoxesGrowWithTheChainAndTheGroup) {
     };
     const int ax = 144;
     for (const PopupCase& c : cases) {
-        game.match.chain = c.chain;
-        game.match.clearTimer = 2;
+        session().match.chain = c.chain;
+        session().match.clearTimer = 2;
         block(3, 2, 1, c.mark);
         drawPlayingScreen();
         int top = 230 - 2;
@@ -137,13 +138,13 @@ TEST_F(WellTest, PopupBoxesGrowWithTheChainAndTheGroup) {
 
 TEST_F(WellTest, PopupsAppearFromTheSecondTickAndClimb) {
     block(0, 0, 1, 40);
-    game.match.chain = 2;
-    game.match.clearTimer = 1;
+    session().match.chain = 2;
+    session().match.clearTimer = 1;
     drawPlayingScreen();
     EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, DarkBlue), 0);
 
     for (int timer : {2, 5, 8}) {
-        game.match.clearTimer = timer;
+        session().match.clearTimer = timer;
         drawPlayingScreen();
         EXPECT_EQ(pixel(72, 270 - timer), DarkBlue) << timer;
         EXPECT_NE(pixel(72, 270 - timer - 1), DarkBlue) << timer;
@@ -152,8 +153,8 @@ TEST_F(WellTest, PopupsAppearFromTheSecondTickAndClimb) {
 
 TEST_F(WellTest, TheFirstPopupValueIsGreyAndTheLaterOnesGreen) {
     // Two groups of one step with chain 8: the lower one comes first in pass order.
-    game.match.chain = 8;
-    game.match.clearTimer = 3;
+    session().match.chain = 8;
+    session().match.clearTimer = 3;
     block(1, 0, 2, 40);
     block(1, 5, 2, 60);
     block(6, 5, 2, 70);
@@ -173,7 +174,7 @@ TEST_F(WellTest, TheFirstPopupValueIsGreyAndTheLaterOnesGreen) {
 }
 
 TEST_F(WellTest, AnEmptyWellShowsFramesBackgroundsCursorAndAFlatOutline) {
-    game.mode = Server;
+    session().mode = PlayMode::Server;
     drawPlayingScreen();
     EXPECT_EQ(pixel(40, 40), FrameGrey);
     EXPECT_EQ(pixel(251, 299), FrameGrey);
@@ -201,7 +202,7 @@ TEST_F(WellTest, TheOutlineFollowsTheHeightsAndBoundsThemTo0To13) {
     const std::int32_t heights[] = {1, 3, 13, 0, -5, 99, INT_MIN, INT_MAX};
     const int bounded[] = {1, 3, 13, 0, 0, 13, 0, 13};
     for (int i = 0; i < WellColumns; ++i) {
-        game.opponentHeights[i] = heights[i];
+        session().opponentHeights[i] = heights[i];
     }
     drawPlayingScreen();
     for (int i = 0; i < WellColumns; ++i) {
@@ -215,11 +216,11 @@ TEST_F(WellTest, TheOutlineFollowsTheHeightsAndBoundsThemTo0To13) {
 }
 
 TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
-    game.mode = Client;
-    game.match.score = 1234;
-    game.match.level = 4;
-    game.opponentScore = -50;
-    game.opponentLevel = -1;
+    session().mode = PlayMode::Client;
+    session().match.score = 1234;
+    session().match.level = 4;
+    session().opponentScore = -50;
+    session().opponentLevel = -1;
     drawPlayingScreen();
     EXPECT_GT(count(210, 310, 242, 328, White), 0);
     EXPECT_EQ(count(242, 310, 282, 328, White), 0);
@@ -227,7 +228,7 @@ TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
     EXPECT_GT(count(460, 310, 484, 328, White), 0) << "-50";
     EXPECT_EQ(count(292, 310, 440, 328, White), 0) << "no level received yet";
 
-    game.mode = Single;
+    session().mode = PlayMode::Single;
     drawPlayingScreen();
     EXPECT_EQ(count(282, 310, 550, 328, White), 0) << "single play has no right-hand caption";
 }
@@ -243,11 +244,11 @@ TEST_F(WellTest, FinishedShowsTheResultBannerOverTheRightWell) {
                  {MatchResult::None, 0, nullptr},
                  {static_cast<MatchResult>(7), 0, nullptr}};
     for (auto c : cases) {
-        game.match.result = c.result;
-        game.screen = Finished;
+        session().match.result = c.result;
+        session().screen = Screen::Finished;
         paint(Black);
         setTextColour(surface, White);
-        drawWell(surface);
+        drawWell(session(), surface);
         std::string banner = picture(282, 170, 494, 188, White);
         std::string hint = picture(346, 200, 466, 218, White);
         EXPECT_EQ(pixel(26, 270), White) << "the cursor is still drawn";
@@ -266,10 +267,10 @@ TEST_F(WellTest, FinishedShowsTheResultBannerOverTheRightWell) {
 
 TEST_F(WellTest, ACursorFarOutsideTheWellDrawsNothingAndDoesNotOverflow) {
     for (std::int32_t cursor : {INT_MIN, INT_MAX, -100000, 100000}) {
-        game.match.cursor = cursor;
-        game.match.clearTimer = INT_MAX;
+        session().match.cursor = cursor;
+        session().match.clearTimer = INT_MAX;
         block(0, 0, 1, INT_MAX);
-        game.match.chain = INT_MAX;
+        session().match.chain = INT_MAX;
         drawPlayingScreen();
         EXPECT_EQ(count(26, 0, 27, FrameHeight, White), 0) << cursor;
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Checks the Windows program's compiled resources: the menu, the About box and the two settings
-# dialogs with their Japanese texts, ids, styles, positions and sizes, the language, and the icon.
+# dialogs with their Japanese texts, ids, styles, positions and sizes, the language, the icon at
+# every size, the version and the application manifest's DPI awareness.
 #
 # The script compiles resources/vorlix.rc with windres, has windres write the compiled resources
 # back out as a script (every text as UTF-16 code points), and compares them with the tables below.
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import os
+import xml.etree.ElementTree as ElementTree
 
 # Dialog styles: WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT.
 DIALOG_STYLE = 0x80000000 | 0x00C00000 | 0x00080000 | 0x80 | 0x40
@@ -102,16 +104,18 @@ class Checks:
 
 
 def resources_of(script):
-    """The decompiled script split into resources: {name: (kind, header line, body lines)}."""
+    """The decompiled script split into resources: {(kind, name): (header, body lines, language)}.
+
+    kind is MENU, DIALOG, VERSIONINFO, 14 (a group icon) or 24 (a manifest)."""
     found = {}
-    languages = []
+    language = None
     lines = script.splitlines()
     i = 0
     while i < len(lines):
         line = lines[i].strip()
         if line.startswith("LANGUAGE"):
-            languages.append(tuple(numbers(line)))
-        m = re.match(r"^(\d+) (MENU|DIALOG|14)\b(.*)$", line)
+            language = tuple(numbers(line))
+        m = re.match(r"^(\d+) (MENU|DIALOG|VERSIONINFO|14|24)\b(.*)$", line)
         if m:
             header = m.group(3)
             body = []
@@ -127,14 +131,14 @@ def resources_of(script):
                     if depth == 0:
                         break
                 i += 1
-            found[int(m.group(1))] = (m.group(2), header, body)
+            found[(m.group(2), int(m.group(1)))] = (header, body, language)
         i += 1
-    return found, languages
+    return found
 
 
 def check_menu(checks, resource):
     items = []
-    for line in resource[2]:
+    for line in resource[1]:
         if line == "MENUITEM SEPARATOR":
             items.append(("SEPARATOR", None, None))
             continue
@@ -152,7 +156,7 @@ def check_menu(checks, resource):
 
 def check_dialog(checks, number, resource):
     rect, caption, controls = DIALOGS[number]
-    header, body = resource[1], resource[2]
+    header, body = resource[0], resource[1]
     checks.expect("dialog %d position and size" % number, tuple(numbers(header)[-4:]), rect)
     style = caption_text = font = None
     found = []
@@ -197,18 +201,109 @@ def check_dialog(checks, number, resource):
             )
 
 
+# The icon's images in the file's order: (width, height, colours, bits per pixel, format); 0 stands
+# for 256 pixels and for a PNG image's unpaletted colours.
+ICON_IMAGES = [
+    (16, 16, 16, 4, "bitmap"),
+    (32, 32, 16, 4, "bitmap"),
+    (48, 48, 16, 4, "bitmap"),
+    (64, 64, 16, 4, "bitmap"),
+    (128, 128, 16, 4, "bitmap"),
+    (0, 0, 0, 32, "png 256 x 256"),
+]
+
+
 def check_icon(checks, resources, icon_path):
-    kind, _, body = resources.get(106, (None, None, []))
-    checks.expect("icon 106 is a group icon", kind, "14")
+    checks.expect("icon 106 is a group icon", ("14", 106) in resources, True)
     with open(icon_path, "rb") as f:
         data = f.read()
     reserved, kind_code, count = struct.unpack_from("<HHH", data, 0)
-    width, height, colours, _, planes, bits = struct.unpack_from("<BBBBHH", data, 6)
-    checks.expect(
-        "icon file: one 32 x 32 image in 16 colours at 4 bits per pixel",
-        (reserved, kind_code, count, width, height, colours, planes, bits),
-        (0, 1, 1, 32, 32, 16, 1, 4),
-    )
+    checks.expect("icon file header", (reserved, kind_code), (0, 1))
+    images = []
+    for index in range(count):
+        width, height, colours, _, planes, bits, size, offset = struct.unpack_from(
+            "<BBBBHHII", data, 6 + 16 * index
+        )
+        image = data[offset : offset + size]
+        if image.startswith(b"\x89PNG"):
+            png_width, png_height = struct.unpack_from(">II", image, 16)
+            kind = "png %d x %d" % (png_width, png_height)
+        else:
+            # The bitmap's own header: its width and twice its height (colours, then the mask).
+            header_size, bmp_width, bmp_height = struct.unpack_from("<Iii", image, 0)
+            stride = (bmp_width * bits + 31) // 32 * 4
+            mask_stride = (bmp_width + 31) // 32 * 4
+            whole = header_size + 4 * 16 + (stride + mask_stride) * bmp_width
+            right = (bmp_width, bmp_height, len(image)) == (width, 2 * height, whole)
+            kind = "bitmap" if right else "bitmap of %d x %d, %d bytes" % (
+                bmp_width, bmp_height, len(image))
+        images.append((width, height, colours, bits, kind))
+    checks.expect("icon file: its images, sizes and colours", images, ICON_IMAGES)
+
+
+# The version resource's texts, and its numbers: 0.10 as FILEVERSION 0, 10, 0, 0.
+VERSION_NUMBERS = [0, 10, 0, 0]
+VERSION_TEXTS = {
+    "FileDescription": "VORLIX K/8, a puzzle game of rising coloured blocks",
+    "FileVersion": "0.10",
+    "InternalName": "vorlix",
+    "OriginalFilename": "vorlix.exe",
+    "ProductName": "VORLIX K/8",
+    "ProductVersion": "0.10",
+}
+
+
+def check_version(checks, resources):
+    header, body, _ = resources.get(("VERSIONINFO", 1), ("", [], None))
+    fixed = {}
+    texts = {}
+    translation = None
+    for line in body:
+        m = re.match(r"^(FILEVERSION|PRODUCTVERSION|FILETYPE) (.*)$", line)
+        if m:
+            fixed[m.group(1)] = numbers(m.group(2))
+        m = re.match(r"^VALUE " + STRING + r", " + STRING + r"$", line)
+        if m:
+            texts[text_of(m.group(1))] = text_of(m.group(2))
+        m = re.match(r'^VALUE "Translation", (.*)$', line)
+        if m:
+            translation = numbers(m.group(1))
+    checks.expect("version resource 1: file and product version 0.10",
+                  (fixed.get("FILEVERSION"), fixed.get("PRODUCTVERSION")),
+                  (VERSION_NUMBERS, VERSION_NUMBERS))
+    checks.expect("version resource 1: an application", fixed.get("FILETYPE"), [1])
+    checks.expect("version resource 1: its texts", texts, VERSION_TEXTS)
+    checks.expect("version resource 1: Japanese texts in UTF-16", translation, [0x411, 1200])
+    about = [c[1] for c in DIALOGS[103][2] if c[1] and c[1].startswith("Version ")]
+    checks.expect("version resource 1: the About box's version", about,
+                  ["Version " + VERSION_TEXTS["ProductVersion"]])
+
+
+def manifest_text(body):
+    """The manifest's XML from the decompiled resource's string lines."""
+    parts = []
+    for line in body:
+        if line.startswith('"'):
+            parts.append(line[1:-1].replace('""', '"').replace("\\n", "\n"))
+    return "".join(parts)
+
+
+def check_manifest(checks, resources):
+    _, body, language = resources.get(("24", 1), ("", [], None))
+    checks.expect("manifest 1 is language neutral", language, (0, 0))
+    try:
+        root = ElementTree.fromstring(manifest_text(body))
+    except ElementTree.ParseError as error:
+        checks.expect("manifest 1 is well-formed XML", str(error), "")
+        return
+    settings = "{http://schemas.microsoft.com/SMI/%s/WindowsSettings}"
+    awareness = [e.text for e in root.iter(settings % "2016" + "dpiAwareness")]
+    aware = [e.text for e in root.iter(settings % "2005" + "dpiAware")]
+    checks.expect("manifest 1: aware of each monitor's DPI", (awareness, aware),
+                  (["PerMonitorV2, PerMonitor"], ["true/pm"]))
+    level = [e.get("level") for e in root.iter("{urn:schemas-microsoft-com:asm.v3}"
+                                                "requestedExecutionLevel")]
+    checks.expect("manifest 1: runs as the player who starts it", level, ["asInvoker"])
 
 
 def main():
@@ -227,17 +322,24 @@ def main():
             text=True,
             encoding="ascii",
         ).stdout
-    resources, languages = resources_of(script)
-    checks.expect("every resource is Japanese (1041)", sorted(set(languages)), [(17, 1)])
+    resources = resources_of(script)
+    game_resources = {key: value for key, value in resources.items() if key[0] != "24"}
+    checks.expect("every resource but the manifest is Japanese (1041)",
+                  sorted(set(value[2] for value in game_resources.values())), [(17, 1)])
     checks.expect(
-        "resources present", sorted(resources), [101, 103, 104, 105, 106]
+        "resources present",
+        sorted(resources),
+        [("14", 106), ("24", 1), ("DIALOG", 103), ("DIALOG", 104), ("DIALOG", 105),
+         ("MENU", 101), ("VERSIONINFO", 1)],
     )
-    if 101 in resources:
-        check_menu(checks, resources[101])
+    if ("MENU", 101) in resources:
+        check_menu(checks, resources[("MENU", 101)])
     for number in DIALOGS:
-        if number in resources:
-            check_dialog(checks, number, resources[number])
+        if ("DIALOG", number) in resources:
+            check_dialog(checks, number, resources[("DIALOG", number)])
     check_icon(checks, resources, os.path.join(os.path.dirname(rc_file), "vorlix.ico"))
+    check_version(checks, resources)
+    check_manifest(checks, resources)
     print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 1 if checks.failed else 0
 

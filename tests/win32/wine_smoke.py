@@ -2,8 +2,9 @@
 # Smoke test of the Windows program under Wine on a virtual X display, driven by xdotool and read
 # back from screenshots: it starts with its window and menu, F1 and Space start a game, a larger
 # window keeps the frame unscaled at its top-left corner, system keys stay out of the game, the
-# About box keeps its keys, a refused connection shows its ERROR box, the menu's exit ends it, and
-# it plays the Linux headless copy over loopback through a level choice, as server and as client.
+# About box keeps its keys, a refused connection shows its ERROR box, the menu's exit ends it, it
+# plays the Linux headless copy over loopback through a level choice, as server and as client,
+# and --version and a bad option show a message box instead of the game and end with 0 and 2.
 #
 # Everything runs in a fresh Wine prefix under a temporary folder, every wait is bounded, and all
 # it starts is ended at the close. Exits 0 when every check passed, 1 when one failed, and 77
@@ -253,7 +254,13 @@ class Session:
         return False
 
     def picture(self, window):
-        shot = self.run(["import", "-window", window, "-depth", "8", "ppm:-"], 20, capture_output=True)
+        # On a busy machine a screenshot now and then takes too long: it counts as none, and the
+        # waits that take pictures try again until their own time is up.
+        try:
+            shot = self.run(["import", "-window", window, "-depth", "8", "ppm:-"], 20,
+                            capture_output=True)
+        except subprocess.TimeoutExpired:
+            return None
         return Picture(shot.stdout) if shot.returncode == 0 and shot.stdout else None
 
     def wait_for_picture(self, window, test, seconds):
@@ -367,6 +374,27 @@ def single_game(session, checks, exe):
                 "well pixels %d, then %d" % (wells_before, wells_after),
             )
     session.stop(program)
+
+
+def command_line(session, checks, exe):
+    """Options answer in a message box (the program has no console) and end the program."""
+    for option, code in (("--version", 0), ("--bogus", 2)):
+        program = session.start(["wine", exe, option], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        box = session.find_window(MAIN_TITLE, 90)
+        if checks.expect(option + " shows a box captioned VORLIX K/8", box is not None):
+            picture = session.picture(box)
+            # A message box of a few lines, far smaller than the game's 550 x 380 window.
+            checks.expect(option + " shows a message box, not the game",
+                          picture is not None and picture.width < 450 and picture.height < 250,
+                          "%d x %d" % (picture.width, picture.height) if picture else "no picture")
+            session.confirm(box, MAIN_TITLE)
+        try:
+            ended = program.wait(20)
+        except subprocess.TimeoutExpired:
+            ended = None
+        checks.expect("%s ends with exit status %d" % (option, code), ended == code, repr(ended))
+        session.stop(program)
 
 
 def start_program(session, checks, exe, purpose, options=()):
@@ -550,6 +578,7 @@ def run_checks(checks, exe, peer):
             return SKIPPED
         single_game(session, checks, exe)
         menu_keys_and_dialogs(session, checks, exe)
+        command_line(session, checks, exe)
         if checks.expect("the Linux copy is there to play", os.path.exists(peer), repr(peer)):
             windows_server(session, checks, exe, peer)
             windows_client(session, checks, exe, peer)

@@ -5,14 +5,14 @@
 //
 // Input: byte 0 picks the screen and mode; then records of one length byte and that many bytes
 // of stream, each record one read. The length 255 is a failed read.
-#include "net/connection.h"
-#include "net/wire.h"
 #include "platform/frontend.h"
 #include "platform/sockets.h"
 #include "rules/match.h"
+#include "shell/connection.h"
 #include "shell/event_log.h"
 #include "shell/flow.h"
-#include "shell/game_state.h"
+#include "shell/session.h"
+#include "shell/versus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,13 @@ const std::uint8_t* nextRead = nullptr;
 std::size_t nextReadSize = 0;
 bool nextReadFails = false;
 const SocketHandle Peer = 7;
+
+// The session the received messages act on.
+Session theSession;
+
+Session& session() {
+    return theSession;
+}
 
 } // namespace
 
@@ -42,9 +49,7 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
     std::memcpy(bytes, nextRead, count);
     return static_cast<int>(count);
 }
-int sendBytes(SocketHandle, const void*, int count) {
-    return count;
-}
+void sendMessage(Session&, SocketHandle, const void*, int) {}
 int lastSocketError() {
     return WSAEWOULDBLOCK;
 }
@@ -52,16 +57,16 @@ int lastSocketError() {
 // The front end, and the connections that the flow's other keys would open or close: the
 // receive path reaches only the flow's return to level selection.
 void showMessageBox(const char*, const char*) {}
-int openServerDialog() {
+int openServerDialog(Session&) {
     return 0;
 }
-int openClientDialog() {
+int openClientDialog(Session&) {
     return 0;
 }
-int stopServer() {
+int stopServer(Session&) {
     return 1;
 }
-int closeClient() {
+int closeClient(Session&) {
     return 1;
 }
 
@@ -73,16 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static const std::int32_t screens[] = {Title, LevelSelect, Playing, WaitingForOpponent,
-                                           Finished};
-    game = GameState{};
-    forgetReceivedBytes(Peer);
-    game.screen = screens[data[0] % 5];
-    game.mode = 1 + (data[0] / 5) % 3; // Single, Server or Client
-    game.match.level = data[0] % 5;
-    game.opponentLevel = -1;
-    game.peerSocket = Peer;
-    startGame();
+    static const Screen screens[] = {Screen::Title, Screen::LevelSelect, Screen::Playing,
+                                     Screen::WaitingForOpponent, Screen::Finished};
+    session() = Session{};
+    forgetReceivedBytes(session(), Peer);
+    session().screen = screens[data[0] % 5];
+    // PlayMode::Single, PlayMode::Server or PlayMode::Client.
+    session().mode = static_cast<PlayMode>(1 + (data[0] / 5) % 3);
+    session().match.level = data[0] % 5;
+    session().opponentLevel = -1;
+    session().link.peerSocket = Peer;
+    startGame(session());
 
     std::size_t at = 1;
     while (at < size) {
@@ -94,15 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nextRead = data + at;
         nextReadSize = length < size - at ? length : size - at;
         at += nextReadSize;
-        receiveMessage(Peer);
+        receiveMessage(session(), Peer);
 
         for (int c = 0; c < WellColumns; ++c) {
-            if (game.opponentHeights[c] < 0 || game.opponentHeights[c] > WellRows) {
+            if (session().opponentHeights[c] < 0 || session().opponentHeights[c] > WellRows) {
                 std::abort();
             }
         }
-        if (game.match.pendingRises < 0 ||
-            std::memchr(game.logText, '\0', LogTextSize) == nullptr) {
+        if (session().match.pendingRises < 0 ||
+            std::memchr(session().logText, '\0', LogTextSize) == nullptr) {
             std::abort();
         }
     }

@@ -1,0 +1,23 @@
+// The ids of the Windows resources (resources/vorlix.rc gives the same numbers): the menu and its
+// commands, the About box, the settings dialogs with their boxes, and the icon.
+#pragma once
+
+enum : unsigned {
+    IDM_SINGLE = 40001,
+    IDM_WAIT = 40002,
+    IDM_END_WAIT = 40003,
+    IDM_CONNECT = 40004,
+    IDM_DISCONNECT = 40005,
+    IDM_ABOUT = 40006,
+    IDM_EXIT = 40007,
+};
+
+enum : int {
+    IDR_MAIN_MENU = 101,
+    IDD_ABOUT = 103,
+    IDD_CLIENT_SETTINGS = 104,
+    IDD_SERVER_SETTINGS = 105,
+    IDI_GAME_ICON = 106,
+    IDC_HOST_EDIT = 1000,
+    IDC_PORT_EDIT = 1001,
+};

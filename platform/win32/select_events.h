@@ -1,0 +1,53 @@
+// The asynchronous-select model's notification words, with the values Windows Sockets gives them,
+// and a notification in the game's terms. The Windows program has the words from its system
+// headers; the POSIX layer, which emulates the model, from here.
+#pragma once
+
+#include "platform/sockets.h"
+#include "platform/types.h"
+
+#include <cstdint>
+
+// Socket events of the asynchronous-select model (low 16 bits of a notification's lParam).
+#ifndef FD_READ
+#define FD_READ 0x01
+#endif
+#ifndef FD_WRITE
+#define FD_WRITE 0x02
+#endif
+#ifndef FD_ACCEPT
+#define FD_ACCEPT 0x08
+#endif
+#ifndef FD_CONNECT
+#define FD_CONNECT 0x10
+#endif
+#ifndef FD_CLOSE
+#define FD_CLOSE 0x20
+#endif
+
+// A notification in the game's terms: the event in lParam's low word, a connect's or a close's
+// error code in its high word.
+inline SocketEvent socketEventOf(unsigned message, std::uintptr_t socket, std::intptr_t lParam) {
+    SocketEvent event{message == ServerSocketEvent ? SocketSide::Server : SocketSide::Client,
+                      socket, SocketEventKind::Other, static_cast<int>((lParam >> 16) & 0xFFFF)};
+    switch (lParam & 0xFFFF) {
+    case FD_READ:
+        event.kind = SocketEventKind::Read;
+        break;
+    case FD_WRITE:
+        event.kind = SocketEventKind::Write;
+        break;
+    case FD_ACCEPT:
+        event.kind = SocketEventKind::Accept;
+        break;
+    case FD_CONNECT:
+        event.kind = SocketEventKind::Connect;
+        break;
+    case FD_CLOSE:
+        event.kind = SocketEventKind::Close;
+        break;
+    default:
+        break;
+    }
+    return event;
+}

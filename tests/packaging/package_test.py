@@ -1,0 +1,165 @@
+"""The Debian package unpacked into a temporary root: every file in its place, the program's
+options, and its program started under Xvfb showing the title screen.
+
+Run as: dbus-run-session -- python3 package_test.py PACKAGE.deb
+"""
+
+import gzip
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "gtk"))
+import desktop_test  # noqa: E402  the display, the program's window and its screenshots
+
+PACKAGE = None
+ROOT = None  # where the package is unpacked
+PROGRAM = "usr/games/vorlix"
+ICON_SIZES = [16, 32, 48, 64, 128, 256]
+
+
+def committed_icon(size):
+    name = "vorlix.png" if size == 32 else os.path.join("icons", "vorlix-%d.png" % size)
+    return os.path.join(SOURCE, "resources", name)
+
+
+def installed(path):
+    return os.path.join(ROOT, path)
+
+
+def read(path, opener=open):
+    with opener(installed(path), "rb") as f:
+        return f.read()
+
+
+class ContentsTest(unittest.TestCase):
+    def test_every_file_is_in_its_place(self):
+        files = [PROGRAM, "usr/share/applications/vorlix.desktop",
+                 "usr/share/metainfo/vorlix.metainfo.xml", "usr/share/man/man6/vorlix.6.gz",
+                 "usr/share/doc/vorlix/copyright", "usr/share/doc/vorlix/changelog.gz"]
+        files += ["usr/share/icons/hicolor/%dx%d/apps/vorlix.png" % (s, s) for s in ICON_SIZES]
+        for path in files:
+            with self.subTest(path=path):
+                self.assertTrue(os.path.isfile(installed(path)))
+        self.assertTrue(os.access(installed(PROGRAM), os.X_OK))
+
+    def test_each_icon_size_is_its_own_drawing(self):
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                data = read("usr/share/icons/hicolor/%dx%d/apps/vorlix.png" % (size, size))
+                self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(struct.unpack_from(">II", data, 16), (size, size))
+                with open(committed_icon(size), "rb") as committed:
+                    self.assertEqual(data, committed.read())
+
+    def test_metadata_launches_the_installed_desktop_entry(self):
+        component = ElementTree.fromstring(read("usr/share/metainfo/vorlix.metainfo.xml"))
+        launchable = component.find("launchable")
+        self.assertEqual(launchable.get("type"), "desktop-id")
+        self.assertTrue(os.path.isfile(installed("usr/share/applications/" + launchable.text)))
+        entry = read("usr/share/applications/vorlix.desktop").decode()
+        self.assertIn("\nIcon=vorlix\n", entry)
+        for part in ("summary", "description", "keywords", "content_rating"):
+            with self.subTest(part=part):
+                self.assertIsNotNone(component.find(part))
+
+    def test_manual_page_tells_keys_options_versus_play_and_files(self):
+        page = read("usr/share/man/man6/vorlix.6.gz", gzip.open).decode()
+        sections = re.findall(r"^\.SH (.*)$", page, re.MULTILINE)
+        for section in ("OPTIONS", "KEYS", "VERSUS PLAY", "FILES"):
+            with self.subTest(section=section):
+                self.assertIn(section, sections)
+        described = page.split(".SH OPTIONS\n")[1].split("\n.SH ")[0]
+        options = re.findall(r"^\.BI? \\-\\-(\w+)", described, re.MULTILINE)
+        self.assertEqual(options, ["help", "version", "practice", "serve", "connect"])
+        for words in ("50000", "IPv4", "ポート番号", "接続先", "終了"):
+            with self.subTest(words=words):
+                self.assertIn(words, page)
+
+    def test_licences_include_the_fonts(self):
+        copyright = read("usr/share/doc/vorlix/copyright").decode()
+        self.assertRegex(copyright, r"Files: view/font_table.cpp\n.*Furukawa.*\n.*\n"
+                                    r"License: Public-Domain\n")
+        self.assertIn("xfonts-shinonome", copyright)
+
+    def test_dependencies_are_the_packages_of_the_linked_libraries(self):
+        depends = subprocess.run(["dpkg-deb", "-f", PACKAGE, "Depends"], check=True,
+                                 capture_output=True, text=True).stdout
+        names = {item.split()[0] for item in depends.split(",")}
+        # The program links GTK, GLib and the C and C++ runtimes itself.
+        self.assertLessEqual({"libc6", "libstdc++6", "libgtk-3-0", "libglib2.0-0"}, names)
+        # Each with the lowest version its symbols need, as dpkg-shlibdeps writes them.
+        self.assertRegex(depends, r"libgtk-3-0 \(>= [0-9.]+\)")
+
+    def test_options_print_and_exit(self):
+        cases = [
+            (["--version"], 0, "VORLIX K/8 0.10\n", ""),
+            (["--help"], 0, "Usage: vorlix [OPTION]\n", ""),
+            (["--bogus"], 2, "", "vorlix: unknown option '--bogus'\n"),
+        ]
+        # Without a display: the options never need one.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for arguments, code, out, err in cases:
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([installed(PROGRAM)] + arguments, env=env,
+                                      capture_output=True, text=True, timeout=20)
+                self.assertEqual(done.returncode, code)
+                self.assertEqual(done.stdout[:len(out)] if out else done.stdout, out)
+                self.assertEqual(done.stderr[:len(err)] if err else done.stderr, err)
+
+
+def title_glyphs(text):
+    """The half-width glyphs of text from the font table: a list of 16 rows of 8 bits each."""
+    with open(os.path.join(SOURCE, "view", "font_table.cpp"), encoding="utf-8") as f:
+        table = f.read()
+    index_part = re.search(r"halfWidthIndex\[256\] = \{(.*?)\};", table, re.DOTALL).group(1)
+    index = [int(n) for n in re.findall(r"-?\d+", index_part)]
+    glyph_part = re.search(r"halfWidthGlyphs\[\]\[GlyphRows\] = \{(.*?)\n\};", table,
+                           re.DOTALL).group(1)
+    glyphs = [[int(n, 16) for n in re.findall(r"0x[0-9A-Fa-f]+", rows)]
+              for rows in re.findall(r"\{([^{}]*)\}", glyph_part)]
+    return [glyphs[index[ord(c)]] for c in text]
+
+
+class TitleTest(desktop_test.DesktopCase):
+    def test_the_installed_program_shows_the_title(self):
+        program = self.launch()
+        frame = program.frame()
+        # "VORLIX K/8" at (100, 100) in white on black, each glyph one pixel below the line's top.
+        left, top = 100, 100
+        wrong = []
+        for number, rows in enumerate(title_glyphs("VORLIX K/8")):
+            for y in range(18):
+                bits = rows[y - 1] if 1 <= y <= 16 else 0
+                for x in range(8):
+                    lit = bits & (0x80 >> x)
+                    wanted = desktop_test.WHITE if lit else desktop_test.BLACK
+                    at = (left + 8 * number + x, top + y)
+                    if frame.pixel(*at) != wanted:
+                        wrong.append(at)
+        self.assertEqual(wrong, [])
+
+
+if __name__ == "__main__":
+    PACKAGE = os.path.abspath(sys.argv.pop(1))
+    scratch = tempfile.mkdtemp(prefix="vorlix-package-")
+    try:
+        ROOT = os.path.join(scratch, "root")
+        subprocess.run(["dpkg-deb", "-x", PACKAGE, ROOT], check=True)
+        desktop_test.PROGRAM = installed(PROGRAM)
+        desktop_test.start_display()
+        try:
+            unittest.main(verbosity=2)
+        finally:
+            desktop_test.XVFB.terminate()
+            desktop_test.XVFB.wait(timeout=desktop_test.STEP_TIMEOUT)
+    finally:
+        shutil.rmtree(scratch)

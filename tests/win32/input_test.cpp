@@ -1,0 +1,62 @@
+// The Windows program's translation of virtual-key codes and menu ids into the game's keys and
+// commands, built and run on every system.
+#include "platform/win32/input.h"
+#include "platform/win32/resource_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(Win32Input, EachVirtualKeyOfTheGameIsItsKeyAndNoOtherIsAny) {
+    const struct {
+        std::uintptr_t virtualKey;
+        Key key;
+    } keys[] = {
+        {0x0D, Key::Enter}, {0x1B, Key::Escape}, {0x20, Key::Space}, {0x25, Key::Left},
+        {0x26, Key::Up},    {0x27, Key::Right},  {0x28, Key::Down},  {0x70, Key::F1},
+        {0x71, Key::F2},    {0x72, Key::F3},
+    };
+    for (const auto& c : keys) {
+        Key key = Key::Enter;
+        EXPECT_TRUE(keyOfVirtualKey(c.virtualKey, &key)) << c.virtualKey;
+        EXPECT_EQ(key, c.key) << c.virtualKey;
+    }
+    // 'A', F10 (the system's menu key), F4, and F1 with bits set above the code.
+    for (std::uintptr_t other : {std::uintptr_t{0x41}, std::uintptr_t{0x79}, std::uintptr_t{0x73},
+                                 (std::uintptr_t{1} << 31) | 0x70}) {
+        Key key = Key::Enter;
+        EXPECT_FALSE(keyOfVirtualKey(other, &key)) << other;
+    }
+}
+
+TEST(Win32Input, MenuIdsAreTheirCommandsByTheWholeId) {
+    const struct {
+        std::uintptr_t id;
+        Command command;
+    } commands[] = {
+        {IDM_SINGLE, Command::Single},
+        {IDM_WAIT, Command::Wait},
+        {IDM_END_WAIT, Command::EndWait},
+        {IDM_CONNECT, Command::Connect},
+        {IDM_DISCONNECT, Command::Disconnect},
+        {IDM_ABOUT, Command::About},
+        {IDM_EXIT, Command::Exit},
+    };
+    for (const auto& c : commands) {
+        Command command = Command::Single;
+        EXPECT_TRUE(commandOfMenuId(c.id, &command)) << c.id;
+        EXPECT_EQ(command, c.command) << c.id;
+    }
+    std::vector<std::uintptr_t> others = {40000, 40008, 0};
+    if (sizeof(std::uintptr_t) > 4) {
+        others.push_back((std::uintptr_t{1} << 40) | IDM_EXIT);
+    }
+    for (std::uintptr_t other : others) {
+        Command command = Command::Single;
+        EXPECT_FALSE(commandOfMenuId(other, &command)) << other;
+    }
+}
+
+} // namespace
