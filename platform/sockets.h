@@ -34,6 +34,9 @@ int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side);
 int unwatchSocket(SocketHandle socket, WindowHandle window);
 // Binds to any local IPv4 address on the port (host byte order). 0 or SOCKET_ERROR.
 int bindAnyAddress(SocketHandle socket, std::uint16_t port);
+// Binds to the loopback address 127.0.0.1 alone on the port, which other machines cannot reach.
+// 0 or SOCKET_ERROR.
+int bindLoopbackAddress(SocketHandle socket, std::uint16_t port);
 int startListening(SocketHandle socket, int backlog);
 // Accepts one waiting connection, or INVALID_SOCKET.
 SocketHandle acceptConnection(SocketHandle socket);

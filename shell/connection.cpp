@@ -185,7 +185,10 @@ int startServer(Session& session) {
         showErrorCode("WSAAsyncSelect Set ERROR %d", code);
         return 0;
     }
-    if (bindAnyAddress(session.link.listenSocket, session.link.serverPort) != 0) {
+    const int bound = session.serveOnLoopbackOnly
+                          ? bindLoopbackAddress(session.link.listenSocket, session.link.serverPort)
+                          : bindAnyAddress(session.link.listenSocket, session.link.serverPort);
+    if (bound != 0) {
         closeListener(session);
         showError("socket Bindエラー");
         return 0;

@@ -33,7 +33,8 @@ const char Usage[] =
     "       vorlix-cpu --connect HOST[:PORT] [options]\n"
     "Plays one side of a versus game of VORLIX K/8 as the computer, game after game.\n"
     "  --serve [PORT]       waits for the other player on PORT (default 50000); 0 picks a free\n"
-    "                       port on the loopback address and prints it as \"listening PORT\"\n"
+    "                       port on the loopback address, listens there alone (out of other\n"
+    "                       machines' reach) and prints it as \"listening PORT\"\n"
     "  --connect HOST[:PORT] connects to the player waiting on HOST (default port 50000)\n"
     "  --strength S         1 (a beginner beats it), 2, or 3 (plays chains); default 2\n"
     "  --level L            the level it chooses, 0 (Super EASY) to 4 (Super HARD); default 2\n"
@@ -53,6 +54,8 @@ struct Options {
     long long games = 0;
     bool once = false;
     long long seed = -1;
+    // --serve 0: the free port is one of the loopback address, and only it listens there.
+    bool loopbackOnly = false;
 };
 
 long long nowMs() {
@@ -194,6 +197,7 @@ Key keyOf(PlayKey key) {
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
 void openConnection(const Options& options) {
     headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()));
+    headlessSession().serveOnLoopbackOnly = options.loopbackOnly;
     StartOptions start;
     start.connection = options.server ? StartConnection::Serve : StartConnection::Connect;
     std::snprintf(start.host, sizeof start.host, "%s", options.host.c_str());
@@ -227,6 +231,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         options.port = std::to_string(port);
+        options.loopbackOnly = true;
     }
     const std::uint32_t seed =
         static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs());

@@ -309,7 +309,10 @@ int unwatchSocket(SocketHandle socket, WindowHandle window) {
     return selectSocketEvents(socket, window, 0, 0);
 }
 
-int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
+namespace {
+
+// Binds to the IPv4 address (host byte order) on the port.
+int bindTo(SocketHandle socket, std::uint32_t hostAddress, std::uint16_t port) {
     SocketEntry* entry = knownSocket(socket);
     if (entry == nullptr) {
         return SOCKET_ERROR;
@@ -319,12 +322,22 @@ int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
     setsockopt(entry->descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = htonl(hostAddress);
     address.sin_port = htons(port);
     if (bind(entry->descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return failWithErrno();
     }
     return 0;
+}
+
+} // namespace
+
+int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
+    return bindTo(socket, INADDR_ANY, port);
+}
+
+int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
+    return bindTo(socket, INADDR_LOOPBACK, port);
 }
 
 int startListening(SocketHandle socket, int backlog) {

@@ -48,12 +48,25 @@ int unwatchSocket(SocketHandle socket, WindowHandle window) {
     return WSAAsyncSelect(socket, static_cast<HWND>(window), 0, 0);
 }
 
-int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
+namespace {
+
+// Binds to the IPv4 address (host byte order) on the port.
+int bindTo(SocketHandle socket, u_long hostAddress, std::uint16_t port) {
     sockaddr_in address = {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = htonl(hostAddress);
     address.sin_port = htons(port);
     return bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+} // namespace
+
+int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
+    return bindTo(socket, INADDR_ANY, port);
+}
+
+int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
+    return bindTo(socket, INADDR_LOOPBACK, port);
 }
 
 int startListening(SocketHandle socket, int backlog) {

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,7 +145,29 @@ std::vector<int> valuesOf(const std::string& printed, const std::string& name) {
     return values;
 }
 
-// A computer opponent serving on a free loopback port, once it listens; 0 if it never did.
+// The IPv4 addresses this machine listens on at the port, from the kernel's table of TCP
+// sockets, as the table writes them ("0100007F" for 127.0.0.1, "00000000" for every address).
+std::vector<std::string> listeningAddresses(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    std::vector<std::string> addresses;
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, "%04X", static_cast<unsigned>(port));
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const std::size_t colon = local.find(':');
+        if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex) {
+            addresses.push_back(local.substr(0, colon));
+        }
+    }
+    return addresses;
+}
+
+// A computer opponent serving on a free loopback port, once it listens there alone (out of other
+// machines' reach); 0 if it never listened.
 int startCpuServer(Process& server, const std::vector<std::string>& options) {
     std::vector<std::string> arguments{"--serve", "0"};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -152,7 +176,11 @@ int startCpuServer(Process& server, const std::vector<std::string>& options) {
         return !valuesOf(p[0]->out(), "listening").empty();
     });
     std::vector<int> ports = valuesOf(server.out(), "listening");
-    return ports.empty() ? 0 : ports[0];
+    if (ports.empty()) {
+        return 0;
+    }
+    EXPECT_EQ(listeningAddresses(ports[0]), std::vector<std::string>{"0100007F"});
+    return ports[0];
 }
 
 // The one winner of a game whose two sides printed these results.
@@ -229,6 +257,11 @@ TEST(CpuGames, AServerWhosePlayerLeavesWaitsForTheNext) {
     Process leaving = spawn(VORLIX_PEER_PROGRAM,
                             {"client", "127.0.0.1", portText, "4", "30", "--quit-after", "20"});
     runToEnd({&leaving}, 30000);
+    // It waits again, on the loopback address alone, once it has seen the player leave.
+    for (int waited = 0; waited < 5000 && listeningAddresses(port).empty(); waited += 50) {
+        usleep(50000);
+    }
+    EXPECT_EQ(listeningAddresses(port), std::vector<std::string>{"0100007F"});
     Process staying = spawn(VORLIX_PEER_PROGRAM,
                             {"client", "127.0.0.1", portText, "4", "90", "--rise-every", "15"});
     runToEnd({&cpu, &staying}, GameTimeoutMs);

@@ -288,6 +288,29 @@ TEST_F(PosixSocketsTest, ARestartedServerBindsItsPortAgainAtOnce) {
     EXPECT_EQ(startListening(again, 5), 0);
 }
 
+// A server bound to every address or to the loopback address alone listens where it was asked,
+// which is what keeps a loopback-only server out of other machines' reach.
+TEST_F(PosixSocketsTest, EachBindListensOnTheAddressItNames) {
+    struct BindCase {
+        const char* name;
+        int (*bindOn)(SocketHandle, std::uint16_t);
+        std::uint32_t address;
+    };
+    const BindCase cases[] = {{"any address", bindAnyAddress, htonl(INADDR_ANY)},
+                              {"loopback alone", bindLoopbackAddress, Loopback}};
+    for (const BindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketHandle s = track(openTcpSocket());
+        ASSERT_EQ(c.bindOn(s, 0), 0);
+        ASSERT_EQ(startListening(s, 5), 0);
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        getsockname(static_cast<int>(s), reinterpret_cast<sockaddr*>(&address), &length);
+        EXPECT_EQ(address.sin_addr.s_addr, c.address);
+        EXPECT_NE(address.sin_port, 0);
+    }
+}
+
 TEST_F(PosixSocketsTest, DescriptorsOfTheStandardStreamsAreNeverHandedOut) {
     int savedInput = dup(0);
     ASSERT_GE(savedInput, 0);

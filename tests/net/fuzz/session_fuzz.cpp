@@ -330,6 +330,9 @@ int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
     }
     return 0;
 }
+int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
+    return bindAnyAddress(socket, port);
+}
 int startListening(SocketHandle socket, int) {
     FakeSocket* s = find(socket);
     if (s == nullptr) {
