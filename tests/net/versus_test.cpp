@@ -1,130 +1,16 @@
 // Two real copies in two processes play each other over loopback: connecting, choosing levels
 // in either order, chains that cost the other side rises, one side topping out, Enter taking
 // both back to level selection, and a copy that leaves the other playing alone.
-#include "loopback_peer.h"
+#include "child_processes.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// One vorlix_peer process and what it printed.
-struct PeerProcess {
-    pid_t pid = -1;
-    int output = -1;
-    std::string printed;
-    int exitCode = -1;
-};
-
-PeerProcess spawnPeer(const std::vector<std::string>& arguments) {
-    PeerProcess peer;
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        return peer;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    std::vector<std::string> all{VORLIX_PEER_PROGRAM};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    if (posix_spawn(&peer.pid, VORLIX_PEER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
-        peer.pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    peer.output = pipeEnds[0];
-    return peer;
-}
-
-// Reads both outputs until both processes end; kills what is still running when time is up.
-void runToEnd(PeerProcess& a, PeerProcess& b, int timeoutMs) {
-    PeerProcess* peers[] = {&a, &b};
-    const long long deadline = monotonicMs() + timeoutMs;
-    for (;;) {
-        pollfd watches[2];
-        int count = 0;
-        PeerProcess* watched[2];
-        for (PeerProcess* p : peers) {
-            if (p->output >= 0) {
-                watches[count] = {p->output, POLLIN, 0};
-                watched[count++] = p;
-            }
-        }
-        long long left = deadline - monotonicMs();
-        if (count == 0 || left <= 0) {
-            break;
-        }
-        if (poll(watches, static_cast<nfds_t>(count), static_cast<int>(left)) <= 0) {
-            continue;
-        }
-        for (int i = 0; i < count; ++i) {
-            if (watches[i].revents == 0) {
-                continue;
-            }
-            char chunk[256];
-            ssize_t got = read(watched[i]->output, chunk, sizeof chunk);
-            if (got > 0) {
-                watched[i]->printed.append(chunk, static_cast<std::size_t>(got));
-            } else {
-                close(watched[i]->output);
-                watched[i]->output = -1;
-            }
-        }
-    }
-    for (PeerProcess* p : peers) {
-        if (p->output >= 0) {
-            close(p->output);
-            p->output = -1;
-        }
-        if (p->pid > 0) {
-            // Its output has ended; give it a moment to exit before it is killed.
-            int status = 0;
-            pid_t done = 0;
-            const long long exitBy = monotonicMs() + 2000;
-            while ((done = waitpid(p->pid, &status, WNOHANG)) == 0 && monotonicMs() < exitBy) {
-                usleep(10000);
-            }
-            if (done == 0) {
-                kill(p->pid, SIGKILL);
-                waitpid(p->pid, &status, 0);
-            } else if (done == p->pid && WIFEXITED(status)) {
-                p->exitCode = WEXITSTATUS(status);
-            }
-        }
-    }
-}
-
-// The values of every line "name N", in order.
-std::vector<int> valuesOf(const std::string& printed, const std::string& name) {
-    std::vector<int> values;
-    std::istringstream lines(printed);
-    std::string what;
-    int value = 0;
-    while (lines >> what >> value) {
-        if (what == name) {
-            values.push_back(value);
-        }
-    }
-    return values;
-}
 
 // The screens from the level selection that led into the game onwards; a client that tried
 // before the server listened shows its return to the title before that.
@@ -151,8 +37,8 @@ bool printedBefore(const std::string& printed, const std::string& first,
 
 // A server and a client on a fresh port, each with its own options, played to their end.
 struct PlayedPair {
-    PeerProcess server;
-    PeerProcess client;
+    Process server;
+    Process client;
 };
 
 PlayedPair playPair(const std::string& serverLevelAndTime,
@@ -172,9 +58,10 @@ PlayedPair playPair(const std::string& serverLevelAndTime,
     }
     serverArguments.insert(serverArguments.end(), serverOptions.begin(), serverOptions.end());
     clientArguments.insert(clientArguments.end(), clientOptions.begin(), clientOptions.end());
-    PlayedPair pair{spawnPeer(serverArguments), spawnPeer(clientArguments)};
+    PlayedPair pair{spawn(VORLIX_PEER_PROGRAM, serverArguments),
+                    spawn(VORLIX_PEER_PROGRAM, clientArguments)};
     if (pair.server.pid > 0 && pair.client.pid > 0) {
-        runToEnd(pair.server, pair.client, 30000);
+        runToEnd({&pair.server, &pair.client}, 30000);
     }
     return pair;
 }
@@ -211,18 +98,18 @@ TEST(Versus, TwoCopiesPlayAGameToItsEndAndReturnToLevelSelection) {
     for (const GameCase& c : cases) {
         SCOPED_TRACE(c.name);
         PlayedPair pair = playPair("0 20", c.serverOptions, "4 20", c.clientOptions);
-        const PeerProcess& server = pair.server;
-        const PeerProcess& client = pair.client;
-        SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
+        const Process& server = pair.server;
+        const Process& client = pair.client;
+        SCOPED_TRACE("server printed:\n" + server.out() + "client printed:\n" + client.out());
         ASSERT_TRUE(bothPlayedAndLeft(pair));
-        EXPECT_EQ(screensOfTheGame(server.printed), c.serverScreens);
-        EXPECT_EQ(screensOfTheGame(client.printed), c.clientScreens);
-        std::vector<int> results = valuesOf(server.printed, "result");
-        std::vector<int> clientResults = valuesOf(client.printed, "result");
+        EXPECT_EQ(screensOfTheGame(server.out()), c.serverScreens);
+        EXPECT_EQ(screensOfTheGame(client.out()), c.clientScreens);
+        std::vector<int> results = valuesOf(server.out(), "result");
+        std::vector<int> clientResults = valuesOf(client.out(), "result");
         results.insert(results.end(), clientResults.begin(), clientResults.end());
         std::sort(results.begin(), results.end());
         EXPECT_EQ(results, (std::vector<int>{2, 3})) << "one side won, the other lost";
-        std::vector<int> forced = valuesOf(client.printed, "forced");
+        std::vector<int> forced = valuesOf(client.out(), "forced");
         ASSERT_EQ(forced.size(), 1u);
         EXPECT_GT(forced[0], 0) << "the server's chains raised the client's well";
     }
@@ -242,12 +129,12 @@ TEST(Versus, ACopyThatLeavesLeavesTheOtherPlayingAlone) {
         const std::vector<std::string> staying{"--rise-every", "3"};
         PlayedPair pair = playPair("4 15", c.serverLeaves ? leaving : staying, "4 15",
                                    c.serverLeaves ? staying : leaving);
-        const PeerProcess& server = pair.server;
-        const PeerProcess& client = pair.client;
-        SCOPED_TRACE("server printed:\n" + server.printed + "client printed:\n" + client.printed);
+        const Process& server = pair.server;
+        const Process& client = pair.client;
+        SCOPED_TRACE("server printed:\n" + server.out() + "client printed:\n" + client.out());
         ASSERT_TRUE(bothPlayedAndLeft(pair));
-        const std::string& stayed = c.serverLeaves ? client.printed : server.printed;
-        const std::string& left = c.serverLeaves ? server.printed : client.printed;
+        const std::string& stayed = c.serverLeaves ? client.out() : server.out();
+        const std::string& left = c.serverLeaves ? server.out() : client.out();
         EXPECT_EQ(valuesOf(left, "screen").back(), 2) << "left in the middle of its game";
         // The one left behind turns to single play in the same game and ends it as a game over.
         EXPECT_TRUE(printedBefore(stayed, "screen 2", "mode 1"));
