@@ -106,7 +106,6 @@ void applyLinkEvents(Session& session, const std::vector<LinkEvent>& events) {
 }
 
 int onSocketEvent(Session& session, const SocketEvent& event) {
-    session.link.clientNotifyWindow = session.mainWindow;
     if (!session.link.holds(event)) {
         return 0;
     }
