@@ -157,7 +157,7 @@ LinkEvent Link::connect(const char* hostText, std::uint16_t port) {
     LinkEventKind outcome = LinkEventKind::Connected;
     if (connectSocket(clientSocket, address, port) != 0) {
         int code = lastSocketError();
-        if (code != WSAEWOULDBLOCK) {
+        if (code != SocketError::WouldBlock) {
             closeClient();
             return failure(side, made, LinkStep::Connect, code);
         }
@@ -254,7 +254,7 @@ void Link::send(SocketHandle socket, const void* bytes, int count, std::vector<L
         if (sent >= count) {
             return;
         }
-        if (sent == SOCKET_ERROR && lastSocketError() != WSAEWOULDBLOCK) {
+        if (sent == SOCKET_ERROR && lastSocketError() != SocketError::WouldBlock) {
             // The connection is broken; its close is reported by a Close event.
             return;
         }

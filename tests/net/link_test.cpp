@@ -64,7 +64,7 @@ int connectSocket(SocketHandle, std::uint32_t, std::uint16_t) {
 int sendBytes(SocketHandle, const void* bytes, int count) {
     int taken = count < fake.sendCapacity ? count : fake.sendCapacity;
     if (taken == 0) {
-        fake.lastError = WSAEWOULDBLOCK;
+        fake.lastError = SocketError::WouldBlock;
         return SOCKET_ERROR;
     }
     fake.sendCapacity -= taken;
@@ -141,10 +141,11 @@ void accept(Link& link, std::vector<LinkEvent>& events) {
 void connectRefused(Link& link, std::vector<LinkEvent>& events) {
     fake.madeSockets = {Client};
     fake.connectResult = SOCKET_ERROR;
-    fake.lastError = WSAEWOULDBLOCK;
+    fake.lastError = SocketError::WouldBlock;
     events.push_back(link.connect("127.0.0.1", 4000));
-    link.onSocketEvent({SocketSide::Client, Client, SocketEventKind::Connect, WSAECONNREFUSED},
-                       events);
+    link.onSocketEvent(
+        {SocketSide::Client, Client, SocketEventKind::Connect, SocketError::ConnectionRefused},
+        events);
     // The refused attempt's socket is no longer held: a late notification of it is dropped.
     link.onSocketEvent({SocketSide::Client, Client, SocketEventKind::Read, 0}, events);
 }
@@ -193,7 +194,7 @@ TEST(LinkTest, EachCaseReportsItsEventsAndClosesOnlyWhatItFailedOn) {
          connectRefused,
          {expected(LinkEventKind::Connecting, SocketSide::Client, Client),
           expected(LinkEventKind::Failed, SocketSide::Client, Client, LinkStep::Connect,
-                   WSAECONNREFUSED)},
+                   SocketError::ConnectionRefused)},
          {Client},
          INVALID_SOCKET},
         {"peer close",

@@ -51,7 +51,7 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
 }
 void sendMessage(Session&, SocketHandle, const void*, int) {}
 int lastSocketError() {
-    return WSAEWOULDBLOCK;
+    return SocketError::WouldBlock;
 }
 // The rest of the socket layer is never reached from the receive path.
 int socketStartup() {
