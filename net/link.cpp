@@ -1,5 +1,7 @@
 #include "net/link.h"
 
+#include <optional>
+
 namespace {
 
 bool isOpen(SocketHandle socket) {
@@ -82,6 +84,27 @@ void closeHeldSocket(Link& link, SocketHandle& socket, WindowHandle window) {
     }
 }
 
+// Starts the socket library, makes the side's socket into 'socket' and registers it for the
+// side's notifications: the failure, if any. A failure after making the socket closes it.
+std::optional<LinkEvent> openWatched(Link& link, SocketHandle& socket, WindowHandle window,
+                                     SocketSide side) {
+    if (socketStartup() != 0) {
+        return failure(side, INVALID_SOCKET, LinkStep::Startup, 0);
+    }
+    socket = openTcpSocket();
+    if (!isOpen(socket)) {
+        socket = INVALID_SOCKET;
+        return failure(side, INVALID_SOCKET, LinkStep::MakeSocket, 0);
+    }
+    SocketHandle made = socket;
+    if (watchSocket(socket, window, side) != 0) {
+        int code = lastSocketError();
+        closeHeldSocket(link, socket, window);
+        return failure(side, made, LinkStep::Watch, code);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void Link::receive(SocketHandle socket, std::vector<LinkEvent>& events) {
@@ -105,21 +128,11 @@ void Link::receive(SocketHandle socket, std::vector<LinkEvent>& events) {
 
 LinkEvent Link::listen() {
     const SocketSide side = SocketSide::Server;
-    if (socketStartup() != 0) {
-        return failure(side, INVALID_SOCKET, LinkStep::Startup, 0);
-    }
-    listenSocket = openTcpSocket();
-    if (!isOpen(listenSocket)) {
-        listenSocket = INVALID_SOCKET;
-        return failure(side, INVALID_SOCKET, LinkStep::MakeSocket, 0);
+    std::optional<LinkEvent> opened = openWatched(*this, listenSocket, serverNotifyWindow, side);
+    if (opened) {
+        return *opened;
     }
     SocketHandle made = listenSocket;
-    // A start that fails after making its socket closes it.
-    if (watchSocket(listenSocket, serverNotifyWindow, side) != 0) {
-        int code = lastSocketError();
-        closeHeldSocket(*this, listenSocket, serverNotifyWindow);
-        return failure(side, made, LinkStep::Watch, code);
-    }
     if (bindAnyAddress(listenSocket, serverPort) != 0) {
         closeHeldSocket(*this, listenSocket, serverNotifyWindow);
         return failure(side, made, LinkStep::Bind, 0);
@@ -133,20 +146,11 @@ LinkEvent Link::listen() {
 
 LinkEvent Link::connect(const char* hostText, std::uint16_t port) {
     const SocketSide side = SocketSide::Client;
-    if (socketStartup() != 0) {
-        return failure(side, INVALID_SOCKET, LinkStep::Startup, 0);
-    }
-    clientSocket = openTcpSocket();
-    if (!isOpen(clientSocket)) {
-        clientSocket = INVALID_SOCKET;
-        return failure(side, INVALID_SOCKET, LinkStep::MakeSocket, 0);
+    std::optional<LinkEvent> opened = openWatched(*this, clientSocket, clientNotifyWindow, side);
+    if (opened) {
+        return *opened;
     }
     SocketHandle made = clientSocket;
-    if (watchSocket(clientSocket, clientNotifyWindow, side) != 0) {
-        int code = lastSocketError();
-        closeClient();
-        return failure(side, made, LinkStep::Watch, code);
-    }
     std::uint32_t address = 0;
     if (resolveHost(hostText, &address) == 0) {
         // A host that cannot be looked up is never connected to.
