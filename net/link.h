@@ -1,8 +1,11 @@
 // One side's versus link: its sockets, the texts its dialogs last gave, and the receive buffers
-// and outgoing queues of its connections.
+// and outgoing queues of its connections. It does the socket work of listening, accepting,
+// connecting, sending, receiving and closing, and reports what came of it as LinkEvent values;
+// the Session turns them into log lines, boxes and screens.
 #pragma once
 
 #include "net/codec.h"
+#include "platform/sockets.h"
 #include "platform/types.h"
 
 #include <cstddef>
@@ -25,6 +28,48 @@ struct OutgoingQueue {
     std::size_t sent = 0; // bytes at the front already handed to the socket
 };
 
+// The step of the link's work that a failure happened at. The steps of listen() and connect()
+// run in this order, so a failure at one tells that every earlier step of the same call passed.
+enum class LinkStep : std::uint8_t {
+    Startup,
+    MakeSocket,
+    Watch, // registering the new listening or client socket for its notifications
+    Bind,
+    Listen,
+    Resolve,
+    Connect,
+    Accept,
+    WatchAccepted, // registering an accepted connection for its notifications
+    Receive,
+};
+
+enum class LinkEventKind : std::uint8_t {
+    Listening,          // listen() made, bound and opened its socket
+    Connecting,         // connect() is under way; a Connected or Failed event ends it
+    Accepted,           // a client was accepted and is the peer now
+    SecondClientClosed, // a client came while one is playing, and was closed at once
+    Connected,          // the client's connection is made
+    Closed,             // the peer closed the connection; the link still holds its sockets
+    Failed,             // step and code tell where and why
+    Message,            // a whole message arrived from the peer
+    QueueOverflow,      // the peer stopped reading: the outgoing bytes passed their bound
+};
+
+struct LinkEvent {
+    LinkEventKind kind = LinkEventKind::Failed;
+    SocketSide side = SocketSide::Server;
+    SocketHandle socket = INVALID_SOCKET;
+    LinkStep step = LinkStep::Startup;
+    int code = 0; // the socket layer's error code of a failure; 0 if it gave none
+    Message message = {};
+
+    bool operator==(const LinkEvent&) const = default;
+};
+
+// What a connection may hold back for a peer that reads slowly: about a minute of play. A peer
+// that lets more pile up has stopped reading.
+inline constexpr std::size_t OutgoingBound = 64 * 1024;
+
 // The socket handles start at 0, and no socket is ever 0 (descriptors below 3 are never sockets,
 // Winsock never hands out 0), so 0 means "never opened"; a closed one is INVALID_SOCKET.
 struct Link {
@@ -34,9 +79,48 @@ struct Link {
     SocketHandle acceptedSocket = 0;
     std::int32_t peerAccepted = 0;
     std::uint16_t serverPort = 0;
+    // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
+    // opponent), instead of on every address of the machine.
+    bool serveOnLoopbackOnly = false;
     WindowHandle serverNotifyWindow = nullptr;
+    WindowHandle clientNotifyWindow = nullptr;
     char clientHostText[DialogTextSize] = {};
     char clientPortText[DialogTextSize] = {};
     ReceiveBuffer receiveBuffers[ReceiveBuffers];
     OutgoingQueue outgoingQueues[OutgoingQueues];
+
+    // Starts the server on serverPort, its notifications going to serverNotifyWindow: Listening,
+    // or Failed at the step that failed, with the socket it made closed.
+    LinkEvent listen();
+    // Starts the client's connection, its notifications going to clientNotifyWindow: Connected
+    // at once, Connecting, or Failed at the step that failed, with the socket it made closed.
+    // A made or started connection is the peer.
+    LinkEvent connect(const char* hostText, std::uint16_t port);
+
+    // Whether the notification names a socket the link holds for that side; one still queued for
+    // a socket closed since names nothing held now, and is dropped.
+    bool holds(const SocketEvent& event) const;
+    // Does the work of a held socket's notification and appends what came of it: the messages
+    // of a read (or its failure), an accept's outcome, the connect's outcome, the peer's close.
+    // A failed connect closes the client socket first.
+    void onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& events);
+
+    // Sends one whole message's bytes to the peer's connection. What the socket cannot take now
+    // waits in the connection's outgoing queue, in order, and goes out on the Write event. A
+    // socket that is not a peer connection sends nothing. Appends QueueOverflow when the queue
+    // passed its bound (or none was free); the connection stays open for the caller to close.
+    void send(SocketHandle socket, const void* bytes, int count, std::vector<LinkEvent>& events);
+    // The bytes waiting in the socket's outgoing queue.
+    std::size_t outgoingBytesHeld(SocketHandle socket) const;
+
+    // Closes the listening socket and the accepted connection; a stop with no server running
+    // leaves closed handles alone.
+    void stopServer();
+    void closeClient();
+    // Whether the socket is still one of the link's open peer connections.
+    bool holdsPeer(SocketHandle socket) const;
+    // Reads what the connection has and appends its whole messages, or a Receive failure.
+    void receive(SocketHandle socket, std::vector<LinkEvent>& events);
+    // Forgets the bytes kept from the connection's reads.
+    void forgetReceivedBytes(SocketHandle socket);
 };

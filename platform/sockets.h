@@ -2,7 +2,7 @@
 // registered for events has them posted to a window as notifications. Defined by platform/posix
 // on Linux and by the Win32 front end on Windows. Results follow Windows Sockets 1.1: 0 or a count
 // for success, SOCKET_ERROR or INVALID_SOCKET for failure, with lastSocketError() giving the
-// Winsock error code (WSAEWOULDBLOCK, WSAECONNREFUSED, ...).
+// Winsock error code (SocketError::WouldBlock, SocketError::ConnectionRefused, ...).
 #pragma once
 
 #include "platform/types.h"
@@ -44,7 +44,8 @@ SocketHandle acceptConnection(SocketHandle socket);
 // byte order) and returns 1, else returns 0 and sets the last error.
 int resolveHost(const char* hostText, std::uint32_t* address);
 // Connects to the IPv4 address (network byte order) and port (host byte order). A non-blocking
-// connect under way gives SOCKET_ERROR with WSAEWOULDBLOCK and completes with a Connect event.
+// connect under way gives SOCKET_ERROR with SocketError::WouldBlock and completes with a Connect
+// event.
 int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port);
 // One send call with flags 0; never raises a signal on a closed peer.
 int sendBytes(SocketHandle socket, const void* bytes, int count);

@@ -28,76 +28,33 @@ typedef std::uintptr_t SocketHandle;
 #define IDCANCEL 2
 #endif
 
-// Socket error codes, as the connections show them.
-#ifndef WSAEINTR
-#define WSAEINTR 10004
-#endif
-#ifndef WSAEBADF
-#define WSAEBADF 10009
-#endif
-#ifndef WSAEACCES
-#define WSAEACCES 10013
-#endif
-#ifndef WSAEFAULT
-#define WSAEFAULT 10014
-#endif
-#ifndef WSAEINVAL
-#define WSAEINVAL 10022
-#endif
-#ifndef WSAEMFILE
-#define WSAEMFILE 10024
-#endif
-#ifndef WSAEWOULDBLOCK
-#define WSAEWOULDBLOCK 10035
-#endif
-#ifndef WSAEINPROGRESS
-#define WSAEINPROGRESS 10036
-#endif
-#ifndef WSAEALREADY
-#define WSAEALREADY 10037
-#endif
-#ifndef WSAENOTSOCK
-#define WSAENOTSOCK 10038
-#endif
-#ifndef WSAEADDRINUSE
-#define WSAEADDRINUSE 10048
-#endif
-#ifndef WSAEADDRNOTAVAIL
-#define WSAEADDRNOTAVAIL 10049
-#endif
-#ifndef WSAENETDOWN
-#define WSAENETDOWN 10050
-#endif
-#ifndef WSAENETUNREACH
-#define WSAENETUNREACH 10051
-#endif
-#ifndef WSAECONNABORTED
-#define WSAECONNABORTED 10053
-#endif
-#ifndef WSAECONNRESET
-#define WSAECONNRESET 10054
-#endif
-#ifndef WSAENOBUFS
-#define WSAENOBUFS 10055
-#endif
-#ifndef WSAEISCONN
-#define WSAEISCONN 10056
-#endif
-#ifndef WSAENOTCONN
-#define WSAENOTCONN 10057
-#endif
-#ifndef WSAETIMEDOUT
-#define WSAETIMEDOUT 10060
-#endif
-#ifndef WSAECONNREFUSED
-#define WSAECONNREFUSED 10061
-#endif
-#ifndef WSAEHOSTUNREACH
-#define WSAEHOSTUNREACH 10065
-#endif
-#ifndef WSAHOST_NOT_FOUND
-#define WSAHOST_NOT_FOUND 11001
-#endif
+// The socket layer's error codes that the game looks at or shows in its boxes ("connect ERROR
+// 10061"), with the numbers Windows gives them.
+namespace SocketError {
+inline constexpr int Interrupted = 10004;
+inline constexpr int BadHandle = 10009;
+inline constexpr int AccessDenied = 10013;
+inline constexpr int BadAddress = 10014;
+inline constexpr int Invalid = 10022;
+inline constexpr int TooManySockets = 10024;
+inline constexpr int WouldBlock = 10035;
+inline constexpr int InProgress = 10036;
+inline constexpr int AlreadyUnderWay = 10037;
+inline constexpr int NotASocket = 10038;
+inline constexpr int AddressInUse = 10048;
+inline constexpr int AddressNotAvailable = 10049;
+inline constexpr int NetworkDown = 10050;
+inline constexpr int NetworkUnreachable = 10051;
+inline constexpr int ConnectionAborted = 10053;
+inline constexpr int ConnectionReset = 10054;
+inline constexpr int NoBuffers = 10055;
+inline constexpr int AlreadyConnected = 10056;
+inline constexpr int NotConnected = 10057;
+inline constexpr int TimedOut = 10060;
+inline constexpr int ConnectionRefused = 10061;
+inline constexpr int HostUnreachable = 10065;
+inline constexpr int HostNotFound = 11001;
+} // namespace SocketError
 
 // The messages that carry socket notifications to the main window: the first two after the
 // system's own (WM_USER + 1 and + 2 on Windows).

@@ -15,8 +15,6 @@ std::uint16_t parsePortText(const char* text);
 int openServerDialog(Session& session);
 int startServer(Session& session);
 int onServerSocketEvent(Session& session, const SocketEvent& event);
-int acceptPeer(Session& session);
-int closeAccepted(Session& session);
 int stopServer(Session& session);
 int openClientDialog(Session& session);
 int connectToServer(Session& session, const char* hostText, const char* portText);
@@ -28,6 +26,5 @@ int closeClient(Session& session);
 // queue pass its bound has stopped reading and its connection is closed. A socket that is not
 // the peer's open connection sends nothing.
 void sendMessage(Session& session, SocketHandle socket, const void* bytes, int count);
-void flushOutgoing(Session& session, SocketHandle socket);
 // The bytes waiting in the socket's outgoing queue.
 std::size_t outgoingBytesHeld(Session& session, SocketHandle socket);

@@ -61,9 +61,6 @@ struct Session {
     // the level menu's cursor too.
     Match match;
     Link link;
-    // A server listens on 127.0.0.1 alone, out of other machines' reach (the practice opponent),
-    // instead of on every address of the machine.
-    bool serveOnLoopbackOnly = false;
 
     // The window, its timer and the drawing resources every frame is drawn with.
     WindowHandle mainWindow = nullptr;

@@ -16,26 +16,6 @@ namespace {
 
 enum : int { MaxHeight = WellRows };
 
-ReceiveBuffer* bufferFor(Session& session, SocketHandle socket) {
-    ReceiveBuffer* unused = nullptr;
-    for (ReceiveBuffer& buffer : session.link.receiveBuffers) {
-        if (buffer.reader.held() > 0 && buffer.socket == socket) {
-            return &buffer;
-        }
-        if (buffer.reader.held() == 0 && unused == nullptr) {
-            unused = &buffer;
-        }
-    }
-    if (unused == nullptr) {
-        // More connections with half a message each than the game ever has: the first slot's
-        // tail is given up.
-        unused = &session.link.receiveBuffers[0];
-        unused->reader.clear();
-    }
-    unused->socket = socket;
-    return unused;
-}
-
 std::int32_t keptToWell(std::int32_t height) {
     // A peer's heights are kept to what a well holds.
     return height < 0 ? 0 : (height > MaxHeight ? MaxHeight : height);
@@ -48,11 +28,7 @@ void addForcedRise(Session& session) {
     }
 }
 
-// Whether the socket is still one of the link's open connections.
-bool stillHeld(const Session& session, SocketHandle socket) {
-    return socket != 0 && socket != INVALID_SOCKET &&
-           (socket == session.link.acceptedSocket || socket == session.link.clientSocket);
-}
+} // namespace
 
 void handleMessage(Session& session, const Message& message) {
     switch (message.kind) {
@@ -94,8 +70,6 @@ void handleMessage(Session& session, const Message& message) {
         break;
     }
 }
-
-} // namespace
 
 void sendMessage(Session& session, SocketHandle socket, const Message& message) {
     std::uint8_t bytes[MaxMessageBytes];
@@ -161,21 +135,21 @@ void sendLevelChosen(Session& session) {
 }
 
 void receiveMessage(Session& session, SocketHandle socket) {
-    ReceiveBuffer* buffer = bufferFor(session, socket);
-    int received = receiveBytes(socket, buffer->reader.readSpace(), MessageReader::ReadBytes);
-    if (received < 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "socket recv ERROR %d", lastSocketError());
-        showMessageBox(text, "ERROR");
-        return;
-    }
-    // A read of 0 bytes (the peer closing) or a short message is no message: only whole
-    // messages are handled.
-    std::vector<Message> messages;
-    buffer->reader.received(received, messages);
-    for (const Message& message : messages) {
-        handleMessage(session, message);
-        if (!stillHeld(session, socket)) {
+    std::vector<LinkEvent> events;
+    session.link.receive(socket, events);
+    handleReceived(session, events);
+}
+
+void handleReceived(Session& session, const std::vector<LinkEvent>& events) {
+    for (const LinkEvent& event : events) {
+        if (event.kind == LinkEventKind::Failed) {
+            char text[64];
+            std::snprintf(text, sizeof text, "socket recv ERROR %d", event.code);
+            showMessageBox(text, "ERROR");
+            return;
+        }
+        handleMessage(session, event.message);
+        if (!session.link.holdsPeer(event.socket)) {
             // The message closed the connection (its reply found the peer lost): nothing more
             // of it is handled.
             return;
@@ -184,9 +158,5 @@ void receiveMessage(Session& session, SocketHandle socket) {
 }
 
 void forgetReceivedBytes(Session& session, SocketHandle socket) {
-    for (ReceiveBuffer& buffer : session.link.receiveBuffers) {
-        if (buffer.socket == socket) {
-            buffer.reader.clear();
-        }
-    }
+    session.link.forgetReceivedBytes(socket);
 }

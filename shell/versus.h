@@ -3,10 +3,12 @@
 #pragma once
 
 #include "net/codec.h"
+#include "net/link.h"
 #include "platform/types.h"
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct Session;
 
@@ -32,7 +34,13 @@ void sendScoreReportOf(Session& session, SocketHandle socket, std::int32_t score
 void sendLost(Session& session, SocketHandle socket);
 void sendBackToSelect(Session& session, SocketHandle socket);
 void sendLevelChosen(Session& session);
+// Reads what the connection has and handles its whole messages in order.
 void receiveMessage(Session& session, SocketHandle socket);
+// Handles what a read reported: each message in order until one closes the connection, or the
+// read's failure as a box.
+void handleReceived(Session& session, const std::vector<LinkEvent>& events);
+// How a received message changes the game.
+void handleMessage(Session& session, const Message& message);
 
 // Forgets the bytes kept from the connection's reads; called whenever its socket closes.
 void forgetReceivedBytes(Session& session, SocketHandle socket);

@@ -197,7 +197,7 @@ Key keyOf(PlayKey key) {
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
 void openConnection(const Options& options) {
     headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()));
-    headlessSession().serveOnLoopbackOnly = options.loopbackOnly;
+    headlessSession().link.serveOnLoopbackOnly = options.loopbackOnly;
     StartOptions start;
     start.connection = options.server ? StartConnection::Serve : StartConnection::Connect;
     std::snprintf(start.host, sizeof start.host, "%s", options.host.c_str());

@@ -58,33 +58,33 @@ struct ErrnoCode {
 };
 
 const ErrnoCode errnoCodes[] = {
-    {EINTR, WSAEINTR},
-    {EBADF, WSAEBADF},
-    {EACCES, WSAEACCES},
-    {EPERM, WSAEACCES},
-    {EFAULT, WSAEFAULT},
-    {EINVAL, WSAEINVAL},
-    {EMFILE, WSAEMFILE},
-    {ENFILE, WSAEMFILE},
-    {EAGAIN, WSAEWOULDBLOCK},
-    {EWOULDBLOCK, WSAEWOULDBLOCK},
-    {EINPROGRESS, WSAEINPROGRESS},
-    {EALREADY, WSAEALREADY},
-    {ENOTSOCK, WSAENOTSOCK},
-    {EADDRINUSE, WSAEADDRINUSE},
-    {EADDRNOTAVAIL, WSAEADDRNOTAVAIL},
-    {ENETDOWN, WSAENETDOWN},
-    {ENETUNREACH, WSAENETUNREACH},
-    {ECONNABORTED, WSAECONNABORTED},
-    {ECONNRESET, WSAECONNRESET},
-    {EPIPE, WSAECONNRESET},
-    {ENOBUFS, WSAENOBUFS},
-    {ENOMEM, WSAENOBUFS},
-    {EISCONN, WSAEISCONN},
-    {ENOTCONN, WSAENOTCONN},
-    {ETIMEDOUT, WSAETIMEDOUT},
-    {ECONNREFUSED, WSAECONNREFUSED},
-    {EHOSTUNREACH, WSAEHOSTUNREACH},
+    {EINTR, SocketError::Interrupted},
+    {EBADF, SocketError::BadHandle},
+    {EACCES, SocketError::AccessDenied},
+    {EPERM, SocketError::AccessDenied},
+    {EFAULT, SocketError::BadAddress},
+    {EINVAL, SocketError::Invalid},
+    {EMFILE, SocketError::TooManySockets},
+    {ENFILE, SocketError::TooManySockets},
+    {EAGAIN, SocketError::WouldBlock},
+    {EWOULDBLOCK, SocketError::WouldBlock},
+    {EINPROGRESS, SocketError::InProgress},
+    {EALREADY, SocketError::AlreadyUnderWay},
+    {ENOTSOCK, SocketError::NotASocket},
+    {EADDRINUSE, SocketError::AddressInUse},
+    {EADDRNOTAVAIL, SocketError::AddressNotAvailable},
+    {ENETDOWN, SocketError::NetworkDown},
+    {ENETUNREACH, SocketError::NetworkUnreachable},
+    {ECONNABORTED, SocketError::ConnectionAborted},
+    {ECONNRESET, SocketError::ConnectionReset},
+    {EPIPE, SocketError::ConnectionReset},
+    {ENOBUFS, SocketError::NoBuffers},
+    {ENOMEM, SocketError::NoBuffers},
+    {EISCONN, SocketError::AlreadyConnected},
+    {ENOTCONN, SocketError::NotConnected},
+    {ETIMEDOUT, SocketError::TimedOut},
+    {ECONNREFUSED, SocketError::ConnectionRefused},
+    {EHOSTUNREACH, SocketError::HostUnreachable},
 };
 
 int winsockCodeOf(int errnoValue) {
@@ -93,7 +93,7 @@ int winsockCodeOf(int errnoValue) {
             return code.winsockCode;
         }
     }
-    return WSAEINVAL;
+    return SocketError::Invalid;
 }
 
 // Records the Winsock code of errno and gives the failure result of the operation.
@@ -146,7 +146,7 @@ SocketEntry* entryOfHandle(SocketHandle socket) {
 SocketEntry* knownSocket(SocketHandle socket) {
     SocketEntry* entry = entryOfHandle(socket);
     if (entry == nullptr) {
-        lastError = WSAENOTSOCK;
+        lastError = SocketError::NotASocket;
     }
     return entry;
 }
@@ -214,7 +214,8 @@ int keepAboveStandardStreams(int descriptor) {
     return moved;
 }
 
-// Puts a new descriptor into the table; false (descriptor closed, WSAEMFILE) when it is full.
+// Puts a new descriptor into the table; false (descriptor closed, SocketError::TooManySockets) when
+// it is full.
 SocketEntry* adopt(int descriptor, int phase) {
     prepareTable();
     for (SocketEntry& entry : sockets) {
@@ -227,7 +228,7 @@ SocketEntry* adopt(int descriptor, int phase) {
         }
     }
     close(descriptor);
-    lastError = WSAEMFILE;
+    lastError = SocketError::TooManySockets;
     return nullptr;
 }
 
@@ -394,7 +395,7 @@ SocketHandle acceptConnection(SocketHandle socket) {
 
 int resolveHost(const char* hostText, std::uint32_t* address) {
     if (hostText == nullptr || hostText[0] == '\0' || host_names::isInvalidName(hostText)) {
-        lastError = WSAHOST_NOT_FOUND;
+        lastError = SocketError::HostNotFound;
         return 0;
     }
     if (host_names::isLoopbackName(hostText)) {
@@ -406,7 +407,7 @@ int resolveHost(const char* hostText, std::uint32_t* address) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(hostText, nullptr, &hints, &found) != 0 || found == nullptr) {
-        lastError = WSAHOST_NOT_FOUND;
+        lastError = SocketError::HostNotFound;
         return 0;
     }
     bool stored = false;
@@ -418,7 +419,7 @@ int resolveHost(const char* hostText, std::uint32_t* address) {
     }
     freeaddrinfo(found);
     if (!stored) {
-        lastError = WSAHOST_NOT_FOUND;
+        lastError = SocketError::HostNotFound;
         return 0;
     }
     return 1;
@@ -443,7 +444,8 @@ int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port
     } else if (saved == EINPROGRESS || saved == EINTR) {
         // An interrupted connect goes on in the background, as one under way does.
         entry->phase = Connecting;
-        lastError = WSAEWOULDBLOCK; // what a non-blocking connect under way gives on Winsock
+        lastError =
+            SocketError::WouldBlock; // what a non-blocking connect under way gives on Winsock
         result = SOCKET_ERROR;
     } else {
         entry->phase = Failed;

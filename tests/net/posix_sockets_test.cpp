@@ -157,7 +157,7 @@ TEST_F(PosixSocketsTest, AConnectCompletesWithFdConnectCarryingItsError) {
     ASSERT_EQ(selectSocketEvents(client, window, Message, ClientEvents), 0);
     EXPECT_TRUE(pump(20).empty()) << "an unconnected socket posts nothing";
     EXPECT_EQ(connectSocket(client, Loopback, port), SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), WSAEWOULDBLOCK);
+    EXPECT_EQ(lastSocketError(), SocketError::WouldBlock);
     EXPECT_EQ(pump(), (std::vector<Notification>{{window, Message, client, FD_CONNECT, 0}}));
     EXPECT_EQ(events(pump()), (std::vector<long>{FD_WRITE}));
 
@@ -167,11 +167,11 @@ TEST_F(PosixSocketsTest, AConnectCompletesWithFdConnectCarryingItsError) {
     ASSERT_EQ(selectSocketEvents(refused, window, Message, ClientEvents), 0);
     int result = connectSocket(refused, Loopback, refusing);
     ASSERT_EQ(result, SOCKET_ERROR);
-    if (lastSocketError() == WSAEWOULDBLOCK) {
-        EXPECT_EQ(pump(), (std::vector<Notification>{
-                              {window, Message, refused, FD_CONNECT, WSAECONNREFUSED}}));
+    if (lastSocketError() == SocketError::WouldBlock) {
+        EXPECT_EQ(pump(), (std::vector<Notification>{{window, Message, refused, FD_CONNECT,
+                                                      SocketError::ConnectionRefused}}));
     } else {
-        EXPECT_EQ(lastSocketError(), WSAECONNREFUSED);
+        EXPECT_EQ(lastSocketError(), SocketError::ConnectionRefused);
     }
     EXPECT_TRUE(pump(20).empty()) << "a failed socket is not watched any more";
 }
@@ -202,7 +202,7 @@ TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
     RawSocket holder = rawListen(&taken);
     SocketHandle s = track(openTcpSocket());
     EXPECT_EQ(bindAnyAddress(s, taken), SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), WSAEADDRINUSE);
+    EXPECT_EQ(lastSocketError(), SocketError::AddressInUse);
 
     std::uint16_t port = 0;
     SocketHandle server = listener(&port);
@@ -211,7 +211,7 @@ TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
     SocketHandle accepted = track(acceptConnection(server));
     char byte;
     EXPECT_EQ(receiveBytes(accepted, &byte, 1), SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), WSAEWOULDBLOCK);
+    EXPECT_EQ(lastSocketError(), SocketError::WouldBlock);
 
     // A send to a closed peer fails with a code and never raises SIGPIPE.
     client.close();
@@ -221,16 +221,16 @@ TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
         usleep(10000);
     }
     EXPECT_EQ(result, SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), WSAECONNRESET);
+    EXPECT_EQ(lastSocketError(), SocketError::ConnectionReset);
 
     EXPECT_EQ(closeSocket(0), SOCKET_ERROR) << "never a descriptor this layer did not open";
-    EXPECT_EQ(lastSocketError(), WSAENOTSOCK);
+    EXPECT_EQ(lastSocketError(), SocketError::NotASocket);
 
     std::uint32_t address = 0;
     EXPECT_EQ(resolveHost("localhost", &address), 1);
     EXPECT_EQ(address, Loopback);
     EXPECT_EQ(resolveHost("nowhere.INVALID.", &address), 0);
-    EXPECT_EQ(lastSocketError(), WSAHOST_NOT_FOUND);
+    EXPECT_EQ(lastSocketError(), SocketError::HostNotFound);
 }
 
 // "localhost" and the names under it are the loopback address without a hosts file; names that

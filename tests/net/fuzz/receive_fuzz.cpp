@@ -51,7 +51,47 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
 }
 void sendMessage(Session&, SocketHandle, const void*, int) {}
 int lastSocketError() {
-    return WSAEWOULDBLOCK;
+    return SocketError::WouldBlock;
+}
+// The rest of the socket layer is never reached from the receive path.
+int socketStartup() {
+    std::abort();
+}
+SocketHandle openTcpSocket() {
+    std::abort();
+}
+int watchSocket(SocketHandle, WindowHandle, SocketSide) {
+    std::abort();
+}
+int unwatchSocket(SocketHandle, WindowHandle) {
+    std::abort();
+}
+int bindAnyAddress(SocketHandle, std::uint16_t) {
+    std::abort();
+}
+int bindLoopbackAddress(SocketHandle, std::uint16_t) {
+    std::abort();
+}
+int startListening(SocketHandle, int) {
+    std::abort();
+}
+SocketHandle acceptConnection(SocketHandle) {
+    std::abort();
+}
+int resolveHost(const char*, std::uint32_t*) {
+    std::abort();
+}
+int connectSocket(SocketHandle, std::uint32_t, std::uint16_t) {
+    std::abort();
+}
+int sendBytes(SocketHandle, const void*, int) {
+    std::abort();
+}
+int shutdownSocket(SocketHandle) {
+    std::abort();
+}
+int closeSocket(SocketHandle) {
+    std::abort();
 }
 
 // The front end, and the connections that the flow's other keys would open or close: the

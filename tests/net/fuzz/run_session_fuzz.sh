@@ -13,7 +13,7 @@ mkdir -p "$work_dir/session_corpus"
 "$compiler" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$source_dir" \
     "$source_dir/tests/net/fuzz/session_fuzz.cpp" \
-    "$source_dir/net/codec.cpp" \
+    "$source_dir/net/codec.cpp" "$source_dir/net/link.cpp" \
     "$source_dir/rules/levels.cpp" \
     "$source_dir/rules/moves.cpp" "$source_dir/rules/matching.cpp" "$source_dir/rules/tick.cpp" \
     "$source_dir/shell/session.cpp" "$source_dir/shell/versus.cpp" "$source_dir/shell/connection.cpp" \

@@ -69,7 +69,7 @@ FakeSocket* find(SocketHandle handle) {
             return &s;
         }
     }
-    lastError = WSAENOTSOCK;
+    lastError = SocketError::NotASocket;
     return nullptr;
 }
 
@@ -223,7 +223,7 @@ void runOne() {
     case 5:
         if (connected != nullptr) {
             connected->reset = true;
-            notify(connected, FD_CLOSE, WSAECONNRESET);
+            notify(connected, FD_CLOSE, SocketError::ConnectionReset);
         }
         break;
     case 6:
@@ -236,7 +236,7 @@ void runOne() {
         if (FakeSocket* connecting = newest(Connecting)) {
             bool refused = argument % 3 == 0;
             connecting->phase = refused ? Failed : Connected;
-            notify(connecting, FD_CONNECT, refused ? WSAECONNREFUSED : 0);
+            notify(connecting, FD_CONNECT, refused ? SocketError::ConnectionRefused : 0);
         }
         break;
     case 8: {
@@ -325,7 +325,7 @@ int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
         return SOCKET_ERROR;
     }
     if (port == 1) {
-        lastError = WSAEADDRINUSE;
+        lastError = SocketError::AddressInUse;
         return SOCKET_ERROR;
     }
     return 0;
@@ -344,7 +344,7 @@ int startListening(SocketHandle socket, int) {
 SocketHandle acceptConnection(SocketHandle socket) {
     FakeSocket* s = find(socket);
     if (s == nullptr || s->acceptsWaiting == 0) {
-        lastError = s == nullptr ? WSAENOTSOCK : WSAEWOULDBLOCK;
+        lastError = s == nullptr ? SocketError::NotASocket : SocketError::WouldBlock;
         return INVALID_SOCKET;
     }
     --s->acceptsWaiting;
@@ -359,7 +359,7 @@ SocketHandle acceptConnection(SocketHandle socket) {
 }
 int resolveHost(const char* hostText, std::uint32_t* address) {
     if (std::strstr(hostText, ".invalid") != nullptr) {
-        lastError = WSAHOST_NOT_FOUND;
+        lastError = SocketError::HostNotFound;
         return 0;
     }
     *address = 0x0100007f;
@@ -371,7 +371,7 @@ int connectSocket(SocketHandle socket, std::uint32_t, std::uint16_t) {
         return SOCKET_ERROR;
     }
     s->phase = Connecting;
-    lastError = WSAEWOULDBLOCK;
+    lastError = SocketError::WouldBlock;
     return SOCKET_ERROR;
 }
 int sendBytes(SocketHandle socket, const void* bytes, int count) {
@@ -380,13 +380,13 @@ int sendBytes(SocketHandle socket, const void* bytes, int count) {
         return SOCKET_ERROR;
     }
     if (s->phase != Connected || count <= 0) {
-        lastError = WSAENOTCONN;
+        lastError = SocketError::NotConnected;
         return SOCKET_ERROR;
     }
     int taken = count;
     if (sendMode == WouldBlock) {
         s->writeOwed = true;
-        lastError = WSAEWOULDBLOCK;
+        lastError = SocketError::WouldBlock;
         return SOCKET_ERROR;
     }
     if (sendMode == Partial && taken > partialLimit) {
@@ -405,13 +405,13 @@ int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
     }
     if (s->inbound.empty()) {
         if (s->reset) {
-            lastError = WSAECONNRESET;
+            lastError = SocketError::ConnectionReset;
             return SOCKET_ERROR;
         }
         if (s->peerClosed) {
             return 0;
         }
-        lastError = WSAEWOULDBLOCK;
+        lastError = SocketError::WouldBlock;
         return SOCKET_ERROR;
     }
     int count = 0;
