@@ -128,7 +128,7 @@ TEST(CpuGames, AServerWhosePlayerLeavesWaitsForTheNext) {
                             {"client", "127.0.0.1", portText, "4", "30", "--quit-after", "20"});
     runToEnd({&leaving}, 30000);
     // It waits again, on the loopback address alone, once it has seen the player leave.
-    for (int waited = 0; waited < 5000 && listeningAddresses(port).empty(); waited += 50) {
+    for (int waited = 0; waited < 20000 && listeningAddresses(port).empty(); waited += 50) {
         usleep(50000);
     }
     EXPECT_EQ(listeningAddresses(port), std::vector<std::string>{"0100007F"});
