@@ -6,6 +6,10 @@ installer=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+# A copy the other user can run wherever the checkout lies (a clone in a private folder too).
+cp "$installer" "$scratch/install-packages"
+chmod 755 "$scratch/install-packages"
+installer=$scratch/install-packages
 # An installed package and a missing one, each named twice across two lists.
 printf 'dpkg\nvorlix-no-such-package # comment\n' >"$scratch/a.txt"
 printf '# a list\nvorlix-no-such-package\ndpkg\n' >"$scratch/b.txt"
