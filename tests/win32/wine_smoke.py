@@ -361,8 +361,13 @@ def single_game(session, checks, exe):
         # As when maximized: the frame stays 550 x 380 at the client area's top-left corner,
         # unscaled, and the rest of the larger window shows the black background.
         session.run(["xdotool", "windowsize", window, "800", "600"], 10, check=False)
+        # The window takes its new size before the program repaints it, so the check waits
+        # for a picture of the new size that shows the wells again.
         larger, ok = session.wait_for_picture(window, lambda p: p.width == 800, 10)
         if checks.expect("the window takes a larger size", ok):
+            repainted, _ = session.wait_for_picture(
+                window, lambda p: p.width == 800 and game_on_screen(p), 10)
+            larger = repainted or larger
             wells_before = game.count(WELL_BACKGROUND)
             wells_after = larger.count(WELL_BACKGROUND)
             bar, _ = larger.menu_bar()
