@@ -76,6 +76,35 @@ void FillAndCopy(benchmark::State& state) {
 }
 BENCHMARK(FillAndCopy);
 
+// A rectangle in a colour other than black, filled by the brush alone, at the sizes of a block,
+// a well's outline row and the cursor's row, and of long runs up to the whole frame.
+void FillColouredRectangle(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    Canvas* canvas = createMemoryCanvas();
+    Bitmap* bitmap = createBitmap(FrameWidth, FrameHeight);
+    selectBitmap(canvas, bitmap);
+    setPen(canvas, NullPaint);
+    std::uint32_t colour = 1;
+    for (auto _ : state) {
+        setBrush(canvas, colour);
+        // The null pen leaves out the last column and row, so each fill is width x height.
+        drawRectangle(canvas, 0, 0, width + 1, height + 1);
+        colour = colour % 0xFFFFFF + 1;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * width * height);
+    selectBitmap(canvas, nullptr);
+    deleteBitmap(bitmap);
+    deleteCanvas(canvas);
+}
+BENCHMARK(FillColouredRectangle)
+    ->Args({24, 20})
+    ->Args({212, 1})
+    ->Args({240, 1})
+    ->Args({200, FrameHeight})
+    ->Args({FrameWidth, FrameHeight});
+
 // A full well in the middle of a clear with two-line popups on every group, a versus caption,
 // the height outline and a full log.
 void setUpBusiestFrame() {

@@ -2,6 +2,7 @@
 #include "cpu/duel.h"
 
 #include "net/codec.h"
+#include "net/match_messages.h"
 
 #include <algorithm>
 #include <bit>
@@ -41,15 +42,10 @@ struct Table {
         links = 0;
         keyed = false;
     }
-    // What the versus game makes of the match's events.
+    // What the versus game makes of the match's events, with the chains counted as they go.
     void forward(MatchEvents& events, bool fromKey = false) {
         for (const MatchEvent& event : events) {
-            switch (event.kind) {
-            case MatchEventKind::HeightsReported:
-                send(heightsMessage(event.heights));
-                send(scoreReportMessage(event.score, event.chain));
-                break;
-            case MatchEventKind::ClearBegan:
+            if (event.kind == MatchEventKind::ClearBegan) {
                 if (event.chain == 2) {
                     endChain();
                     keyed = fromKey;
@@ -57,11 +53,12 @@ struct Table {
                 if (event.chain >= 2) {
                     links = std::bit_width(static_cast<std::uint32_t>(event.chain)) - 1;
                 }
-                send(scoreReportMessage(event.score, event.chain));
-                break;
-            case MatchEventKind::ToppedOut:
-                sendLost();
-                break;
+            }
+            for (const Message& message : versusMessagesOf(event, side.match)) {
+                send(message);
+            }
+            if (event.kind == MatchEventKind::ToppedOut) {
+                side.match.result = MatchResult::YouLose;
             }
         }
         events.clear();

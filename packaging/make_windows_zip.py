@@ -2,7 +2,8 @@
 # Packs the Windows download, vorlix-windows.zip: the stripped vorlix.exe, the README for Windows
 # players and the licences, in a folder "vorlix", the texts with Windows line ends.
 #
-# Usage: make_windows_zip.py STRIPPED_EXE OUTPUT_ZIP
+# Usage: make_windows_zip.py STRIPPED_EXE README_TXT OUTPUT_ZIP
+#   README_TXT: the README with the version, as the build writes it
 
 import os
 import sys
@@ -17,12 +18,12 @@ def windows_text(path):
 
 
 def main():
-    exe, output = sys.argv[1], sys.argv[2]
+    exe, readme, output = sys.argv[1], sys.argv[2], sys.argv[3]
     with open(exe, "rb") as f:
         program = f.read()
     members = [
         ("vorlix/vorlix.exe", program),
-        ("vorlix/README.txt", windows_text(os.path.join(HERE, "README-windows.txt"))),
+        ("vorlix/README.txt", windows_text(readme)),
         ("vorlix/LICENSES.txt", windows_text(os.path.join(HERE, "copyright"))),
     ]
     partial = output + ".part"

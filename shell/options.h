@@ -1,8 +1,10 @@
 // The program's command line, read the same way by the entry of every front end.
 #pragma once
 
+#include "shell/version.h"
+
 // The version the About box shows.
-inline constexpr char GameVersion[] = "0.10";
+inline constexpr char GameVersion[] = VORLIX_VERSION;
 
 enum class StartAction { Play, ShowHelp, ShowVersion, BadUsage };
 

@@ -11,7 +11,8 @@
 #   resources/icons/vorlix-N.png     N x N for N = 16, 48, 64, 128, 256, the other sizes of the
 #                                    hicolor icon theme
 #   resources/game_icon_pixels.inc   a C initializer list of 32 x 32 0xAARRGGBB words, rows top
-#                                    to bottom, for the GTK window icon
+#                                    to bottom, that the desktop test reads the window's icon
+#                                    against
 #
 # Usage: make_icon.py [--output-dir DIR] [--check]
 #   --check  writes nothing; exits 1 when a file in DIR differs from what the picture gives

@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <new>
 
 struct Bitmap {
@@ -138,20 +137,14 @@ static Bitmap* target(Canvas* canvas) {
     return canvas != nullptr ? canvas->bitmap : nullptr;
 }
 
-// Paints count pixels from run on. Black, the colour of every frame's start, is a byte fill; where
-// the C library has a fill of 32-bit words (wide characters are 32 bits), it fills the others.
+// Paints count pixels from run on. Black, the colour of every frame's start, is a byte fill; the
+// other colours are a fill of 32-bit words, which the compiler vectorises.
 static void fillRun(std::uint32_t* run, std::size_t count, std::uint32_t colour) {
     if (colour == 0) {
         std::memset(run, 0, count * sizeof *run);
         return;
     }
-    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
-        if (count >= 32) {
-            std::wmemset(reinterpret_cast<wchar_t*>(run), static_cast<wchar_t>(colour), count);
-            return;
-        }
-    }
-    std::fill(run, run + count, colour);
+    std::fill_n(run, count, colour);
 }
 
 // Paints x left..right-1, y top..bottom-1, clipped to the bitmap.

@@ -4,6 +4,7 @@
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/start_connection.h"
+#include "shell/version.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void showAboutBox(WindowHandle owner) {
     GtkWidget* grid = newGrid(window);
     GtkWidget* ok = newButton("OK", G_CALLBACK(onOkClicked), &box);
     gtk_grid_attach(GTK_GRID(grid), newLabel("VORLIX K/8"), 0, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(grid), newLabel("Version 0.10"), 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), newLabel("Version " VORLIX_VERSION), 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(grid), ok, 1, 0, 1, 1);
     makeDefault(window, ok);
     // Only the main window is disabled while the box is open: it takes no keys or commands,

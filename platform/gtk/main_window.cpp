@@ -7,14 +7,17 @@
 #include "shell/session.h"
 #include "shell/shift_jis.h"
 
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
-const std::uint32_t iconPixels[32 * 32] = {
-#include "resources/game_icon_pixels.inc"
+// One size of the window's icon, as its PNG file's bytes.
+struct IconFile {
+    const unsigned char* bytes;
+    std::size_t size;
 };
+#include "window_icons.inc"
 
 // Menu 101; a separator has no text.
 struct MenuEntry {
@@ -142,22 +145,25 @@ GtkWidget* createMenuBar() {
     return bar;
 }
 
-void freeIconPixels(guchar* pixels, gpointer) {
-    g_free(pixels);
-}
-
-// Icon 106: the 0xAARRGGBB words as the RGBA bytes a pixbuf holds.
-GdkPixbuf* createIcon() {
-    guchar* bytes = static_cast<guchar*>(g_malloc(sizeof iconPixels));
-    for (int i = 0; i < 32 * 32; ++i) {
-        std::uint32_t word = iconPixels[i];
-        bytes[i * 4 + 0] = static_cast<guchar>(word >> 16);
-        bytes[i * 4 + 1] = static_cast<guchar>(word >> 8);
-        bytes[i * 4 + 2] = static_cast<guchar>(word);
-        bytes[i * 4 + 3] = static_cast<guchar>(word >> 24);
+// Icon 106 at every size, the 32-pixel one first, as the window manager reads them; an image that
+// does not decode is left out.
+GList* createIcons() {
+    GList* icons = nullptr;
+    for (const IconFile& file : windowIconFiles) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        if (loader == nullptr) {
+            break;
+        }
+        // A write that fails closes the loader itself.
+        if (gdk_pixbuf_loader_write(loader, file.bytes, file.size, nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) {
+                icons = g_list_append(icons, g_object_ref(icon));
+            }
+        }
+        g_object_unref(loader);
     }
-    return gdk_pixbuf_new_from_data(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
-                                    freeIconPixels, nullptr);
+    return icons;
 }
 
 } // namespace
@@ -171,9 +177,9 @@ GtkWidget* createMainWindow() {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "VORLIX K/8");
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    GdkPixbuf* icon = createIcon();
-    gtk_window_set_icon(GTK_WINDOW(window), icon);
-    g_object_unref(icon);
+    GList* icons = createIcons();
+    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+    g_list_free_full(icons, g_object_unref);
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     frontEnd.menuBar = createMenuBar();

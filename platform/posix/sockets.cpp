@@ -298,12 +298,8 @@ int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned messag
 }
 
 int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
-    if (side == SocketSide::Server) {
-        return selectSocketEvents(socket, window, ServerSocketEvent,
-                                  FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE);
-    }
-    return selectSocketEvents(socket, window, ClientSocketEvent,
-                              FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    SideWatch watch = sideWatchOf(side);
+    return selectSocketEvents(socket, window, watch.message, watch.events);
 }
 
 int unwatchSocket(SocketHandle socket, WindowHandle window) {

@@ -1,6 +1,7 @@
 // The asynchronous-select model's notification words, with the values Windows Sockets gives them,
-// and a notification in the game's terms. The Windows program has the words from its system
-// headers; the POSIX layer, which emulates the model, from here.
+// what each side's sockets are watched for, and a notification in the game's terms. The Windows
+// program has the words from its system headers; the POSIX layer, which emulates the model, from
+// here.
 #pragma once
 
 #include "platform/sockets.h"
@@ -24,6 +25,21 @@
 #ifndef FD_CLOSE
 #define FD_CLOSE 0x20
 #endif
+
+// The message that tells of a side's sockets and the events they are watched for: a server's
+// sockets hear of reads, writes, accepts and closes; the client's of reads, writes, its connect
+// and its close.
+struct SideWatch {
+    unsigned message;
+    long events;
+};
+
+inline SideWatch sideWatchOf(SocketSide side) {
+    if (side == SocketSide::Server) {
+        return {ServerSocketEvent, FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE};
+    }
+    return {ClientSocketEvent, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE};
+}
 
 // A notification in the game's terms: the event in lParam's low word, a connect's or a close's
 // error code in its high word.

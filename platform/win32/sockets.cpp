@@ -5,6 +5,7 @@
 
 #include "platform/host_names.h"
 #include "platform/sockets.h"
+#include "platform/win32/select_events.h"
 
 namespace {
 
@@ -33,17 +34,12 @@ SocketHandle openTcpSocket() {
     return made;
 }
 
-// A server's sockets are told of reads, writes, accepts and closes; the client's of reads,
-// writes, its connect and its close. No events cancels every notification.
 int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
-    if (side == SocketSide::Server) {
-        return WSAAsyncSelect(socket, static_cast<HWND>(window), ServerSocketEvent,
-                              FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE);
-    }
-    return WSAAsyncSelect(socket, static_cast<HWND>(window), ClientSocketEvent,
-                          FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE);
+    SideWatch watch = sideWatchOf(side);
+    return WSAAsyncSelect(socket, static_cast<HWND>(window), watch.message, watch.events);
 }
 
+// No events cancels every notification.
 int unwatchSocket(SocketHandle socket, WindowHandle window) {
     return WSAAsyncSelect(socket, static_cast<HWND>(window), 0, 0);
 }

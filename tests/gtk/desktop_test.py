@@ -14,6 +14,7 @@ import tempfile
 import time
 import unittest
 import ctypes
+import importlib.util
 
 import gi
 
@@ -118,6 +119,34 @@ def icon_resource():
     with open(path, encoding="utf-8") as source:
         text = "".join(line for line in source if not line.lstrip().startswith("//"))
     return [int(word, 16) for word in text.replace(",", " ").split()]
+
+
+def icon_pictures():
+    """{size: 0xAARRGGBB words} of the icon generator's picture at each size it draws."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                        "make_icon.py")
+    spec = importlib.util.spec_from_file_location("make_icon", path)
+    generator = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(generator)
+    pictures = {}
+    for size, rows in generator.every_size().items():
+        colours = [generator.PALETTE[index] for row in rows for index in row]
+        pictures[size] = [0xFF000000 | r << 16 | g << 8 | b for r, g, b in colours]
+    return pictures
+
+
+def window_icons(window):
+    """The window's _NET_WM_ICON as a list of ((width, height), 0xAARRGGBB words)."""
+    # All of it: xprop reads only the first 250000 bytes of a property unless told more.
+    shown = run("xprop", "-len", "4000000", "-id", window, "-notype", "-f", "_NET_WM_ICON",
+                "32c", " = $0+", "_NET_WM_ICON").stdout.decode()
+    words = [int(word) for word in shown.partition("=")[2].replace(",", " ").split()]
+    icons = []
+    while len(words) >= 2:
+        width, height = words[0], words[1]
+        icons.append(((width, height), words[2:2 + width * height]))
+        words = words[2 + width * height:]
+    return icons
 
 
 class Frame:
@@ -377,6 +406,17 @@ class WindowTest(DesktopCase):
         words = [int(word) for word in shown.partition("=")[2].replace(",", " ").split()]
         self.assertEqual(words[:2], [32, 32])
         self.assertEqual(words[2:2 + 32 * 32], icon_resource())
+
+    def test_window_icon_comes_at_every_size_of_the_picture(self):
+        program = self.launch()
+        icons = window_icons(program.window)
+        # The 32-pixel icon first: a window manager that reads one image takes the first.
+        self.assertEqual([size for size, _ in icons],
+                         [(s, s) for s in (32, 16, 48, 64, 128, 256)])
+        pictures = icon_pictures()
+        for (size, _), pixels in icons:
+            with self.subTest(size=size):
+                self.assertEqual(pixels, pictures[size])
 
     def test_close_box_ends_the_program(self):
         program = self.launch()

@@ -2,6 +2,7 @@
 // events become messages, their bytes reach the other side in reads cut anyhow, and the received
 // messages act on the other match as the versus link has them act.
 #include "net/codec.h"
+#include "net/match_messages.h"
 #include "rules/match.h"
 
 #include "../rules/well_fixture.h"
@@ -41,18 +42,12 @@ struct Side {
     // What the versus game makes of a match's events.
     void forward(MatchEvents& events, int step) {
         for (const MatchEvent& event : events) {
-            switch (event.kind) {
-            case MatchEventKind::HeightsReported:
-                send(heightsMessage(event.heights));
-                send(scoreReportMessage(event.score, event.chain));
-                break;
-            case MatchEventKind::ClearBegan:
-                send(scoreReportMessage(event.score, event.chain));
-                break;
-            case MatchEventKind::ToppedOut:
+            for (const Message& message : versusMessagesOf(event, match)) {
+                send(message);
+            }
+            if (event.kind == MatchEventKind::ToppedOut) {
                 toppedOutAtStep = step;
-                sendLost();
-                break;
+                match.result = MatchResult::YouLose;
             }
         }
         events.clear();

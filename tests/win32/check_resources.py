@@ -6,7 +6,9 @@
 # The script compiles resources/vorlix.rc with windres, has windres write the compiled resources
 # back out as a script (every text as UTF-16 code points), and compares them with the tables below.
 #
-# Usage: check_resources.py WINDRES RC_FILE
+# Usage: check_resources.py WINDRES RC_FILE [INCLUDE_DIR ...]
+#   INCLUDE_DIR: where windres also looks for included headers and files (the version header and
+#   the manifest that CMake makes)
 
 import re
 import struct
@@ -308,11 +310,13 @@ def check_manifest(checks, resources):
 
 def main():
     windres, rc_file = sys.argv[1], sys.argv[2]
+    includes = [argument for folder in sys.argv[3:] for argument in ("-I", folder)]
     checks = Checks()
     with tempfile.TemporaryDirectory() as scratch:
         compiled = os.path.join(scratch, "vorlix.res")
         subprocess.run(
-            [windres, "-I", os.path.dirname(rc_file), "-i", rc_file, "-O", "res", "-o", compiled],
+            [windres, "-I", os.path.dirname(rc_file)] + includes
+            + ["-i", rc_file, "-O", "res", "-o", compiled],
             check=True,
         )
         script = subprocess.run(

@@ -2,16 +2,19 @@
 # Builds the fuzz target of the whole program core under the headless front end with clang
 # (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) and runs it for a bounded time.
 # It stops at its first finding.
-#   run_session_fuzz.sh SOURCE_DIR WORK_DIR SECONDS [libFuzzer options...]
+#   run_session_fuzz.sh SOURCE_DIR GENERATED_DIR WORK_DIR SECONDS [libFuzzer options...]
+#   GENERATED_DIR: a CMake build's folder of files made at configure time (shell/version.h), such
+#   as build/test/generated
 set -eu
 source_dir=$1
-work_dir=$2
-seconds=$3
-shift 3
+generated_dir=$2
+work_dir=$3
+seconds=$4
+shift 4
 compiler=${CLANGXX:-clang++-14}
 mkdir -p "$work_dir/session_corpus"
 "$compiler" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$source_dir" \
+    -I"$source_dir" -I"$generated_dir" \
     "$source_dir/tests/net/fuzz/session_fuzz.cpp" \
     "$source_dir/net/codec.cpp" "$source_dir/net/link.cpp" \
     "$source_dir/rules/levels.cpp" \
