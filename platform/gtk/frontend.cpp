@@ -2,10 +2,12 @@
 // frame, the tick count, and the GLib watches that drive the POSIX socket layer.
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
+#include "platform/gtk/x11_frame.h"
 #include "platform/main_window.h"
 #include "platform/posix/async_sockets.h"
 #include "platform/posix/clock.h"
 #include "view/canvas.h"
+#include "view/frame_rows.h"
 
 #include <glib-unix.h>
 #include <poll.h>
@@ -28,11 +30,14 @@ bool quitting = false;
 int quitCode = 0;
 std::vector<GMainLoop*> nestedLoops;
 
-// The targets handed to the shell say how presentFrame shows the frame: a tick's frame by a
-// queued draw; a draw's frame by that draw itself; a repaint the shell asked for straight to the
-// window, without waiting for GTK's next frame, so a key's effect shows at once.
+// The targets handed to the shell say how presentFrame shows the frame: a tick's frame and a
+// repaint the shell asked for go straight to the window, rows that changed only, without waiting
+// for GTK's next frame, so a key's effect shows at once; a draw's frame by that draw itself.
+// Where the rows cannot go straight to the window, a tick's frame waits for a queued draw and a
+// repaint is drawn through GTK at once.
 enum PresentWay : int { AfterTick, InDraw, AtOnce };
 PresentWay presentWays[] = {AfterTick, InDraw, AtOnce};
+ShownRows shownRows;
 
 PaintTarget targetFor(PresentWay way) {
     return &presentWays[way];
@@ -58,7 +63,8 @@ void paintFrameImage(cairo_t* cr, int width, int height) {
     cairo_fill(cr);
 }
 
-void drawImageNow() {
+// Draws the rows through GTK's paint cycle of the frame area's window, at once.
+void drawImageNow(const RowBand* bands, int count) {
     GtkWidget* area = frontEnd.frameArea;
     GdkWindow* surface = area != nullptr ? gtk_widget_get_window(area) : nullptr;
     if (surface == nullptr || !gtk_widget_get_mapped(area)) {
@@ -69,8 +75,10 @@ void drawImageNow() {
     // A widget without a window of its own draws at its place in its parent's.
     int x = gtk_widget_get_has_window(area) ? 0 : place.x;
     int y = gtk_widget_get_has_window(area) ? 0 : place.y;
-    cairo_rectangle_int_t whole{x, y, place.width, place.height};
-    cairo_region_t* region = cairo_region_create_rectangle(&whole);
+    // From the first changed row to the last, across the whole area.
+    int top = bands[0].top;
+    cairo_rectangle_int_t changed{x, y + top, place.width, bands[count - 1].bottom - top};
+    cairo_region_t* region = cairo_region_create_rectangle(&changed);
     GdkDrawingContext* context = gdk_window_begin_draw_frame(surface, region);
     cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
     cairo_translate(cr, x, y);
@@ -185,8 +193,10 @@ void destroyWindow(WindowHandle window) {
     frontEnd.menuBar = nullptr;
     frontEnd.frameArea = nullptr;
     gtk_widget_destroy(widget);
+    releaseFrameRows();
     cairo_surface_destroy(frontEnd.frameImage);
     frontEnd.frameImage = nullptr;
+    shownRows = ShownRows{};
 }
 
 void requestRepaint(WindowHandle window) {
@@ -223,16 +233,22 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     if (frontEnd.frameArea == nullptr) {
         return;
     }
-    switch (*static_cast<const PresentWay*>(target)) {
-    case AfterTick:
+    PresentWay way = *static_cast<const PresentWay*>(target);
+    RowBand bands[ShownRows::MaxBands];
+    int count = changedRowBands(&shownRows, pixels, FrameWidth, FrameHeight,
+                                canvasStride(backBuffer), bands);
+    if (way == InDraw || count == 0) {
+        return;
+    }
+    if (frontEnd.firstFrameDrawn &&
+        putFrameRows(frontEnd.frameArea, frontEnd.frameImage, bands, count)) {
+        return;
+    }
+    if (way == AfterTick) {
         frontEnd.tickFramePending = true;
         gtk_widget_queue_draw(frontEnd.frameArea);
-        break;
-    case AtOnce:
-        drawImageNow();
-        break;
-    case InDraw:
-        break;
+    } else {
+        drawImageNow(bands, count);
     }
 }
 
