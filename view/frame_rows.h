@@ -1,29 +1,32 @@
-// Which rows of a frame differ from the frame shown before it, so that a front end sends the
-// display only those: a 64-bit hash of each row is kept between frames.
+// Which parts of a frame differ from the frame shown before it, so that a front end sends the
+// display only those: the pixels last sent are kept, and only the parts that changed are copied
+// into them.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-// Rows top (inclusive) to bottom (exclusive).
-struct RowBand {
+// Columns left to right and rows top to bottom, each end exclusive.
+struct FrameSpan {
+    int left;
     int top;
+    int right;
     int bottom;
 };
 
-struct ShownRows {
-    static constexpr int MaxRows = 380;
-    // Bands at most this many rows apart are sent as one: a put costs more than a few rows.
+struct ShownFrame {
+    // Changed rows at most this many rows apart are sent as one span: a put costs more than a
+    // few rows.
     static constexpr int JoinGap = 8;
-    static constexpr int MaxBands = 8;
-    std::uint64_t hashes[MaxRows] = {};
+    static constexpr int MaxSpans = 8;
+    int width = 0;
+    int height = 0;
     // Nothing is known of the display until a first frame is shown in full.
-    bool known = false;
+    std::vector<std::uint32_t> pixels;
 };
 
-std::uint64_t rowHash(const std::uint32_t* row, int width);
-
-// Takes the frame (height at most ShownRows::MaxRows) as the one now shown and gives the bands of
-// rows that differ from the frame shown before, top to bottom, at most MaxBands of them (the last
-// one reaching to the lowest changed row); every row when nothing was known.
-int changedRowBands(ShownRows* shown, const std::uint32_t* pixels, int width, int height,
-                    int stride, RowBand* bands);
+// Takes the frame as the one now shown and gives the spans that differ from the frame shown
+// before, top to bottom, at most MaxSpans (the last one reaching to the lowest changed row); the
+// whole frame when nothing was known or its size changed.
+int changedSpans(ShownFrame* shown, const std::uint32_t* pixels, int width, int height, int stride,
+                 FrameSpan* spans);

@@ -31,13 +31,13 @@ int quitCode = 0;
 std::vector<GMainLoop*> nestedLoops;
 
 // The targets handed to the shell say how presentFrame shows the frame: a tick's frame and a
-// repaint the shell asked for go straight to the window, rows that changed only, without waiting
-// for GTK's next frame, so a key's effect shows at once; a draw's frame by that draw itself.
-// Where the rows cannot go straight to the window, a tick's frame waits for a queued draw and a
-// repaint is drawn through GTK at once.
+// repaint the shell asked for go straight to the window, the parts that changed only, without
+// waiting for GTK's next frame, so a key's effect shows at once; a draw's frame by that draw
+// itself. Where the rows cannot go straight to the window, a tick's frame waits for a queued draw
+// and a repaint is drawn through GTK at once.
 enum PresentWay : int { AfterTick, InDraw, AtOnce };
 PresentWay presentWays[] = {AfterTick, InDraw, AtOnce};
-ShownRows shownRows;
+ShownFrame shownFrame;
 
 PaintTarget targetFor(PresentWay way) {
     return &presentWays[way];
@@ -64,7 +64,7 @@ void paintFrameImage(cairo_t* cr, int width, int height) {
 }
 
 // Draws the rows through GTK's paint cycle of the frame area's window, at once.
-void drawImageNow(const RowBand* bands, int count) {
+void drawImageNow(const FrameSpan* spans, int count) {
     GtkWidget* area = frontEnd.frameArea;
     GdkWindow* surface = area != nullptr ? gtk_widget_get_window(area) : nullptr;
     if (surface == nullptr || !gtk_widget_get_mapped(area)) {
@@ -76,8 +76,8 @@ void drawImageNow(const RowBand* bands, int count) {
     int x = gtk_widget_get_has_window(area) ? 0 : place.x;
     int y = gtk_widget_get_has_window(area) ? 0 : place.y;
     // From the first changed row to the last, across the whole area.
-    int top = bands[0].top;
-    cairo_rectangle_int_t changed{x, y + top, place.width, bands[count - 1].bottom - top};
+    int top = spans[0].top;
+    cairo_rectangle_int_t changed{x, y + top, place.width, spans[count - 1].bottom - top};
     cairo_region_t* region = cairo_region_create_rectangle(&changed);
     GdkDrawingContext* context = gdk_window_begin_draw_frame(surface, region);
     cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
@@ -193,10 +193,10 @@ void destroyWindow(WindowHandle window) {
     frontEnd.menuBar = nullptr;
     frontEnd.frameArea = nullptr;
     gtk_widget_destroy(widget);
-    releaseFrameRows();
+    releaseFrameSpans();
     cairo_surface_destroy(frontEnd.frameImage);
     frontEnd.frameImage = nullptr;
-    shownRows = ShownRows{};
+    shownFrame = ShownFrame{};
 }
 
 void requestRepaint(WindowHandle window) {
@@ -234,21 +234,21 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
         return;
     }
     PresentWay way = *static_cast<const PresentWay*>(target);
-    RowBand bands[ShownRows::MaxBands];
-    int count = changedRowBands(&shownRows, pixels, FrameWidth, FrameHeight,
-                                canvasStride(backBuffer), bands);
+    FrameSpan spans[ShownFrame::MaxSpans];
+    int count =
+        changedSpans(&shownFrame, pixels, FrameWidth, FrameHeight, canvasStride(backBuffer), spans);
     if (way == InDraw || count == 0) {
         return;
     }
     if (frontEnd.firstFrameDrawn &&
-        putFrameRows(frontEnd.frameArea, frontEnd.frameImage, bands, count)) {
+        putFrameSpans(frontEnd.frameArea, frontEnd.frameImage, spans, count)) {
         return;
     }
     if (way == AfterTick) {
         frontEnd.tickFramePending = true;
         gtk_widget_queue_draw(frontEnd.frameArea);
     } else {
-        drawImageNow(bands, count);
+        drawImageNow(spans, count);
     }
 }
 

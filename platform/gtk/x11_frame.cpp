@@ -2,6 +2,8 @@
 // graphics context on the native window that holds the frame area.
 #include "platform/gtk/x11_frame.h"
 
+#include <algorithm>
+
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -54,7 +56,8 @@ bool plainVisual(GdkWindow* window) {
 
 } // namespace
 
-bool putFrameRows(GtkWidget* frameArea, cairo_surface_t* image, const RowBand* bands, int count) {
+bool putFrameSpans(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan* spans,
+                   int count) {
 #ifdef GDK_WINDOWING_X11
     if (frameArea == nullptr || image == nullptr || !gtk_widget_is_drawable(frameArea) ||
         !GDK_IS_X11_DISPLAY(gtk_widget_get_display(frameArea))) {
@@ -69,7 +72,7 @@ bool putFrameRows(GtkWidget* frameArea, cairo_surface_t* image, const RowBand* b
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(native));
     Window window = GDK_WINDOW_XID(native);
     if (target.window != window || target.display != display) {
-        releaseFrameRows();
+        releaseFrameSpans();
         target.display = display;
         target.window = window;
         target.context = XCreateGC(display, window, 0, nullptr);
@@ -95,13 +98,14 @@ bool putFrameRows(GtkWidget* frameArea, cairo_surface_t* image, const RowBand* b
     }
     GtkAllocation place;
     gtk_widget_get_allocation(frameArea, &place);
-    int width = place.width < header.width ? place.width : header.width;
     for (int i = 0; i < count; ++i) {
-        int bottom = bands[i].bottom < place.height ? bands[i].bottom : place.height;
-        if (bands[i].top < bottom && width > 0) {
-            XPutImage(display, window, target.context, &header, 0, bands[i].top, x,
-                      y + bands[i].top, static_cast<unsigned>(width),
-                      static_cast<unsigned>(bottom - bands[i].top));
+        const FrameSpan& span = spans[i];
+        int right = std::min(span.right, place.width);
+        int bottom = std::min(span.bottom, place.height);
+        if (span.left < right && span.top < bottom) {
+            XPutImage(display, window, target.context, &header, span.left, span.top, x + span.left,
+                      y + span.top, static_cast<unsigned>(right - span.left),
+                      static_cast<unsigned>(bottom - span.top));
         }
     }
     XFlush(display);
@@ -109,13 +113,13 @@ bool putFrameRows(GtkWidget* frameArea, cairo_surface_t* image, const RowBand* b
 #else
     (void)frameArea;
     (void)image;
-    (void)bands;
+    (void)spans;
     (void)count;
     return false;
 #endif
 }
 
-void releaseFrameRows() {
+void releaseFrameSpans() {
 #ifdef GDK_WINDOWING_X11
     if (target.context != nullptr) {
         XFreeGC(target.display, target.context);
