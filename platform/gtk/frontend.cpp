@@ -95,6 +95,17 @@ gboolean repaintNow(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+} // namespace
+
+void repaintIfRequested() {
+    if (repaintSource != 0) {
+        g_source_remove(repaintSource);
+        repaintNow(nullptr);
+    }
+}
+
+namespace {
+
 gboolean onTimerSource(gpointer) {
     if (frontEnd.windowAlive) {
         onTimer(session(), targetFor(AfterTick));
