@@ -15,8 +15,8 @@ struct FrameSpan {
 };
 
 struct ShownFrame {
-    // Changed rows at most this many rows apart are sent as one span: a put costs more than a
-    // few rows.
+    // Changed rows with fewer than this many unchanged rows between them are sent as one span: a
+    // put costs more than a few rows.
     static constexpr int JoinGap = 8;
     static constexpr int MaxSpans = 8;
     int width = 0;
