@@ -2,5 +2,4 @@
 target_sources(vorlix_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/font.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/font_table.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frame_rows.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/font_table.cpp)

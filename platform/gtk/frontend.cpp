@@ -7,7 +7,6 @@
 #include "platform/posix/async_sockets.h"
 #include "platform/posix/clock.h"
 #include "view/canvas.h"
-#include "view/frame_rows.h"
 
 #include <glib-unix.h>
 #include <poll.h>
@@ -37,7 +36,6 @@ std::vector<GMainLoop*> nestedLoops;
 // and a repaint is drawn through GTK at once.
 enum PresentWay : int { AfterTick, InDraw, AtOnce };
 PresentWay presentWays[] = {AfterTick, InDraw, AtOnce};
-ShownFrame shownFrame;
 
 PaintTarget targetFor(PresentWay way) {
     return &presentWays[way];
@@ -207,7 +205,6 @@ void destroyWindow(WindowHandle window) {
     releaseFrameSpans();
     cairo_surface_destroy(frontEnd.frameImage);
     frontEnd.frameImage = nullptr;
-    shownFrame = ShownFrame{};
 }
 
 void requestRepaint(WindowHandle window) {
@@ -245,9 +242,8 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
         return;
     }
     PresentWay way = *static_cast<const PresentWay*>(target);
-    FrameSpan spans[ShownFrame::MaxSpans];
-    int count =
-        changedSpans(&shownFrame, pixels, FrameWidth, FrameHeight, canvasStride(backBuffer), spans);
+    FrameSpan spans[MaxFrameSpans];
+    int count = frameDamage(backBuffer, spans);
     if (way == InDraw || count == 0) {
         return;
     }

@@ -2,7 +2,7 @@
 // cycle, so a frame reaches the display in one small request for each part that changed.
 #pragma once
 
-#include "view/frame_rows.h"
+#include "view/frame_span.h"
 
 #include <gtk/gtk.h>
 
