@@ -454,10 +454,9 @@ void drawText(Canvas* canvas, int x, int y, const char* bytes, int count) {
     }
     Coord width = 0;
     for (int i = 0; i < count;) {
-        int glyphWidth = 0;
-        glyphAt(bytes, i, count, &glyphWidth);
-        width += glyphWidth;
-        i += glyphWidth == FullWidth ? 2 : 1;
+        bool pair = isShiftJisLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < count;
+        width += pair ? FullWidth : HalfWidth;
+        i += pair ? 2 : 1;
     }
     NotedStep step{NotedStep::Text,
                    x,
