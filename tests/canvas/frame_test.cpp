@@ -1,7 +1,6 @@
 // Frames drawn in steps: a frame paints only the tiles where it differs from the frame before,
 // reports exactly those, and leaves the same pixels as drawing every operation at once.
-#include "platform/types.h"
-#include "view/canvas.h"
+#include "surface_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +12,16 @@
 
 namespace {
 
-// One canvas with its own bitmap and the game's font.
-struct Surface {
-    Surface() {
-        canvas = createMemoryCanvas();
-        bitmap = createBitmap(FrameWidth, FrameHeight);
-        font = createTextFont();
-        selectBitmap(canvas, bitmap);
-        selectFont(canvas, font);
+// The spans the canvas's last frame drew: left, top, right, bottom.
+std::vector<std::vector<int>> damageOf(const Surface& surface) {
+    FrameSpan spans[MaxFrameSpans];
+    int count = frameDamage(surface.canvas, spans);
+    std::vector<std::vector<int>> lists;
+    for (int i = 0; i < count; ++i) {
+        lists.push_back({spans[i].left, spans[i].top, spans[i].right, spans[i].bottom});
     }
-    ~Surface() {
-        selectFont(canvas, nullptr);
-        selectBitmap(canvas, nullptr);
-        deleteFont(font);
-        deleteBitmap(bitmap);
-        deleteCanvas(canvas);
-    }
-    std::vector<std::uint32_t> pixels() const {
-        const std::uint32_t* at = canvasPixels(canvas);
-        return std::vector<std::uint32_t>(at, at + FrameWidth * FrameHeight);
-    }
-    std::vector<std::vector<int>> damage() const {
-        FrameSpan spans[MaxFrameSpans];
-        int count = frameDamage(canvas, spans);
-        std::vector<std::vector<int>> lists;
-        for (int i = 0; i < count; ++i) {
-            lists.push_back({spans[i].left, spans[i].top, spans[i].right, spans[i].bottom});
-        }
-        return lists;
-    }
-    Canvas* canvas;
-    Bitmap* bitmap;
-    const Font* font;
-};
+    return lists;
+}
 
 using Drawing = std::function<void(Canvas*)>;
 
@@ -114,9 +90,9 @@ TEST(FrameDamage, IsTheTilesWhereTheFrameDiffers) {
         SCOPED_TRACE(c.name);
         Surface incremental;
         frame(incremental.canvas, screen(2));
-        ASSERT_EQ(incremental.damage(), Whole) << "a first frame is drawn in full";
+        ASSERT_EQ(damageOf(incremental), Whole) << "a first frame is drawn in full";
         frame(incremental.canvas, c.second);
-        EXPECT_EQ(incremental.damage(), c.damage);
+        EXPECT_EQ(damageOf(incremental), c.damage);
         Surface whole;
         c.second(whole.canvas);
         EXPECT_EQ(incremental.pixels(), whole.pixels());
@@ -144,7 +120,7 @@ TEST(FrameDamage, IsTheWholeFrameAfterTheBitmapWasTouchedOtherwise) {
         frame(s.canvas, screen(2));
         touch(s);
         frame(s.canvas, screen(2));
-        EXPECT_EQ(s.damage(), Whole);
+        EXPECT_EQ(damageOf(s), Whole);
         Surface whole;
         screen(2)(whole.canvas);
         EXPECT_EQ(s.pixels(), whole.pixels());
