@@ -10,7 +10,9 @@ min / median / max, with the X server's own processor time reported apart:
 - resident (RSS) and proportional (PSS) memory while playing.
 
 Several programs (say, two builds of the game) are measured in turns, run by run, and each figure
-is also given as a ratio to the first program's.
+is also given as a ratio to the first program's. build/release/bench/bare_window, a bare GTK window
+that answers Down and Up by filling the level cursor's place, is measured the same way: its key
+release to its frame is what the display and the toolkit cost before the game does anything.
 
     bench/gtk_measure.py [--runs N] [PROGRAM ...]   (default: the release build's program)
     bench/gtk_measure.py --peers [--runs N]          the game beside two other falling-block games

@@ -129,19 +129,32 @@ void setUpBusiestFrame() {
     }
 }
 
-void RenderBusiestFrame(benchmark::State& state) {
+// The drawing resources as the shell makes them, the back buffer on the shown image.
+void setUpDrawing() {
     session().backBufferDC = createMemoryCanvas();
     int stride = 0;
     std::uint32_t* shown = shownImagePixels(&stride);
     session().backBufferBitmap = createBitmapOn(shown, FrameWidth, FrameHeight, stride);
     selectBitmap(session().backBufferDC, session().backBufferBitmap);
     session().textFont = createTextFont();
-    setUpBusiestFrame();
-    paintFrame();
+}
 
+void tearDownDrawing() {
+    selectBitmap(session().backBufferDC, nullptr);
+    deleteBitmap(session().backBufferBitmap);
+    deleteFont(session().textFont);
+    deleteCanvas(session().backBufferDC);
+    session() = Session{};
+}
+
+// Frames drawn and presented while change() alters the session before each; checks that each
+// reached the shown image and counts the allocations a frame makes.
+template <typename Change> void paintFrames(benchmark::State& state, Change change) {
+    paintFrame();
     long before = allocations;
     long presentedBefore = framesPresented;
     for (auto _ : state) {
+        change();
         paintFrame();
         benchmark::ClobberMemory();
     }
@@ -150,14 +163,36 @@ void RenderBusiestFrame(benchmark::State& state) {
     }
     state.counters["allocations_per_frame"] = benchmark::Counter(
         static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));
+}
 
-    selectBitmap(session().backBufferDC, nullptr);
-    deleteBitmap(session().backBufferBitmap);
-    deleteFont(session().textFont);
-    deleteCanvas(session().backBufferDC);
-    session() = Session{};
+// The busiest frame drawn in full each time, as after a change everywhere in it.
+void RenderBusiestFrame(benchmark::State& state) {
+    setUpDrawing();
+    setUpBusiestFrame();
+    paintFrames(state, [] { invalidateCanvas(session().backBufferDC); });
+    tearDownDrawing();
 }
 BENCHMARK(RenderBusiestFrame);
+
+// The frame a key release draws on level selection: the cursor moves down a level and back.
+void RenderCursorMove(benchmark::State& state) {
+    setUpDrawing();
+    session().screen = Screen::LevelSelect;
+    session().mode = PlayMode::Single;
+    session().match.cursor = 2;
+    paintFrames(state, [] { session().match.cursor = 5 - session().match.cursor; });
+    tearDownDrawing();
+}
+BENCHMARK(RenderCursorMove);
+
+// A tick of play: the busiest frame with the opponent's score going up, the rest as it was.
+void RenderScoreChange(benchmark::State& state) {
+    setUpDrawing();
+    setUpBusiestFrame();
+    paintFrames(state, [] { session().opponentScore = session().opponentScore == 0 ? 10 : 0; });
+    tearDownDrawing();
+}
+BENCHMARK(RenderScoreChange);
 
 } // namespace
 

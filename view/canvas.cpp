@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 struct Bitmap {
     int width;
@@ -17,6 +18,23 @@ struct Bitmap {
     int stride; // words from one row to the next
     std::uint32_t* pixels;
     bool ownsPixels;
+};
+
+enum : int { TileWidth = 32, TileHeight = 8 };
+
+// Wider arithmetic for coordinates, so that no int value overflows on its way to being clipped.
+typedef std::int64_t Coord;
+
+// A drawing operation noted in a frame, with everything that decides its pixels, and the part of
+// the bitmap it may paint.
+struct NotedStep {
+    enum Kind : std::uint8_t { Rectangle, Line, Text } kind;
+    Coord a, b, c, d;     // a rectangle's corners as given, a line's ends, a text's top-left corner
+    std::uint32_t first;  // a rectangle's or line's pen, a text's colour
+    std::uint32_t second; // a rectangle's brush
+    std::uint32_t textStart;
+    std::uint32_t textCount;
+    int left, top, right, bottom;
 };
 
 struct Canvas {
@@ -27,14 +45,24 @@ struct Canvas {
     std::uint32_t brush;
     int x;
     int y;
+    // Inside a frame: operations are noted in steps, their texts' bytes in text.
+    bool noting;
+    // tileHashes hold the noted operations of the frame the bitmap shows, tile by tile.
+    bool tilesKnown;
+    int tileColumns;
+    int tileRows;
+    std::vector<NotedStep> steps;
+    std::vector<char> text;
+    std::vector<std::uint64_t> tileHashes;
+    std::vector<std::uint64_t> newHashes;
+    FrameSpan damage[MaxFrameSpans];
+    int damageCount;
 };
 
 struct Font {
     int lineHeight;
 };
 
-// Wider arithmetic for coordinates, so that no int value overflows on its way to being clipped.
-typedef std::int64_t Coord;
 #if defined(__SIZEOF_INT128__)
 typedef __int128 Wide;
 #else
@@ -96,6 +124,7 @@ Bitmap* selectBitmap(Canvas* canvas, Bitmap* bitmap) {
     }
     Bitmap* previous = canvas->bitmap;
     canvas->bitmap = bitmap;
+    canvas->tilesKnown = false;
     return previous;
 }
 
@@ -181,36 +210,66 @@ void setBrush(Canvas* canvas, std::uint32_t colour) {
     }
 }
 
+// The rectangle with the pen and brush; its coordinates as given, in any order.
+static void paintRectangle(Bitmap* bitmap, Coord left, Coord top, Coord right, Coord bottom,
+                           std::uint32_t pen, std::uint32_t brush) {
+    Coord l = std::min(left, right);
+    Coord r = std::max(left, right);
+    Coord t = std::min(top, bottom);
+    Coord b = std::max(top, bottom);
+    if (pen == NullPaint) {
+        if (brush != NullPaint) {
+            fillArea(bitmap, l, t, r - 1, b - 1, brush);
+        }
+        return;
+    }
+    // An outline in the brush's colour makes the rectangle one area.
+    if (pen == brush) {
+        fillArea(bitmap, l, t, r, b, pen);
+        return;
+    }
+    if (brush != NullPaint) {
+        fillArea(bitmap, l + 1, t + 1, r - 1, b - 1, brush);
+    }
+    if (l >= r || t >= b) {
+        return;
+    }
+    fillArea(bitmap, l, t, r, t + 1, pen);
+    fillArea(bitmap, l, b - 1, r, b, pen);
+    fillArea(bitmap, l, t, l + 1, b, pen);
+    fillArea(bitmap, r - 1, t, r, b, pen);
+}
+
+static bool noteStep(Canvas* canvas, NotedStep step, Coord left, Coord top, Coord right,
+                     Coord bottom);
+
 void drawRectangle(Canvas* canvas, int left, int top, int right, int bottom) {
     Bitmap* bitmap = target(canvas);
     if (bitmap == nullptr) {
         return;
     }
-    Coord l = std::min(left, right);
-    Coord r = std::max(left, right);
-    Coord t = std::min(top, bottom);
-    Coord b = std::max(top, bottom);
-    if (canvas->pen == NullPaint) {
-        if (canvas->brush != NullPaint) {
-            fillArea(bitmap, l, t, r - 1, b - 1, canvas->brush);
+    if (canvas->noting) {
+        if (canvas->pen != NullPaint || canvas->brush != NullPaint) {
+            NotedStep step{NotedStep::Rectangle,
+                           left,
+                           top,
+                           right,
+                           bottom,
+                           canvas->pen,
+                           canvas->brush,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0};
+            noteStep(canvas, step, std::min(left, right), std::min(top, bottom),
+                     std::max(left, right), std::max(top, bottom));
         }
         return;
     }
-    // An outline in the brush's colour makes the rectangle one area.
-    if (canvas->pen == canvas->brush) {
-        fillArea(bitmap, l, t, r, b, canvas->pen);
-        return;
-    }
-    if (canvas->brush != NullPaint) {
-        fillArea(bitmap, l + 1, t + 1, r - 1, b - 1, canvas->brush);
-    }
-    if (l >= r || t >= b) {
-        return;
-    }
-    fillArea(bitmap, l, t, r, t + 1, canvas->pen);
-    fillArea(bitmap, l, b - 1, r, b, canvas->pen);
-    fillArea(bitmap, l, t, l + 1, b, canvas->pen);
-    fillArea(bitmap, r - 1, t, r, b, canvas->pen);
+    canvas->tilesKnown = false;
+    paintRectangle(bitmap, left, top, right, bottom, canvas->pen, canvas->brush);
 }
 
 // Rounds numerator / denominator (denominator above 0) to the nearest integer, halves upwards.
@@ -286,7 +345,15 @@ void lineTo(Canvas* canvas, int x, int y) {
         return;
     }
     if (canvas->bitmap != nullptr && canvas->pen != NullPaint) {
-        drawSegment(canvas->bitmap, canvas->x, canvas->y, x, y, canvas->pen);
+        if (canvas->noting) {
+            NotedStep step{
+                NotedStep::Line, canvas->x, canvas->y, x, y, canvas->pen, 0, 0, 0, 0, 0, 0, 0};
+            noteStep(canvas, step, std::min(canvas->x, x), std::min(canvas->y, y),
+                     Coord{std::max(canvas->x, x)} + 1, Coord{std::max(canvas->y, y)} + 1);
+        } else {
+            canvas->tilesKnown = false;
+            drawSegment(canvas->bitmap, canvas->x, canvas->y, x, y, canvas->pen);
+        }
     }
     canvas->x = x;
     canvas->y = y;
@@ -336,30 +403,236 @@ static void drawGlyph(Bitmap* bitmap, Coord x, Coord y, const std::uint16_t* row
     }
 }
 
+// The glyph of the character at bytes[i] and its width; a lead byte with nothing after it within
+// the count is a single byte.
+static const std::uint16_t* glyphAt(const char* bytes, int i, int count, int* width) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    bool pair = isShiftJisLeadByte(byte) && i + 1 < count;
+    const std::uint16_t* glyph =
+        pair ? fullWidthGlyph(byte * 256u + static_cast<unsigned char>(bytes[i + 1]))
+             : halfWidthGlyph(byte);
+    if (glyph == nullptr) {
+        glyph = pair ? MissingFullWidth : MissingHalfWidth;
+    }
+    *width = pair ? FullWidth : HalfWidth;
+    return glyph;
+}
+
+static void paintText(Bitmap* bitmap, Coord x, Coord y, const char* bytes, int count,
+                      std::uint32_t colour) {
+    if (y + GlyphTop + GlyphRows <= 0 || y >= bitmap->height) {
+        return;
+    }
+    Coord penX = x;
+    for (int i = 0; i < count && penX < bitmap->width;) {
+        int width = 0;
+        const std::uint16_t* glyph = glyphAt(bytes, i, count, &width);
+        if (penX + width > 0) {
+            drawGlyph(bitmap, penX, y, glyph, width, colour);
+        }
+        penX += width;
+        i += width == FullWidth ? 2 : 1;
+    }
+}
+
 void drawText(Canvas* canvas, int x, int y, const char* bytes, int count) {
     Bitmap* bitmap = target(canvas);
     if (bitmap == nullptr || bytes == nullptr || count <= 0) {
         return;
     }
-    if (static_cast<Coord>(y) + GlyphTop + GlyphRows <= 0 || y >= bitmap->height) {
+    if (!canvas->noting) {
+        canvas->tilesKnown = false;
+        paintText(bitmap, x, y, bytes, count, canvas->textColour);
         return;
     }
-    Coord penX = x;
-    for (int i = 0; i < count && penX < bitmap->width;) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        // A lead byte with nothing after it within the count is drawn as a single byte.
-        bool pair = isShiftJisLeadByte(byte) && i + 1 < count;
-        const std::uint16_t* glyph =
-            pair ? fullWidthGlyph(byte * 256u + static_cast<unsigned char>(bytes[i + 1]))
-                 : halfWidthGlyph(byte);
-        if (glyph == nullptr) {
-            glyph = pair ? MissingFullWidth : MissingHalfWidth;
-        }
-        int width = pair ? FullWidth : HalfWidth;
-        if (penX + width > 0) {
-            drawGlyph(bitmap, penX, y, glyph, width, canvas->textColour);
-        }
-        penX += width;
+    Coord width = 0;
+    for (int i = 0; i < count;) {
+        bool pair = isShiftJisLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < count;
+        width += pair ? FullWidth : HalfWidth;
         i += pair ? 2 : 1;
     }
+    NotedStep step{NotedStep::Text,
+                   x,
+                   y,
+                   0,
+                   0,
+                   canvas->textColour,
+                   0,
+                   static_cast<std::uint32_t>(canvas->text.size()),
+                   static_cast<std::uint32_t>(count),
+                   0,
+                   0,
+                   0,
+                   0};
+    Coord top = Coord{y} + GlyphTop;
+    // The bytes are kept with the frame: the caller's may be gone by its end.
+    if (noteStep(canvas, step, x, top, x + width, top + GlyphRows)) {
+        canvas->text.insert(canvas->text.end(), bytes, bytes + count);
+    }
+}
+
+// Noting a frame: each step's hash is folded, in order, into the hash of every tile it may paint,
+// so that a tile whose hash is as in the frame before is painted the same.
+static constexpr std::uint64_t HashPrime = 0x100000001B3ull;
+static constexpr std::uint64_t HashStart = 0xCBF29CE484222325ull;
+
+static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 31);
+}
+
+static std::uint64_t stepHash(const NotedStep& step, const char* text) {
+    std::uint64_t hash = mix(HashStart, step.kind);
+    hash = mix(hash, static_cast<std::uint64_t>(step.a));
+    hash = mix(hash, static_cast<std::uint64_t>(step.b));
+    hash = mix(hash, static_cast<std::uint64_t>(step.c));
+    hash = mix(hash, static_cast<std::uint64_t>(step.d));
+    hash = mix(hash, step.first | static_cast<std::uint64_t>(step.second) << 32);
+    if (step.kind == NotedStep::Text) {
+        hash = mix(hash, step.textCount);
+        for (std::uint32_t i = 0; i < step.textCount; ++i) {
+            hash = mix(hash, static_cast<unsigned char>(text[i]));
+        }
+    }
+    return hash;
+}
+
+static bool noteStep(Canvas* canvas, NotedStep step, Coord left, Coord top, Coord right,
+                     Coord bottom) {
+    const Bitmap* bitmap = canvas->bitmap;
+    left = std::max<Coord>(left, 0);
+    top = std::max<Coord>(top, 0);
+    right = std::min<Coord>(right, bitmap->width);
+    bottom = std::min<Coord>(bottom, bitmap->height);
+    if (left >= right || top >= bottom) {
+        return false; // nothing of it falls on the bitmap
+    }
+    step.left = static_cast<int>(left);
+    step.top = static_cast<int>(top);
+    step.right = static_cast<int>(right);
+    step.bottom = static_cast<int>(bottom);
+    canvas->steps.push_back(step);
+    return true;
+}
+
+void beginFrame(Canvas* canvas) {
+    if (canvas == nullptr) {
+        return;
+    }
+    canvas->noting = true;
+    canvas->steps.clear();
+    canvas->text.clear();
+}
+
+// Does the steps that may paint the span, in order, on the span alone.
+static void paintSpan(Canvas* canvas, const FrameSpan& span) {
+    Bitmap* bitmap = canvas->bitmap;
+    Bitmap part{span.right - span.left, span.bottom - span.top, bitmap->stride,
+                bitmap->pixels + static_cast<std::ptrdiff_t>(span.top) * bitmap->stride + span.left,
+                false};
+    Coord dx = span.left;
+    Coord dy = span.top;
+    for (const NotedStep& step : canvas->steps) {
+        if (step.right <= span.left || step.left >= span.right || step.bottom <= span.top ||
+            step.top >= span.bottom) {
+            continue;
+        }
+        switch (step.kind) {
+        case NotedStep::Rectangle:
+            paintRectangle(&part, step.a - dx, step.b - dy, step.c - dx, step.d - dy, step.first,
+                           step.second);
+            break;
+        case NotedStep::Line:
+            drawSegment(&part, step.a - dx, step.b - dy, step.c - dx, step.d - dy, step.first);
+            break;
+        case NotedStep::Text:
+            paintText(&part, step.a - dx, step.b - dy, canvas->text.data() + step.textStart,
+                      static_cast<int>(step.textCount), step.first);
+            break;
+        }
+    }
+}
+
+void endFrame(Canvas* canvas) {
+    if (canvas == nullptr || !canvas->noting) {
+        return;
+    }
+    canvas->noting = false;
+    canvas->damageCount = 0;
+    Bitmap* bitmap = canvas->bitmap;
+    if (bitmap == nullptr) {
+        return;
+    }
+    int columns = (bitmap->width + TileWidth - 1) / TileWidth;
+    int rows = (bitmap->height + TileHeight - 1) / TileHeight;
+    std::size_t tiles = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    if (canvas->tileColumns != columns || canvas->tileRows != rows ||
+        canvas->tileHashes.size() != tiles) {
+        canvas->tileColumns = columns;
+        canvas->tileRows = rows;
+        canvas->tileHashes.assign(tiles, 0);
+        canvas->tilesKnown = false;
+    }
+    canvas->newHashes.assign(tiles, HashStart);
+    for (const NotedStep& step : canvas->steps) {
+        std::uint64_t hash = stepHash(step, canvas->text.data() + step.textStart);
+        int firstColumn = step.left / TileWidth;
+        int lastColumn = (step.right - 1) / TileWidth;
+        for (int row = step.top / TileHeight; row <= (step.bottom - 1) / TileHeight; ++row) {
+            std::uint64_t* tile = &canvas->newHashes[static_cast<std::size_t>(row) * columns];
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                tile[column] = (tile[column] ^ hash) * HashPrime;
+            }
+        }
+    }
+    // Changed tiles, row by row of tiles, joined into spans over runs of neighbouring rows.
+    FrameSpan* spans = canvas->damage;
+    int count = 0;
+    int lastRow = -2;
+    for (int row = 0; row < rows; ++row) {
+        int first = columns;
+        int last = -1;
+        for (int column = 0; column < columns; ++column) {
+            std::size_t at = static_cast<std::size_t>(row) * columns + column;
+            if (!canvas->tilesKnown || canvas->newHashes[at] != canvas->tileHashes[at]) {
+                first = std::min(first, column);
+                last = column;
+            }
+        }
+        if (last < 0) {
+            continue;
+        }
+        FrameSpan span{first * TileWidth, row * TileHeight,
+                       std::min((last + 1) * TileWidth, bitmap->width),
+                       std::min((row + 1) * TileHeight, bitmap->height)};
+        if (count > 0 && (row == lastRow + 1 || count == MaxFrameSpans)) {
+            FrameSpan& joined = spans[count - 1];
+            joined.left = std::min(joined.left, span.left);
+            joined.right = std::max(joined.right, span.right);
+            joined.bottom = span.bottom;
+        } else {
+            spans[count++] = span;
+        }
+        lastRow = row;
+    }
+    for (int i = 0; i < count; ++i) {
+        paintSpan(canvas, spans[i]);
+    }
+    canvas->tileHashes.swap(canvas->newHashes);
+    canvas->tilesKnown = true;
+    canvas->damageCount = count;
+}
+
+void invalidateCanvas(Canvas* canvas) {
+    if (canvas != nullptr) {
+        canvas->tilesKnown = false;
+    }
+}
+
+int frameDamage(const Canvas* canvas, FrameSpan* spans) {
+    if (canvas == nullptr) {
+        return 0;
+    }
+    std::copy(canvas->damage, canvas->damage + canvas->damageCount, spans);
+    return canvas->damageCount;
 }

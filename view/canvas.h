@@ -1,6 +1,8 @@
 // The 550 x 380 software drawing surface that every frame is drawn into, on every front end.
 #pragma once
 
+#include "view/frame_span.h"
+
 #include <cstdint>
 
 // Pixels are 0x00RRGGBB words, rows top to bottom: the layout of a cairo RGB24 image surface and of
@@ -27,6 +29,19 @@ const Font* createTextFont();
 void deleteFont(const Font* font);
 // Selects a font into the canvas and returns the one it replaces.
 const Font* selectFont(Canvas* canvas, const Font* font);
+
+// Frames drawn in steps. Between beginFrame and endFrame the drawing operations below are noted
+// rather than done; endFrame does them only over the tiles of the bitmap (32 x 8 pixels) whose
+// noted operations differ from the frame drawn before, and keeps the spans it drew. The result is
+// the same pixels as drawing the whole frame, as long as the bitmap's pixels are the canvas's
+// alone: drawing outside a frame, choosing another bitmap or invalidateCanvas makes the next frame
+// drawn in full.
+void beginFrame(Canvas* canvas);
+void endFrame(Canvas* canvas);
+void invalidateCanvas(Canvas* canvas);
+// The spans the last frame drew, top to bottom (at most MaxFrameSpans; none when it was the same
+// as the frame before); the whole bitmap when it was drawn in full.
+int frameDamage(const Canvas* canvas, FrameSpan* spans);
 
 // The pixels of the bitmap selected into the canvas (null when none is), and their geometry; row y
 // starts canvasStride words after row y - 1.

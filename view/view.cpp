@@ -61,6 +61,8 @@ void renderFrame(const Session& session, Canvas* surface) {
     if (surface == nullptr) {
         return;
     }
+    // Only the tiles where this frame differs from the one before are painted.
+    beginFrame(surface);
     if (session.screen == Screen::Playing || session.screen == Screen::Finished) {
         clearAroundWells(surface);
     } else {
@@ -90,6 +92,7 @@ void renderFrame(const Session& session, Canvas* surface) {
     }
     drawLog(session, surface, 290, 50);
     selectFont(surface, previousFont);
+    endFrame(surface);
 }
 
 void drawTitle(Canvas* surface) {

@@ -8,7 +8,8 @@
 
 struct Canvas;
 
-// Draws the session's whole frame into the surface.
+// Draws the session's whole frame into the surface, painting only where it differs from the frame
+// drawn there before (frameDamage tells where).
 void renderFrame(const Session& session, Canvas* surface);
 // What a frame of the session is drawn from now.
 FrameInputs frameInputsOf(const Session& session);

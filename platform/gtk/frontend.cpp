@@ -2,6 +2,7 @@
 // frame, the tick count, and the GLib watches that drive the POSIX socket layer.
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
+#include "platform/gtk/x11_frame.h"
 #include "platform/main_window.h"
 #include "platform/posix/async_sockets.h"
 #include "platform/posix/clock.h"
@@ -28,9 +29,11 @@ bool quitting = false;
 int quitCode = 0;
 std::vector<GMainLoop*> nestedLoops;
 
-// The targets handed to the shell say how presentFrame shows the frame: a tick's frame by a
-// queued draw; a draw's frame by that draw itself; a repaint the shell asked for straight to the
-// window, without waiting for GTK's next frame, so a key's effect shows at once.
+// The targets handed to the shell say how presentFrame shows the frame: a tick's frame and a
+// repaint the shell asked for go straight to the window, the parts that changed only, without
+// waiting for GTK's next frame, so a key's effect shows at once; a draw's frame by that draw
+// itself. Where the rows cannot go straight to the window, a tick's frame waits for a queued draw
+// and a repaint is drawn through GTK at once.
 enum PresentWay : int { AfterTick, InDraw, AtOnce };
 PresentWay presentWays[] = {AfterTick, InDraw, AtOnce};
 
@@ -58,7 +61,8 @@ void paintFrameImage(cairo_t* cr, int width, int height) {
     cairo_fill(cr);
 }
 
-void drawImageNow() {
+// Draws the rows through GTK's paint cycle of the frame area's window, at once.
+void drawImageNow(const FrameSpan* spans, int count) {
     GtkWidget* area = frontEnd.frameArea;
     GdkWindow* surface = area != nullptr ? gtk_widget_get_window(area) : nullptr;
     if (surface == nullptr || !gtk_widget_get_mapped(area)) {
@@ -69,8 +73,10 @@ void drawImageNow() {
     // A widget without a window of its own draws at its place in its parent's.
     int x = gtk_widget_get_has_window(area) ? 0 : place.x;
     int y = gtk_widget_get_has_window(area) ? 0 : place.y;
-    cairo_rectangle_int_t whole{x, y, place.width, place.height};
-    cairo_region_t* region = cairo_region_create_rectangle(&whole);
+    // From the first changed row to the last, across the whole area.
+    int top = spans[0].top;
+    cairo_rectangle_int_t changed{x, y + top, place.width, spans[count - 1].bottom - top};
+    cairo_region_t* region = cairo_region_create_rectangle(&changed);
     GdkDrawingContext* context = gdk_window_begin_draw_frame(surface, region);
     cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
     cairo_translate(cr, x, y);
@@ -86,6 +92,17 @@ gboolean repaintNow(gpointer) {
     }
     return G_SOURCE_REMOVE;
 }
+
+} // namespace
+
+void repaintIfRequested() {
+    if (repaintSource != 0) {
+        g_source_remove(repaintSource);
+        repaintNow(nullptr);
+    }
+}
+
+namespace {
 
 gboolean onTimerSource(gpointer) {
     if (frontEnd.windowAlive) {
@@ -185,6 +202,7 @@ void destroyWindow(WindowHandle window) {
     frontEnd.menuBar = nullptr;
     frontEnd.frameArea = nullptr;
     gtk_widget_destroy(widget);
+    releaseFrameSpans();
     cairo_surface_destroy(frontEnd.frameImage);
     frontEnd.frameImage = nullptr;
 }
@@ -223,16 +241,21 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     if (frontEnd.frameArea == nullptr) {
         return;
     }
-    switch (*static_cast<const PresentWay*>(target)) {
-    case AfterTick:
+    PresentWay way = *static_cast<const PresentWay*>(target);
+    FrameSpan spans[MaxFrameSpans];
+    int count = frameDamage(backBuffer, spans);
+    if (way == InDraw || count == 0) {
+        return;
+    }
+    if (frontEnd.firstFrameDrawn &&
+        putFrameSpans(frontEnd.frameArea, frontEnd.frameImage, spans, count)) {
+        return;
+    }
+    if (way == AfterTick) {
         frontEnd.tickFramePending = true;
         gtk_widget_queue_draw(frontEnd.frameArea);
-        break;
-    case AtOnce:
-        drawImageNow();
-        break;
-    case InDraw:
-        break;
+    } else {
+        drawImageNow(spans, count);
     }
 }
 

@@ -31,6 +31,9 @@ GtkWidget* createMainWindow();
 // Draws the frame area: black everywhere, the last frame at (0, 0).
 gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer);
 
+// Draws the repaint the game asked for now rather than when the main loop is next idle: a key's
+// frame goes out from the key's own handler.
+void repaintIfRequested();
 // Runs a nested main loop until *done is set or the program quits.
 void runNestedLoop(const bool* done);
 // Wakes the nested loops so that they look at their flags again.

@@ -68,6 +68,7 @@ gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
         onKeyDown(session(), frontEnd.window, key);
     } else {
         onKeyRelease(session(), frontEnd.window, key);
+        repaintIfRequested();
     }
     return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/frontend.h"
 #include "platform/start_connection.h"
+#include "platform/win32/frame_target.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/window_scale.h"
 #include "view/canvas.h"
@@ -166,19 +167,34 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     if (target == nullptr || pixels == nullptr || pixels != frameImageBits) {
         return;
     }
-    HDC window = static_cast<HDC>(target);
+    const FrameTarget* frame = static_cast<const FrameTarget*>(target);
+    HDC window = frame->context;
+    FrameSpan spans[MaxFrameSpans];
+    int count = frameDamage(backBuffer, spans);
+    if (frame->wholeFrame) {
+        spans[0] = FrameSpan{0, 0, FrameWidth, FrameHeight};
+        count = 1;
+    }
     // The frame was written straight into the section's memory: GDI sees it once its own queued
     // work on the section is done.
     GdiFlush();
     int scale = frameScale(WindowFromDC(window));
-    // At (0, 0); the window's device context clips it to the client area. A scaled frame keeps
-    // every pixel a sharp square.
-    if (scale == 1) {
-        BitBlt(window, 0, 0, FrameWidth, FrameHeight, frameImageContext, 0, 0, SRCCOPY);
-    } else {
+    if (scale != 1) {
         SetStretchBltMode(window, COLORONCOLOR);
-        StretchBlt(window, 0, 0, FrameWidth * scale, FrameHeight * scale, frameImageContext, 0, 0,
-                   FrameWidth, FrameHeight, SRCCOPY);
+    }
+    // From (0, 0); the window's device context clips it to the client area. A scaled frame keeps
+    // every pixel a sharp square.
+    for (int i = 0; i < count; ++i) {
+        const FrameSpan& span = spans[i];
+        int width = span.right - span.left;
+        int height = span.bottom - span.top;
+        if (scale == 1) {
+            BitBlt(window, span.left, span.top, width, height, frameImageContext, span.left,
+                   span.top, SRCCOPY);
+        } else {
+            StretchBlt(window, span.left * scale, span.top * scale, width * scale, height * scale,
+                       frameImageContext, span.left, span.top, width, height, SRCCOPY);
+        }
     }
 }
 

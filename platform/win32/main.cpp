@@ -12,6 +12,7 @@
 #include "platform/main_window.h"
 #include "platform/start_connection.h"
 #include "platform/types.h"
+#include "platform/win32/frame_target.h"
 #include "platform/win32/input.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/select_events.h"
@@ -45,16 +46,16 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
-        HDC target = BeginPaint(window, &paint);
-        onPaint(session(), target);
+        FrameTarget target{BeginPaint(window, &paint), true};
+        onPaint(session(), &target);
         EndPaint(window, &paint);
         return 0;
     }
     case WM_TIMER: {
         // One tick and one frame straight to the window, then the default handling.
-        HDC target = GetDC(window);
-        onTimer(session(), target);
-        ReleaseDC(window, target);
+        FrameTarget target{GetDC(window), false};
+        onTimer(session(), &target);
+        ReleaseDC(window, target.context);
         return DefWindowProcA(window, message, wParam, lParam);
     }
     case WM_DPICHANGED:

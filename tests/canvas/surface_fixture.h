@@ -8,6 +8,31 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A canvas with a 550 x 380 bitmap of its own and the game's font, released with it.
+struct Surface {
+    Surface() {
+        selectBitmap(canvas, bitmap);
+        selectFont(canvas, font);
+    }
+    ~Surface() {
+        selectFont(canvas, nullptr);
+        selectBitmap(canvas, nullptr);
+        deleteFont(font);
+        deleteBitmap(bitmap);
+        deleteCanvas(canvas);
+    }
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    std::vector<std::uint32_t> pixels() const {
+        const std::uint32_t* p = canvasPixels(canvas);
+        return std::vector<std::uint32_t>(p, p + FrameWidth * FrameHeight);
+    }
+    Canvas* canvas = createMemoryCanvas();
+    Bitmap* bitmap = createBitmap(FrameWidth, FrameHeight);
+    const Font* font = createTextFont();
+};
 
 // A memory canvas set up as the shell sets up the back buffer, painted in a known colour.
 class SurfaceTest : public ::testing::Test {

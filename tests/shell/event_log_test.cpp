@@ -4,6 +4,7 @@
 #include "view/canvas.h"
 #include "view/view.h"
 
+#include "../canvas/surface_fixture.h"
 #include "../support.h"
 
 #include <gtest/gtest.h>
@@ -115,29 +116,6 @@ TEST(EventLog, AFullBufferTakesNoMoreText) {
     EXPECT_EQ(logString(), full + "\n");
     EXPECT_EQ(session().logText[LogTextSize - 1], '\0');
 }
-
-// A back buffer as the shell makes it, painted black.
-struct Surface {
-    Surface() {
-        selectBitmap(canvas, bitmap);
-        selectFont(canvas, font);
-        setTextColour(canvas, 0xFFFFFF);
-    }
-    ~Surface() {
-        selectFont(canvas, nullptr);
-        selectBitmap(canvas, nullptr);
-        deleteFont(font);
-        deleteBitmap(bitmap);
-        deleteCanvas(canvas);
-    }
-    std::vector<std::uint32_t> pixels() const {
-        const std::uint32_t* p = canvasPixels(canvas);
-        return std::vector<std::uint32_t>(p, p + FrameWidth * FrameHeight);
-    }
-    Canvas* canvas = createMemoryCanvas();
-    Bitmap* bitmap = createBitmap(FrameWidth, FrameHeight);
-    const Font* font = createTextFont();
-};
 
 // Each line is drawn as its own text, without its line feed, 20 pixels below the one before.
 TEST(EventLog, DrawsEachLineAsOneText) {

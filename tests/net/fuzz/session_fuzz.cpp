@@ -509,6 +509,12 @@ void setBrush(Canvas*, std::uint32_t) {}
 void drawRectangle(Canvas*, int, int, int, int) {}
 void moveTo(Canvas*, int, int) {}
 void lineTo(Canvas*, int, int) {}
+void beginFrame(Canvas*) {}
+void endFrame(Canvas*) {}
+void invalidateCanvas(Canvas*) {}
+int frameDamage(const Canvas*, FrameSpan*) {
+    return 0;
+}
 
 // The headless loop's readiness: this layer posts its notifications itself.
 int currentSocketWatches(SocketWatch*, int) {
