@@ -481,18 +481,22 @@ static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
     return hash ^ (hash >> 31);
 }
 
+// Two coordinates in one word: every noted coordinate comes from an int.
+static std::uint64_t pair(Coord low, Coord high) {
+    return static_cast<std::uint32_t>(low) | static_cast<std::uint64_t>(high) << 32;
+}
+
 static std::uint64_t stepHash(const NotedStep& step, const char* text) {
-    std::uint64_t hash = mix(HashStart, step.kind);
-    hash = mix(hash, static_cast<std::uint64_t>(step.a));
-    hash = mix(hash, static_cast<std::uint64_t>(step.b));
-    hash = mix(hash, static_cast<std::uint64_t>(step.c));
-    hash = mix(hash, static_cast<std::uint64_t>(step.d));
+    std::uint64_t hash =
+        mix(HashStart, step.kind | static_cast<std::uint64_t>(step.textCount) << 8);
+    hash = mix(hash, pair(step.a, step.b));
+    hash = mix(hash, pair(step.c, step.d));
     hash = mix(hash, step.first | static_cast<std::uint64_t>(step.second) << 32);
-    if (step.kind == NotedStep::Text) {
-        hash = mix(hash, step.textCount);
-        for (std::uint32_t i = 0; i < step.textCount; ++i) {
-            hash = mix(hash, static_cast<unsigned char>(text[i]));
-        }
+    // A text's bytes eight at a time, the last word filled up with zeros.
+    for (std::uint32_t i = 0; i < step.textCount; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + i, std::min<std::uint32_t>(8, step.textCount - i));
+        hash = mix(hash, word);
     }
     return hash;
 }
