@@ -1,6 +1,7 @@
 // The least a GTK program can do for a key: a bare window that answers Down and Up by filling two
-// rectangles straight into its X window. bench/gtk_measure.py measures it beside the game, so the
-// game's key release to its frame is seen against what the display and the toolkit cost alone.
+// rectangles straight into its X window, and wakes 20 times a second as the game's tick does, to
+// do nothing. bench/gtk_measure.py measures it beside the game, so the game's key release to its
+// frame and its processor while idle are seen against what the display and the toolkit cost alone.
 // It draws the game's level selection cursor where the game does (level 2 and 3 of the list, in
 // cyan, below a white line of the title's band), and nothing else.
 #include <gdk/gdkx.h>
@@ -40,6 +41,10 @@ gboolean onKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
     return TRUE;
 }
 
+gboolean onTick(gpointer) {
+    return G_SOURCE_CONTINUE;
+}
+
 gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
@@ -64,6 +69,7 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "draw", G_CALLBACK(onDraw), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
+    g_timeout_add(50, onTick, nullptr);
     gtk_main();
     return 0;
 }

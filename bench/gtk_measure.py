@@ -184,15 +184,22 @@ def wait_until(check, what, step=0.0):
 
 
 def cpu_seconds(pids):
-    total = 0.0
+    """Processor time of the processes, all their threads, in seconds: the scheduler's own
+    nanosecond count (/proc/PID/task/TID/schedstat), not the 10 ms ticks of /proc/PID/stat, so
+    that a program idle at a few tenths of a percent is told apart from one at twice that."""
+    total = 0
     for pid in pids:
         try:
-            with open("/proc/%d/stat" % pid) as stat:
-                fields = stat.read().rpartition(")")[2].split()
+            threads = os.listdir("/proc/%d/task" % pid)
         except OSError:
             continue
-        total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    return total
+        for thread in threads:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, thread)) as stat:
+                    total += int(stat.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                continue
+    return total / 1e9
 
 
 def session_pids(leader):
