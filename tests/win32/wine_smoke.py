@@ -130,6 +130,7 @@ class Session:
         self.folder = tempfile.mkdtemp(prefix="vorlix-wine-")
         self.env = dict(os.environ)
         self.xvfb = None
+        self.wine_log = None
         self.programs = []
 
     def run(self, command, seconds, **options):
@@ -167,7 +168,9 @@ class Session:
 
     def start_wine(self):
         self.env["WINEPREFIX"] = os.path.join(self.folder, "prefix")
-        self.env["WINEDEBUG"] = "-all"
+        # Only Wine's error messages, into a log that a failed check shows the end of.
+        self.env["WINEDEBUG"] = "-all,err+all"
+        self.wine_log = open(os.path.join(self.folder, "wine.log"), "ab")
         # No installer dialogs for the runtimes Wine would offer to fetch, and no desktop menu
         # entries; what Wine still keeps in the home folder stays in the temporary one.
         self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
@@ -183,6 +186,30 @@ class Session:
         process = subprocess.Popen(command, env=self.env, **options)
         self.programs.append(process)
         return process
+
+    def start_windows_program(self, arguments, title, seconds=90):
+        """Starts the Windows program and waits for a window of that title; gives the process and
+        the window, or None. A program whose window does not come is tried once more after the
+        prefix's Wine processes are ended: on a busy machine Wine's desktop process can fail to
+        start in time, and then no program of the prefix shows a window until it is restarted."""
+        for attempt in range(2):
+            program = self.start(["wine", *arguments], stdout=self.wine_log, stderr=self.wine_log)
+            window = self.find_window(title, seconds)
+            if window is not None:
+                return program, window
+            self.stop(program)
+            print("no window %s after %d s; the end of Wine's log:" % (title, seconds), flush=True)
+            self.wine_log.flush()
+            with open(self.wine_log.name, "rb") as log:
+                for line in log.read()[-3000:].decode(errors="replace").splitlines()[-25:]:
+                    print("    " + line, flush=True)
+            if attempt == 0:
+                try:
+                    self.run(["wineserver", "-k"], 30)
+                    self.run(["wineserver", "-w"], 60)
+                except (OSError, subprocess.TimeoutExpired):
+                    pass
+        return program, None
 
     def stop(self, process):
         if process.poll() is None:
@@ -203,6 +230,8 @@ class Session:
                 pass
         if self.xvfb is not None:
             self.stop(self.xvfb)
+        if self.wine_log is not None:
+            self.wine_log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     # The display, through xdotool and ImageMagick.
@@ -334,8 +363,7 @@ def title_on_screen(picture):
 
 
 def single_game(session, checks, exe):
-    program = session.start(["wine", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = session.find_window(MAIN_TITLE, 90)
+    program, window = session.start_windows_program([exe], MAIN_TITLE)
     if not checks.expect("the main window appears", window is not None):
         return
     picture, ok = session.wait_for_picture(window, title_on_screen, 20)
@@ -384,9 +412,7 @@ def single_game(session, checks, exe):
 def command_line(session, checks, exe):
     """Options answer in a message box (the program has no console) and end the program."""
     for option, code in (("--version", 0), ("--bogus", 2)):
-        program = session.start(["wine", exe, option], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        box = session.find_window(MAIN_TITLE, 90)
+        program, box = session.start_windows_program([exe, option], MAIN_TITLE)
         if checks.expect(option + " shows a box captioned VORLIX K/8", box is not None):
             picture = session.picture(box)
             # A message box of a few lines, far smaller than the game's 550 x 380 window.
@@ -405,9 +431,7 @@ def command_line(session, checks, exe):
 def start_program(session, checks, exe, purpose, options=()):
     """Starts the Windows program; its process and main window once the title shows (or at once
     with options, which may lead past the title), else None."""
-    program = session.start(["wine", exe, *options], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    window = session.find_window(MAIN_TITLE, 90)
+    program, window = session.start_windows_program([exe, *options], MAIN_TITLE)
     if not checks.expect("the main window appears " + purpose, window is not None):
         return program, None
     if not options:
