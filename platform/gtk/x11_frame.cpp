@@ -98,15 +98,18 @@ bool putFrameSpans(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan
     }
     GtkAllocation place;
     gtk_widget_get_allocation(frameArea, &place);
-    for (int i = 0; i < count; ++i) {
-        const FrameSpan& span = spans[i];
-        int right = std::min(span.right, place.width);
-        int bottom = std::min(span.bottom, place.height);
-        if (span.left < right && span.top < bottom) {
-            XPutImage(display, window, target.context, &header, span.left, span.top, x + span.left,
-                      y + span.top, static_cast<unsigned>(right - span.left),
-                      static_cast<unsigned>(bottom - span.top));
-        }
+    // One request for the whole frame, so that no other client (a screenshot, a compositor) sees
+    // a frame half put: the box around every span.
+    if (count <= 0) {
+        return true;
+    }
+    FrameSpan box = boxAround(spans, count);
+    int right = std::min(box.right, place.width);
+    int bottom = std::min(box.bottom, place.height);
+    if (box.left < right && box.top < bottom) {
+        XPutImage(display, window, target.context, &header, box.left, box.top, x + box.left,
+                  y + box.top, static_cast<unsigned>(right - box.left),
+                  static_cast<unsigned>(bottom - box.top));
     }
     XFlush(display);
     return true;

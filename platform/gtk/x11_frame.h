@@ -1,12 +1,13 @@
 // Puts parts of the frame image straight into the main window's X window, outside GTK's paint
-// cycle, so a frame reaches the display in one small request for each part that changed.
+// cycle, so a frame reaches the display in one request for the part that changed.
 #pragma once
 
 #include "view/frame_span.h"
 
 #include <gtk/gtk.h>
 
-// Puts the spans of the 550 x 380 image at the top-left corner of the frame area; false, with
+// Puts the box around the spans of the 550 x 380 image, at the top-left corner of the frame area,
+// in one request; false, with
 // nothing sent, where it cannot: not an X display, a scale factor other than 1, a window not
 // shown, or a visual other than 24-bit red-green-blue.
 bool putFrameSpans(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan* spans, int count);

@@ -169,11 +169,16 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     }
     const FrameTarget* frame = static_cast<const FrameTarget*>(target);
     HDC window = frame->context;
+    // A tick's frame is the box around the spans it drew, blitted at once so that nothing sees
+    // it half shown; a paint shows the whole frame.
     FrameSpan spans[MaxFrameSpans];
     int count = frameDamage(backBuffer, spans);
-    if (frame->wholeFrame) {
-        spans[0] = FrameSpan{0, 0, FrameWidth, FrameHeight};
-        count = 1;
+    FrameSpan box{0, 0, FrameWidth, FrameHeight};
+    if (!frame->wholeFrame) {
+        if (count == 0) {
+            return;
+        }
+        box = boxAround(spans, count);
     }
     // The frame was written straight into the section's memory: GDI sees it once its own queued
     // work on the section is done.
@@ -184,17 +189,14 @@ void presentFrame(PaintTarget target, const Canvas* backBuffer) {
     }
     // From (0, 0); the window's device context clips it to the client area. A scaled frame keeps
     // every pixel a sharp square.
-    for (int i = 0; i < count; ++i) {
-        const FrameSpan& span = spans[i];
-        int width = span.right - span.left;
-        int height = span.bottom - span.top;
-        if (scale == 1) {
-            BitBlt(window, span.left, span.top, width, height, frameImageContext, span.left,
-                   span.top, SRCCOPY);
-        } else {
-            StretchBlt(window, span.left * scale, span.top * scale, width * scale, height * scale,
-                       frameImageContext, span.left, span.top, width, height, SRCCOPY);
-        }
+    int width = box.right - box.left;
+    int height = box.bottom - box.top;
+    if (scale == 1) {
+        BitBlt(window, box.left, box.top, width, height, frameImageContext, box.left, box.top,
+               SRCCOPY);
+    } else {
+        StretchBlt(window, box.left * scale, box.top * scale, width * scale, height * scale,
+                   frameImageContext, box.left, box.top, width, height, SRCCOPY);
     }
 }
 
