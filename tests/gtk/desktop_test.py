@@ -372,6 +372,11 @@ class DesktopCase(unittest.TestCase):
                 if program.process.poll() is None or attempt == 2:
                     raise
                 print("started again: " + str(failure), file=sys.stderr)
+                # A display server that ended is replaced: every later client would be refused.
+                if XVFB.poll() is not None:
+                    print("the display server ended with %d; a new one is started"
+                          % XVFB.returncode, file=sys.stderr)
+                    start_display()
 
 
 class WindowTest(DesktopCase):

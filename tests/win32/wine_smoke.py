@@ -209,6 +209,12 @@ class Session:
                     self.run(["wineserver", "-w"], 60)
                 except (OSError, subprocess.TimeoutExpired):
                     pass
+                # A display server that ended (on a busy machine one can fail its start after
+                # giving its number) is replaced by a new one.
+                if self.xvfb.poll() is not None:
+                    print("the display server ended with %d; a new one is started"
+                          % self.xvfb.returncode, flush=True)
+                    self.start_display()
         return program, None
 
     def stop(self, process):
