@@ -125,9 +125,9 @@ def icon_pictures():
     """{size: 0xAARRGGBB words} of the icon generator's picture at each size it draws."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                         "make_icon.py")
-    spec = importlib.util.spec_from_file_location("make_icon", path)
-    generator = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(generator)
+    found = importlib.util.spec_from_file_location("make_icon", path)
+    generator = importlib.util.module_from_spec(found)
+    found.loader.exec_module(generator)
     pictures = {}
     for size, rows in generator.every_size().items():
         colours = [generator.PALETTE[index] for row in rows for index in row]
