@@ -3,6 +3,7 @@
 
 #include "net/codec.h"
 #include "net/match_messages.h"
+#include "rules/versus.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,23 +59,26 @@ struct Table {
                 send(message);
             }
             if (event.kind == MatchEventKind::ToppedOut) {
-                side.match.result = MatchResult::YouLose;
+                loseToPeer(side.match);
             }
         }
         events.clear();
+    }
+    void takeRise() {
+        std::int32_t owed = side.match.pendingRises;
+        takeForcedRise(side.match);
+        side.forcedRisesTaken += side.match.pendingRises - owed;
     }
     // What a received message does to this side, as the versus link has it.
     void handle(const Message& message) {
         switch (message.kind) {
         case MessageKind::ScoreReport:
-            if (message.chain > 2 && side.match.pendingRises < INT32_MAX) {
-                ++side.match.pendingRises;
-                ++side.forcedRisesTaken;
+            if (chainAttacks(message.chain)) {
+                takeRise();
             }
             break;
         case MessageKind::Lost:
-            side.match.clearTimer = 0;
-            side.match.result = MatchResult::YouWin;
+            winByPeerLoss(side.match);
             send(scoreReportMessage(side.match.score, side.match.chain));
             break;
         case MessageKind::Heights:
@@ -83,10 +87,7 @@ struct Table {
             }
             break;
         case MessageKind::Attack:
-            if (side.match.pendingRises < INT32_MAX) {
-                ++side.match.pendingRises;
-                ++side.forcedRisesTaken;
-            }
+            takeRise();
             break;
         default:
             break;

@@ -33,10 +33,10 @@ void count(const MatchEvents& events, Outcome& outcome) {
         switch (event.kind) {
         case MatchEventKind::ClearBegan:
             ++outcome.links;
-            outcome.attacks += event.chain > 2 ? 1 : 0;
+            outcome.attacks += chainAttacks(event.chain) ? 1 : 0;
             break;
         case MatchEventKind::HeightsReported:
-            outcome.attacks += event.chain > 2 ? 1 : 0;
+            outcome.attacks += chainAttacks(event.chain) ? 1 : 0;
             break;
         case MatchEventKind::ToppedOut:
             outcome.toppedOut = true;

@@ -1,3 +1,4 @@
+// One side's versus link over the socket interface it is given.
 #include "net/link.h"
 
 #include <optional>
@@ -23,8 +24,10 @@ LinkEvent failure(SocketSide side, SocketHandle socket, LinkStep step, int code)
     return event;
 }
 
-OutgoingQueue* outgoingOf(Link& link, SocketHandle socket) {
-    for (OutgoingQueue& queue : link.outgoingQueues) {
+} // namespace
+
+OutgoingQueue* Link::outgoingOf(SocketHandle socket) {
+    for (OutgoingQueue& queue : outgoingQueues_) {
         if (queue.socket == socket && isOpen(socket)) {
             return &queue;
         }
@@ -34,10 +37,10 @@ OutgoingQueue* outgoingOf(Link& link, SocketHandle socket) {
 
 // Sends what the queue holds until it is empty or the socket would block; a Write event follows
 // a send that would block. Any other failure leaves the bytes for the close that follows it.
-void flushQueue(OutgoingQueue* queue) {
+void Link::flushQueue(OutgoingQueue* queue) {
     while (queue->sent < queue->bytes.size()) {
         int left = static_cast<int>(queue->bytes.size() - queue->sent);
-        int sent = sendBytes(queue->socket, queue->bytes.data() + queue->sent, left);
+        int sent = sockets_.send(queue->socket, queue->bytes.data() + queue->sent, left);
         if (sent <= 0) {
             return;
         }
@@ -46,9 +49,9 @@ void flushQueue(OutgoingQueue* queue) {
     *queue = OutgoingQueue{};
 }
 
-ReceiveBuffer* bufferFor(Link& link, SocketHandle socket) {
+ReceiveBuffer* Link::bufferFor(SocketHandle socket) {
     ReceiveBuffer* unused = nullptr;
-    for (ReceiveBuffer& buffer : link.receiveBuffers) {
+    for (ReceiveBuffer& buffer : receiveBuffers_) {
         if (buffer.reader.held() > 0 && buffer.socket == socket) {
             return &buffer;
         }
@@ -59,7 +62,7 @@ ReceiveBuffer* bufferFor(Link& link, SocketHandle socket) {
     if (unused == nullptr) {
         // More connections with half a message each than the game ever has: the first slot's
         // tail is given up.
-        unused = &link.receiveBuffers[0];
+        unused = &receiveBuffers_[0];
         unused->reader.clear();
     }
     unused->socket = socket;
@@ -68,17 +71,17 @@ ReceiveBuffer* bufferFor(Link& link, SocketHandle socket) {
 
 // Cancels the socket's notifications, shuts it down both ways and closes it, once: the handle is
 // left INVALID_SOCKET so that no later close acts on it, or on whatever reuses its number.
-void closeHeldSocket(Link& link, SocketHandle& socket, WindowHandle window) {
+void Link::closeHeldSocket(SocketHandle& socket) {
     if (!isOpen(socket)) {
         return;
     }
     SocketHandle closing = socket;
     socket = INVALID_SOCKET;
-    unwatchSocket(closing, window);
-    shutdownSocket(closing);
-    closeSocket(closing);
-    link.forgetReceivedBytes(closing);
-    OutgoingQueue* queue = outgoingOf(link, closing);
+    sockets_.watch(closing, SocketSide::Server, nullptr);
+    sockets_.shutdown(closing);
+    sockets_.close(closing);
+    forgetReceivedBytes(closing);
+    OutgoingQueue* queue = outgoingOf(closing);
     if (queue != nullptr) {
         *queue = OutgoingQueue{};
     }
@@ -86,33 +89,43 @@ void closeHeldSocket(Link& link, SocketHandle& socket, WindowHandle window) {
 
 // Starts the socket library, makes the side's socket into 'socket' and registers it for the
 // side's notifications: the failure, if any. A failure after making the socket closes it.
-std::optional<LinkEvent> openWatched(Link& link, SocketHandle& socket, WindowHandle window,
-                                     SocketSide side) {
-    if (socketStartup() != 0) {
+std::optional<LinkEvent> Link::openWatched(SocketHandle& socket, SocketSide side) {
+    if (sockets_.startup() != 0) {
         return failure(side, INVALID_SOCKET, LinkStep::Startup, 0);
     }
-    socket = openTcpSocket();
+    socket = sockets_.open();
     if (!isOpen(socket)) {
         socket = INVALID_SOCKET;
         return failure(side, INVALID_SOCKET, LinkStep::MakeSocket, 0);
     }
     SocketHandle made = socket;
-    if (watchSocket(socket, window, side) != 0) {
-        int code = lastSocketError();
-        closeHeldSocket(link, socket, window);
+    if (sockets_.watch(socket, side, &watcher_) != 0) {
+        int code = sockets_.lastError();
+        closeHeldSocket(socket);
         return failure(side, made, LinkStep::Watch, code);
     }
     return std::nullopt;
 }
 
-} // namespace
+Link::Link(Sockets& sockets, SocketWatcher& watcher) : sockets_(sockets), watcher_(watcher) {}
 
-void Link::receive(SocketHandle socket, std::vector<LinkEvent>& events) {
-    const SocketSide side = socket == clientSocket ? SocketSide::Client : SocketSide::Server;
-    ReceiveBuffer* buffer = bufferFor(*this, socket);
-    int received = receiveBytes(socket, buffer->reader.readSpace(), MessageReader::ReadBytes);
+Link::~Link() {
+    stopServer();
+    closeClient();
+}
+
+void Link::receive(std::vector<LinkEvent>& events) {
+    if (holdsPeer(peerSocket_)) {
+        receiveFrom(peerSocket_, events);
+    }
+}
+
+void Link::receiveFrom(SocketHandle socket, std::vector<LinkEvent>& events) {
+    const SocketSide side = socket == clientSocket_ ? SocketSide::Client : SocketSide::Server;
+    ReceiveBuffer* buffer = bufferFor(socket);
+    int received = sockets_.receive(socket, buffer->reader.readSpace(), MessageReader::ReadBytes);
     if (received < 0) {
-        events.push_back(failure(side, socket, LinkStep::Receive, lastSocketError()));
+        events.push_back(failure(side, socket, LinkStep::Receive, sockets_.lastError()));
         return;
     }
     // A read of 0 bytes (the peer closing) or a short message is no message: only whole
@@ -126,21 +139,22 @@ void Link::receive(SocketHandle socket, std::vector<LinkEvent>& events) {
     }
 }
 
-LinkEvent Link::listen() {
+LinkEvent Link::listen(std::uint16_t port, bool loopbackOnly) {
     const SocketSide side = SocketSide::Server;
-    std::optional<LinkEvent> opened = openWatched(*this, listenSocket, serverNotifyWindow, side);
+    serverPort_ = port;
+    std::optional<LinkEvent> opened = openWatched(listenSocket_, side);
     if (opened) {
         return *opened;
     }
-    SocketHandle made = listenSocket;
-    const int bound = serveOnLoopbackOnly ? bindLoopbackAddress(listenSocket, serverPort)
-                                          : bindAnyAddress(listenSocket, serverPort);
+    SocketHandle made = listenSocket_;
+    const int bound = loopbackOnly ? sockets_.bindLoopbackAddress(listenSocket_, port)
+                                   : sockets_.bindAnyAddress(listenSocket_, port);
     if (bound != 0) {
-        closeHeldSocket(*this, listenSocket, serverNotifyWindow);
+        closeHeldSocket(listenSocket_);
         return failure(side, made, LinkStep::Bind, 0);
     }
-    if (startListening(listenSocket, 5) != 0) {
-        closeHeldSocket(*this, listenSocket, serverNotifyWindow);
+    if (sockets_.listen(listenSocket_, 5) != 0) {
+        closeHeldSocket(listenSocket_);
         return failure(side, made, LinkStep::Listen, 0);
     }
     return eventOf(LinkEventKind::Listening, side, made);
@@ -148,28 +162,28 @@ LinkEvent Link::listen() {
 
 LinkEvent Link::connect(const char* hostText, std::uint16_t port) {
     const SocketSide side = SocketSide::Client;
-    std::optional<LinkEvent> opened = openWatched(*this, clientSocket, clientNotifyWindow, side);
+    std::optional<LinkEvent> opened = openWatched(clientSocket_, side);
     if (opened) {
         return *opened;
     }
-    SocketHandle made = clientSocket;
+    SocketHandle made = clientSocket_;
     std::uint32_t address = 0;
-    if (resolveHost(hostText, &address) == 0) {
+    if (sockets_.resolve(hostText, &address) == 0) {
         // A host that cannot be looked up is never connected to.
-        int code = lastSocketError();
+        int code = sockets_.lastError();
         closeClient();
         return failure(side, made, LinkStep::Resolve, code);
     }
     LinkEventKind outcome = LinkEventKind::Connected;
-    if (connectSocket(clientSocket, address, port) != 0) {
-        int code = lastSocketError();
+    if (sockets_.connect(clientSocket_, address, port) != 0) {
+        int code = sockets_.lastError();
         if (code != SocketError::WouldBlock) {
             closeClient();
             return failure(side, made, LinkStep::Connect, code);
         }
         outcome = LinkEventKind::Connecting;
     }
-    peerSocket = clientSocket;
+    peerSocket_ = clientSocket_;
     return eventOf(outcome, side, made);
 }
 
@@ -178,9 +192,9 @@ bool Link::holds(const SocketEvent& event) const {
         return false;
     }
     if (event.side == SocketSide::Server) {
-        return event.socket == listenSocket || event.socket == acceptedSocket;
+        return event.socket == listenSocket_ || event.socket == acceptedSocket_;
     }
-    return event.socket == clientSocket;
+    return event.socket == clientSocket_;
 }
 
 void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& events) {
@@ -190,10 +204,10 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
     const SocketSide side = event.side;
     switch (event.kind) {
     case SocketEventKind::Read:
-        receive(event.socket, events);
+        receiveFrom(event.socket, events);
         break;
     case SocketEventKind::Write:
-        if (OutgoingQueue* queue = outgoingOf(*this, event.socket)) {
+        if (OutgoingQueue* queue = outgoingOf(event.socket)) {
             flushQueue(queue);
         }
         break;
@@ -201,26 +215,27 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
         if (side != SocketSide::Server) {
             break;
         }
-        SocketHandle connection = acceptConnection(listenSocket);
+        SocketHandle connection = sockets_.accept(listenSocket_);
         if (connection == INVALID_SOCKET) {
-            events.push_back(failure(side, INVALID_SOCKET, LinkStep::Accept, lastSocketError()));
+            events.push_back(
+                failure(side, INVALID_SOCKET, LinkStep::Accept, sockets_.lastError()));
             break;
         }
-        if (peerAccepted == 1 && isOpen(acceptedSocket)) {
+        if (peerAccepted_ && isOpen(acceptedSocket_)) {
             // A second client is closed at once and the first game goes on.
             SocketHandle second = connection;
-            closeHeldSocket(*this, connection, serverNotifyWindow);
+            closeHeldSocket(connection);
             events.push_back(eventOf(LinkEventKind::SecondClientClosed, side, second));
             break;
         }
-        acceptedSocket = connection;
-        peerAccepted = 1;
-        if (watchSocket(acceptedSocket, serverNotifyWindow, side) != 0) {
+        acceptedSocket_ = connection;
+        peerAccepted_ = true;
+        if (sockets_.watch(acceptedSocket_, side, &watcher_) != 0) {
             // The accepted connection is kept, unwatched, and is not the peer.
             events.push_back(failure(side, connection, LinkStep::WatchAccepted, 0));
             break;
         }
-        peerSocket = acceptedSocket;
+        peerSocket_ = acceptedSocket_;
         events.push_back(eventOf(LinkEventKind::Accepted, side, connection));
         break;
     }
@@ -231,8 +246,8 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
         if (event.error == 0) {
             events.push_back(eventOf(LinkEventKind::Connected, side, event.socket));
         } else {
-            if (peerSocket == clientSocket) {
-                peerSocket = INVALID_SOCKET;
+            if (peerSocket_ == clientSocket_) {
+                peerSocket_ = INVALID_SOCKET;
             }
             closeClient();
             events.push_back(failure(side, event.socket, LinkStep::Connect, event.error));
@@ -246,26 +261,33 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
     }
 }
 
-void Link::send(SocketHandle socket, const void* bytes, int count, std::vector<LinkEvent>& events) {
+void Link::send(const Message& message, std::vector<LinkEvent>& events) {
+    std::uint8_t bytes[MaxMessageBytes];
+    std::size_t count = encode(message, bytes);
+    send(bytes, static_cast<int>(count), events);
+}
+
+void Link::send(const void* bytes, int count, std::vector<LinkEvent>& events) {
     // Only a connection to the peer carries messages; a handle closed since sends nothing.
+    const SocketHandle socket = peerSocket_;
     if (!holdsPeer(socket) || count <= 0) {
         return;
     }
-    const SocketSide side = socket == acceptedSocket ? SocketSide::Server : SocketSide::Client;
+    const SocketSide side = socket == acceptedSocket_ ? SocketSide::Server : SocketSide::Client;
     const unsigned char* message = static_cast<const unsigned char*>(bytes);
-    OutgoingQueue* queue = outgoingOf(*this, socket);
+    OutgoingQueue* queue = outgoingOf(socket);
     int sent = 0;
     if (queue == nullptr) {
-        sent = sendBytes(socket, message, count);
+        sent = sockets_.send(socket, message, count);
         if (sent >= count) {
             return;
         }
-        if (sent == SOCKET_ERROR && lastSocketError() != SocketError::WouldBlock) {
+        if (sent == SOCKET_ERROR && sockets_.lastError() != SocketError::WouldBlock) {
             // The connection is broken; its close is reported by a Close event.
             return;
         }
         sent = sent < 0 ? 0 : sent;
-        for (OutgoingQueue& free : outgoingQueues) {
+        for (OutgoingQueue& free : outgoingQueues_) {
             if (queue == nullptr && free.socket == INVALID_SOCKET) {
                 queue = &free;
             }
@@ -287,8 +309,9 @@ void Link::send(SocketHandle socket, const void* bytes, int count, std::vector<L
     }
 }
 
-std::size_t Link::outgoingBytesHeld(SocketHandle socket) const {
-    for (const OutgoingQueue& queue : outgoingQueues) {
+std::size_t Link::outgoingBytesHeld() const {
+    const SocketHandle socket = peerSocket_;
+    for (const OutgoingQueue& queue : outgoingQueues_) {
         if (queue.socket == socket && isOpen(socket)) {
             return queue.bytes.size() - queue.sent;
         }
@@ -297,23 +320,23 @@ std::size_t Link::outgoingBytesHeld(SocketHandle socket) const {
 }
 
 void Link::stopServer() {
-    closeHeldSocket(*this, listenSocket, serverNotifyWindow);
-    if (peerAccepted == 1) {
-        closeHeldSocket(*this, acceptedSocket, serverNotifyWindow);
+    closeHeldSocket(listenSocket_);
+    if (peerAccepted_) {
+        closeHeldSocket(acceptedSocket_);
     }
-    peerAccepted = 0;
+    peerAccepted_ = false;
 }
 
 void Link::closeClient() {
-    closeHeldSocket(*this, clientSocket, clientNotifyWindow);
+    closeHeldSocket(clientSocket_);
 }
 
 bool Link::holdsPeer(SocketHandle socket) const {
-    return isOpen(socket) && (socket == acceptedSocket || socket == clientSocket);
+    return isOpen(socket) && (socket == acceptedSocket_ || socket == clientSocket_);
 }
 
 void Link::forgetReceivedBytes(SocketHandle socket) {
-    for (ReceiveBuffer& buffer : receiveBuffers) {
+    for (ReceiveBuffer& buffer : receiveBuffers_) {
         if (buffer.socket == socket) {
             buffer.reader.clear();
         }

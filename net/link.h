@@ -1,18 +1,19 @@
-// One side's versus link: its sockets, the texts its dialogs last gave, and the receive buffers
-// and outgoing queues of its connections. It does the socket work of listening, accepting,
+// One side's versus link: its sockets, and the receive buffers and outgoing queues of its
+// connections. It does the socket work of listening, accepting,
 // connecting, sending, receiving and closing, and reports what came of it as LinkEvent values;
 // the Session turns them into log lines, boxes and screens.
 #pragma once
 
 #include "net/codec.h"
-#include "platform/sockets.h"
-#include "platform/types.h"
+#include "seam/sockets.h"
+#include "seam/types.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-enum : int { DialogTextSize = 1024, ReceiveBuffers = 4, OutgoingQueues = 4 };
+enum : int { ReceiveBuffers = 4, OutgoingQueues = 4 };
 
 // The incomplete tail of one connection's reads.
 struct ReceiveBuffer {
@@ -72,29 +73,22 @@ inline constexpr std::size_t OutgoingBound = 64 * 1024;
 
 // The socket handles start at 0, and no socket is ever 0 (descriptors below 3 are never sockets,
 // Winsock never hands out 0), so 0 means "never opened"; a closed one is INVALID_SOCKET.
-struct Link {
-    SocketHandle peerSocket = 0; // the connection messages go to: the accepted or the client one
-    SocketHandle clientSocket = 0;
-    SocketHandle listenSocket = 0;
-    SocketHandle acceptedSocket = 0;
-    std::int32_t peerAccepted = 0;
-    std::uint16_t serverPort = 0;
-    // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
-    // opponent), instead of on every address of the machine.
-    bool serveOnLoopbackOnly = false;
-    WindowHandle serverNotifyWindow = nullptr;
-    WindowHandle clientNotifyWindow = nullptr;
-    char clientHostText[DialogTextSize] = {};
-    char clientPortText[DialogTextSize] = {};
-    ReceiveBuffer receiveBuffers[ReceiveBuffers];
-    OutgoingQueue outgoingQueues[OutgoingQueues];
+class Link {
+  public:
+    // Works through the sockets; the readiness of every socket it opens goes to the watcher, which
+    // hands it back to onSocketEvent.
+    Link(Sockets& sockets, SocketWatcher& watcher);
+    // Closes whatever it still holds.
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
-    // Starts the server on serverPort, its notifications going to serverNotifyWindow: Listening,
-    // or Failed at the step that failed, with the socket it made closed.
-    LinkEvent listen();
-    // Starts the client's connection, its notifications going to clientNotifyWindow: Connected
-    // at once, Connecting, or Failed at the step that failed, with the socket it made closed.
-    // A made or started connection is the peer.
+    // Starts the server on the port, on 127.0.0.1 alone (out of other machines' reach, for the
+    // practice opponent) or on every address of the machine: Listening, or Failed at the step
+    // that failed, with the socket it made closed.
+    LinkEvent listen(std::uint16_t port, bool loopbackOnly);
+    // Starts the client's connection: Connected at once, Connecting, or Failed at the step that
+    // failed, with the socket it made closed. A made or started connection is the peer.
     LinkEvent connect(const char* hostText, std::uint16_t port);
 
     // Whether the notification names a socket the link holds for that side; one still queued for
@@ -105,13 +99,16 @@ struct Link {
     // A failed connect closes the client socket first.
     void onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& events);
 
-    // Sends one whole message's bytes to the peer's connection. What the socket cannot take now
-    // waits in the connection's outgoing queue, in order, and goes out on the Write event. A
-    // socket that is not a peer connection sends nothing. Appends QueueOverflow when the queue
-    // passed its bound (or none was free); the connection stays open for the caller to close.
-    void send(SocketHandle socket, const void* bytes, int count, std::vector<LinkEvent>& events);
-    // The bytes waiting in the socket's outgoing queue.
-    std::size_t outgoingBytesHeld(SocketHandle socket) const;
+    // Sends one whole message to the peer's connection. What the socket cannot take now waits in
+    // the connection's outgoing queue, in order, and goes out on the Write event. With no peer
+    // connection open nothing is sent. Appends QueueOverflow when the queue passed its bound (or
+    // none was free); the connection stays open for the caller to close.
+    void send(const Message& message, std::vector<LinkEvent>& events);
+    void send(const void* bytes, int count, std::vector<LinkEvent>& events);
+    // The bytes waiting in the peer connection's outgoing queue.
+    std::size_t outgoingBytesHeld() const;
+    // Reads what the peer connection has and appends its whole messages, or a Receive failure.
+    void receive(std::vector<LinkEvent>& events);
 
     // Closes the listening socket and the accepted connection; a stop with no server running
     // leaves closed handles alone.
@@ -119,8 +116,35 @@ struct Link {
     void closeClient();
     // Whether the socket is still one of the link's open peer connections.
     bool holdsPeer(SocketHandle socket) const;
-    // Reads what the connection has and appends its whole messages, or a Receive failure.
-    void receive(SocketHandle socket, std::vector<LinkEvent>& events);
     // Forgets the bytes kept from the connection's reads.
     void forgetReceivedBytes(SocketHandle socket);
+
+    // What the link holds, for the game to look at: 0 never opened, INVALID_SOCKET closed.
+    SocketHandle peerSocket() const { return peerSocket_; } // the accepted or the client one
+    SocketHandle clientSocket() const { return clientSocket_; }
+    SocketHandle listenSocket() const { return listenSocket_; }
+    SocketHandle acceptedSocket() const { return acceptedSocket_; }
+    // Whether a client was accepted and is still held (closed by stopServer only).
+    bool peerAccepted() const { return peerAccepted_; }
+    // The port the server was last started on.
+    std::uint16_t serverPort() const { return serverPort_; }
+
+  private:
+    void receiveFrom(SocketHandle socket, std::vector<LinkEvent>& events);
+    OutgoingQueue* outgoingOf(SocketHandle socket);
+    ReceiveBuffer* bufferFor(SocketHandle socket);
+    void flushQueue(OutgoingQueue* queue);
+    void closeHeldSocket(SocketHandle& socket);
+    std::optional<LinkEvent> openWatched(SocketHandle& socket, SocketSide side);
+
+    Sockets& sockets_;
+    SocketWatcher& watcher_;
+    SocketHandle peerSocket_ = 0;
+    SocketHandle clientSocket_ = 0;
+    SocketHandle listenSocket_ = 0;
+    SocketHandle acceptedSocket_ = 0;
+    bool peerAccepted_ = false;
+    std::uint16_t serverPort_ = 0;
+    ReceiveBuffer receiveBuffers_[ReceiveBuffers];
+    OutgoingQueue outgoingQueues_[OutgoingQueues];
 };

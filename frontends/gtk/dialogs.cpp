@@ -4,7 +4,7 @@
 #include "platform/frontend.h"
 #include "platform/gtk/gtk_internal.h"
 #include "platform/start_connection.h"
-#include "shell/version.h"
+#include "game/version.h"
 
 namespace {
 

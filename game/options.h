@@ -1,7 +1,7 @@
 // The program's command line, read the same way by the entry of every front end.
 #pragma once
 
-#include "shell/version.h"
+#include "game/version.h"
 
 // The version the About box shows.
 inline constexpr char GameVersion[] = VORLIX_VERSION;
@@ -26,6 +26,9 @@ struct StartOptions {
     char port[6] = "50000";
     // The computer opponent's strength for --practice, 1 to PracticeStrengths.
     int strength = 2;
+    // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
+    // opponent), instead of on every address of the machine. No option of vorlix sets it.
+    bool serveOnLoopbackOnly = false;
 };
 
 inline constexpr int PracticeStrengths = 3;

@@ -1,40 +1,45 @@
-struct Session;
-
-// A front end without a display, for tests and tools: it drives the same shell handlers as the
-// desktop front ends, with ticks on demand, scripted dialog answers, recorded message boxes,
-// captured frames and socket notifications from a poll() loop.
+// A front end without a display, for tests and tools: one program of a Session under a Host with
+// ticks on demand, scripted dialog answers, recorded message boxes and captured frames, over the
+// POSIX sockets with a poll() loop. The functions below drive the process's one headless program.
 #pragma once
 
-#include "platform/types.h"
-#include "shell/input.h"
+#include "game/options.h"
+#include "seam/input.h"
+#include "seam/types.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+class Session;
+class PosixSockets;
+
 // Starts the program as the desktop front ends do, from program start (as headlessReset, but the
-// dialog answers already given are kept): the window is created, painted once and the colours
-// seeded (with the given tick count, so runs can be repeated).
-void headlessStart(std::uint32_t tickCountAtStart = 1);
+// dialog answers already given are kept): the window is created, painted once and the Session
+// started with the options (the colours seeded with the given tick count, so runs can be
+// repeated).
+void headlessStart(std::uint32_t tickCountAtStart = 1, const StartOptions& options = StartOptions{});
 // Destroys the window (as the close box does); headlessQuitCode() then holds the exit code.
 void headlessClose();
 bool headlessQuit();
 int headlessQuitCode();
-// Back to program start without a window: every GameState field at its start value, nothing
+// Back to program start without a window: the Session gone with every socket it held, nothing
 // recorded, no dialog answers left. Sockets the test opened are its own to close.
 void headlessReset();
 bool headlessWindowOpen();
-// The session the headless program runs: the game's whole state, for tests and tools to set up
-// and look at.
+// The Session the headless program runs, for tests and tools to drive and look at; the socket
+// layer under it.
 Session& headlessSession();
-// The main window's handle, and the id of the timer that runs (0 when none does).
-WindowHandle headlessWindow();
-std::uintptr_t headlessRunningTimer();
+PosixSockets& headlessSockets();
+// The period of the timer that runs (0 when none does).
+unsigned headlessTimerPeriod();
 
-// One timer tick: gameTick, then one frame.
+// One timer tick: the Session's tick, then its frame where it changed.
 void headlessTick(int count = 1);
-// A key press then its release; or each half alone.
+// A paint of the window: the whole frame drawn and shown.
+void headlessPaint();
+// A key press then its release; or each half alone (a press does nothing).
 void headlessKey(Key key);
 void headlessKeyDown(Key key);
 void headlessKeyUp(Key key);
@@ -49,8 +54,9 @@ bool headlessPumpUntil(bool (*done)(), int timeoutMs);
 
 // Answers for the next dialogs, in order. A dialog with no answer left is cancelled. While a
 // dialog is "open" the given number of ticks and socket pumps run first, as under a nested loop.
+enum : int { DialogOk = 1, DialogCancel = 2 };
 struct DialogAnswer {
-    int result;              // IDOK or IDCANCEL
+    int result;              // DialogOk or DialogCancel
     std::string first;       // server: the port text; client: the host text
     std::string second;      // client: the port text
     int ticksWhileOpen = 0;  // ticks run inside the dialog's nested loop
@@ -73,7 +79,6 @@ void headlessClearMessageBoxes();
 // player does in the box's nested loop meanwhile (keys and dialogs on the main window).
 void headlessWhileNextBoxOpen(std::function<void()> action);
 int headlessAboutBoxesShown();
-WindowHandle headlessAboutBoxOwner();
 // Repaints asked for since the last call. An asked-for paint is carried out once the handler that
 // asked has returned, as a window's queue would.
 int headlessTakeRepaintRequests();

@@ -1,31 +1,22 @@
-// Handles and constants that the game core shares with every front end, with the Windows values.
+// The plain values that cross the seam between the game core and its front ends: socket handles,
+// the socket layer's results and error codes with the numbers Windows gives them, and the frame's
+// size.
 #pragma once
 
 #include <cstdint>
 
-// Opaque handles of the system: a window and a drawing target handed to the
-// shell for one paint or one tick. Each front end decides what they point at.
-typedef void* WindowHandle;
-typedef void* PaintTarget;
-
-// A socket as the connections hold it: a Winsock SOCKET on Windows, a descriptor elsewhere.
+// A socket as the link holds it: a Winsock SOCKET on Windows, a descriptor (with the number of its
+// opening above it) on POSIX.
 typedef std::uintptr_t SocketHandle;
 
-// The constants keep the names and values that the Windows headers give them. The Win32 front end
-// includes the real headers first, so each one is defined here only where it is missing.
+// The socket layer's results keep the names and values that the Windows headers give them. The
+// Win32 front end includes the real headers first, so each one is defined here only where it is
+// missing.
 #ifndef INVALID_SOCKET
 #define INVALID_SOCKET (~(SocketHandle)0)
 #endif
 #ifndef SOCKET_ERROR
 #define SOCKET_ERROR (-1)
-#endif
-
-// Dialog results.
-#ifndef IDOK
-#define IDOK 1
-#endif
-#ifndef IDCANCEL
-#define IDCANCEL 2
 #endif
 
 // The socket layer's error codes that the game looks at or shows in its boxes ("connect ERROR
@@ -56,12 +47,5 @@ inline constexpr int HostUnreachable = 10065;
 inline constexpr int HostNotFound = 11001;
 } // namespace SocketError
 
-// The messages that carry socket notifications to the main window: the first two after the
-// system's own (WM_USER + 1 and + 2 on Windows).
-enum : unsigned {
-    ServerSocketEvent = 0x0401, // notifications of the server's sockets
-    ClientSocketEvent = 0x0402, // notifications of the client's socket
-};
-
-// The back buffer's size; the outer size of the main window is the same.
+// The frame's size; the outer size of the main window is the same.
 enum : int { FrameWidth = 550, FrameHeight = 380 };

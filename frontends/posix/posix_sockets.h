@@ -1,0 +1,93 @@
+// The socket interface on POSIX, in the asynchronous-select model the versus link expects: the
+// front end's loop watches the descriptors listed by currentWatches() and reports what it saw
+// (socketReady), which becomes SocketEvents posted for the watcher of each socket. The loop hands
+// the posted events over one by one (deliverNext), from its own turn, never from inside a call
+// of the interface.
+//
+// Read is posted once until the next receive, Accept once until the next accept, Connect when a
+// connect completes (its Winsock error code when it failed), Close once when the peer has closed
+// (told from data by peeking, after the data before it has been read), Write once a connected
+// socket can send and again after a send that would have blocked. Interrupted calls are retried
+// inside the layer, sends never raise SIGPIPE, and an event for a socket that was closed or
+// unwatched since it was posted is never delivered.
+#pragma once
+
+#include "seam/sockets.h"
+
+#include <cstdint>
+#include <deque>
+
+// What the layer tells its front end's loop.
+class PosixSocketsListener {
+  public:
+    // The set of watched descriptors or their events changed.
+    virtual void watchesChanged() = 0;
+    // An event was posted and waits for deliverNext.
+    virtual void eventPosted() = 0;
+
+  protected:
+    ~PosixSocketsListener() = default;
+};
+
+class PosixSockets final : public Sockets {
+  public:
+    enum : int { MaxWatches = 64 };
+    struct Watch {
+        int descriptor;
+        short pollEvents; // POLLIN, POLLOUT, as poll() takes them
+    };
+
+    PosixSockets();
+    ~PosixSockets();
+    PosixSockets(const PosixSockets&) = delete;
+    PosixSockets& operator=(const PosixSockets&) = delete;
+
+    // The listener may be null: a loop that reads the watches afresh before every wait and
+    // delivers after it needs none.
+    void setListener(PosixSocketsListener* listener) { listener_ = listener; }
+
+    int startup() override;
+    SocketHandle open() override;
+    int watch(SocketHandle socket, SocketSide side, SocketWatcher* watcher) override;
+    int bindAnyAddress(SocketHandle socket, std::uint16_t port) override;
+    int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) override;
+    int listen(SocketHandle socket, int backlog) override;
+    SocketHandle accept(SocketHandle socket) override;
+    int resolve(const char* hostText, std::uint32_t* address) override;
+    int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
+    int send(SocketHandle socket, const void* bytes, int count) override;
+    int receive(SocketHandle socket, void* bytes, int capacity) override;
+    int shutdown(SocketHandle socket) override;
+    int close(SocketHandle socket) override;
+    int lastError() override;
+
+    // The descriptors to watch now and for what; returns how many were written (at most
+    // capacity).
+    int currentWatches(Watch* watches, int capacity) const;
+    // Reports what poll() (or a GLib watch) saw on a descriptor; posts the events it means.
+    void socketReady(int descriptor, short pollRevents);
+    // Hands the oldest posted event to its watcher; false when none was waiting.
+    bool deliverNext();
+    bool hasPosted() const { return !posted_.empty(); }
+    // Posts an event for the watcher as the layer itself does (for tests of the loops).
+    void post(SocketWatcher* watcher, const SocketEvent& event);
+
+  private:
+    struct Entry;
+    struct Posted {
+        SocketWatcher* watcher;
+        SocketEvent event;
+    };
+    Entry* entryOf(int descriptor) const;
+    Entry* entryOfHandle(SocketHandle socket) const;
+    Entry* knownSocket(SocketHandle socket);
+    Entry* adopt(int descriptor, int phase);
+    void dropPosted(SocketHandle socket);
+    void notifyWatchesChanged();
+
+    Entry* entries_;
+    int lastError_ = 0;
+    unsigned openings_ = 0; // sockets opened so far: every handle's upper half differs
+    std::deque<Posted> posted_;
+    PosixSocketsListener* listener_ = nullptr;
+};

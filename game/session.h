@@ -1,0 +1,133 @@
+// The game program: screens, modes, keys, menu commands, the event log, the versus handlers and
+// the connections, over one Match and one Link. The front end owns it, gives it a Host and a
+// socket interface, and drives it with its events.
+#pragma once
+
+#include "game/options.h"
+#include "net/link.h"
+#include "rules/match.h"
+#include "seam/host.h"
+#include "seam/input.h"
+#include "seam/sockets.h"
+#include "view/frame_inputs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum : int { DialogTextSize = 1024 };
+
+// What the Session plays and shows, as a value: a new one is the program at start.
+struct SessionState {
+    Screen screen = Screen::Title;
+    PlayMode mode = PlayMode::None;
+    std::int32_t opponentLevel = 0;
+    std::int32_t opponentScore = 0;
+    std::int32_t opponentHeights[WellColumns] = {};
+    // The player's own match: the well, its cursor, pace, score, chain and colours. Its cursor is
+    // the level menu's cursor too.
+    Match match;
+    // The event log: its lines, each ending in a line feed, as one zero-terminated string.
+    char logText[LogTextSize] = {};
+};
+
+class Session final : public SocketWatcher {
+  public:
+    Session(Host& host, Sockets& sockets);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Start-up once the window has been shown and painted once: the 50 ms timer, the colours
+    // seeded from the tick count, then the connection the command line asks for, opened as F2 or
+    // F3 with their dialogs answered from the options and not shown.
+    void start(const StartOptions& options = StartOptions{});
+
+    // What a key's release does on the current screen, then a repaint; presses, auto-repeated or
+    // not, do nothing, so a front end hands over releases only.
+    void onKeyRelease(Key key);
+    // One 50 ms step of the game, then the tick's frame.
+    void onTick();
+    // A menu command: the start menu's with their guards on the mode, then a repaint; About opens
+    // its box; Exit quits.
+    void onCommand(Command command);
+    // A notification of one of the link's sockets, then a repaint; one for a socket the link no
+    // longer holds does nothing else.
+    void onSocketEvent(const SocketEvent& event) override;
+
+    // What a frame of the Session is drawn from now.
+    FrameInputs frameInputs() const;
+    const SessionState& state() const { return state_; }
+    const Link& link() const { return link_; }
+
+  private:
+    // Tests set up positions and look inside through this.
+    friend struct SessionProbe;
+
+    // The rules on the match, with their events forwarded as the versus link and the screens
+    // need them.
+    void startGame();
+    void gameTick();
+    void forwardMatchEvents(const MatchEvents& events);
+
+    // Screens, modes and keys (flow.cpp).
+    void onKeyUp(Key key);
+    void onTitleKey(Key key);
+    void onLevelSelectKey(Key key);
+    void onPlayingKey(Key key);
+    void onWaitingKey(Key key);
+    void onFinishedKey(Key key);
+    void chooseServer();
+    void chooseClient();
+    void startSinglePlay();
+    void returnToLevelSelect();
+    void runFlowCommand(Command command);
+
+    // The wire messages (versus.cpp).
+    void handleMessage(const Message& message);
+    void handleReceived(const std::vector<LinkEvent>& events);
+    void receiveMessage();
+    void sendMessage(const Message& message);
+    void reportHeights();
+    void reportHeightsOf(const std::array<std::int32_t, HeightFields>& heights,
+                         std::int32_t score, std::int32_t chain);
+    void sendScoreReport();
+    void sendScoreReportOf(std::int32_t score, std::int32_t chain);
+    void sendLost();
+    void sendBackToSelect();
+    void sendLevelChosen();
+
+    // The connections (connection.cpp).
+    void openServerDialog();
+    bool startServer();
+    void stopServer();
+    void openClientDialog();
+    bool connectToServer(const char* hostText, const char* portText);
+    void closeClient();
+    void enterLevelSelect();
+    void onAcceptEvent(const LinkEvent& event);
+    void applyLinkEvents(const std::vector<LinkEvent>& events);
+    void showError(const char* text);
+    void showErrorCode(const char* format, int code);
+    // The settings dialogs, answered from the command line's options when start() opens a
+    // connection.
+    bool askServerPort(char* portText, int portCapacity);
+    bool askClientAddress(char* hostText, int hostCapacity, char* portText, int portCapacity);
+
+    // The event log (event_log.cpp): the newest 14 lines of what the program is doing.
+    void logEvent(const char* text);
+    void clearLog();
+
+    Host& host_;
+    SessionState state_;
+    Link link_;
+    // The texts the client dialog last gave.
+    char clientHostText_[DialogTextSize] = {};
+    char clientPortText_[DialogTextSize] = {};
+    // The answer the next settings dialog gives instead of being shown, while start() opens the
+    // command line's connection.
+    bool startAnswerGiven_ = false;
+    StartOptions startAnswer_;
+};
+
+// Port text to port number, as both settings dialogs read it.
+std::uint16_t parsePortText(const char* text);

@@ -1,0 +1,41 @@
+// What the game core asks of the front end that runs it: the window's timer and frames, the
+// dialogs and boxes with their nested loops, quitting and the clock. Each front end implements it
+// and hands it to the Session it owns.
+#pragma once
+
+#include <cstdint>
+
+class Host {
+  public:
+    // Calls the Session's onTick once per period from now on.
+    virtual void startTimer(unsigned milliseconds) = 0;
+    // Asks for a frame soon (after a key, a command or a socket event): the front end draws the
+    // Session's frameInputs() and shows it.
+    virtual void requestRepaint() = 0;
+    // Shows the frame of the tick just run, where it differs from the frame on the screen; a tick
+    // that changed nothing the frame is drawn from shows nothing.
+    virtual void presentFrame() = 0;
+
+    // Modal dialogs. Each runs a nested loop in which ticks, paints and socket events go on.
+    // The About box is owned by the main window, which takes no keys or commands while it is open;
+    // it closes with OK or Enter only.
+    virtual void showAboutBox() = 0;
+    // The server settings dialog: shows "50000" in its port box; on OK copies at most capacity - 1
+    // bytes of the box (Shift-JIS) into portText and returns true, on Cancel returns false and
+    // leaves portText alone. No owner: the main window keeps its keys and menu.
+    virtual bool runServerDialog(char* portText, int portCapacity) = 0;
+    // The client settings dialog: "localhost" and "50000" in its boxes; the same contract.
+    virtual bool runClientDialog(char* hostText, int hostCapacity, char* portText,
+                                 int portCapacity) = 0;
+    // A message box with a single OK button and no owner window; returns when it is closed.
+    virtual void showMessageBox(const char* text, const char* caption) = 0;
+
+    // Closes the main window and ends the program with exit code 0 once the current handler has
+    // returned.
+    virtual void quit() = 0;
+    // Milliseconds since the system started; read once to seed the block colours.
+    virtual std::uint32_t tickCount() = 0;
+
+  protected:
+    ~Host() = default;
+};

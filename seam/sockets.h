@@ -1,0 +1,75 @@
+// The socket interface the versus link is given, in the asynchronous-select model: a watched
+// socket's readiness is reported to the watcher that asked for it, as SocketEvent values. Results
+// follow Windows Sockets 1.1: 0 or a count for success, SOCKET_ERROR or INVALID_SOCKET for a
+// failure, with lastError() giving its Winsock code (SocketError::WouldBlock, ...). Each front end
+// implements it (POSIX sockets under GTK and the headless loop, Windows Sockets on Windows).
+#pragma once
+
+#include "seam/types.h"
+
+#include <cstdint>
+
+// Which side of the link a socket serves: the server's sockets are told of accepts, the client's
+// of its connect.
+enum class SocketSide : std::uint8_t { Server, Client };
+
+// One socket notification in the game's terms. error is the Winsock code of a connect that
+// failed, or of a close that was a reset; 0 otherwise.
+enum class SocketEventKind : std::uint8_t { Read, Write, Accept, Connect, Close, Other };
+struct SocketEvent {
+    SocketSide side;
+    SocketHandle socket;
+    SocketEventKind kind;
+    int error;
+
+    bool operator==(const SocketEvent&) const = default;
+};
+
+// What hears of a watched socket's readiness. Each event is reported once until the call that
+// enables it again (Read until the next receive, Accept until the next accept, Close once, Write
+// once a connected socket can send and again after a send that would have blocked), from the
+// front end's loop and never from inside a call of the socket interface.
+class SocketWatcher {
+  public:
+    virtual void onSocketEvent(const SocketEvent& event) = 0;
+
+  protected:
+    ~SocketWatcher() = default;
+};
+
+class Sockets {
+  public:
+    // Starts the socket library for version 1.1; 0 on success.
+    virtual int startup() = 0;
+    // A new TCP socket over IPv4, or INVALID_SOCKET.
+    virtual SocketHandle open() = 0;
+    // Registers the socket for the notifications of its side (read, write and close, and accept
+    // or connect), reported to the watcher, and makes it non-blocking; a null watcher cancels
+    // every notification, those already waiting included. 0 or SOCKET_ERROR.
+    virtual int watch(SocketHandle socket, SocketSide side, SocketWatcher* watcher) = 0;
+    // Binds to any local IPv4 address on the port (host byte order). 0 or SOCKET_ERROR.
+    virtual int bindAnyAddress(SocketHandle socket, std::uint16_t port) = 0;
+    // Binds to 127.0.0.1 alone on the port, which other machines cannot reach. 0 or SOCKET_ERROR.
+    virtual int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) = 0;
+    virtual int listen(SocketHandle socket, int backlog) = 0;
+    // Accepts one waiting connection, or INVALID_SOCKET. It takes over the listener's watch.
+    virtual SocketHandle accept(SocketHandle socket) = 0;
+    // Looks a host name or dotted address up; on success stores its first IPv4 address (network
+    // byte order) and returns 1, else returns 0 and sets the last error.
+    virtual int resolve(const char* hostText, std::uint32_t* address) = 0;
+    // Connects to the IPv4 address (network byte order) and port (host byte order). A
+    // non-blocking connect under way gives SOCKET_ERROR with SocketError::WouldBlock and
+    // completes with a Connect event.
+    virtual int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) = 0;
+    // One send call; never raises a signal on a closed peer.
+    virtual int send(SocketHandle socket, const void* bytes, int count) = 0;
+    virtual int receive(SocketHandle socket, void* bytes, int capacity) = 0;
+    // Shuts both directions down.
+    virtual int shutdown(SocketHandle socket) = 0;
+    // Releases the socket; no notification of it is reported after this.
+    virtual int close(SocketHandle socket) = 0;
+    virtual int lastError() = 0;
+
+  protected:
+    ~Sockets() = default;
+};
