@@ -3,5 +3,5 @@ add_executable(bench_net ${CMAKE_CURRENT_LIST_DIR}/net_bench.cpp
                          ${CMAKE_SOURCE_DIR}/tests/net/loopback_peer.cpp
                          ${CMAKE_SOURCE_DIR}/tests/net/copy_under_test.cpp)
 target_include_directories(bench_net PRIVATE ${CMAKE_SOURCE_DIR}/tests/net)
-vorlix_link_front_end(bench_net vorlix_headless)
+target_link_libraries(bench_net PRIVATE vorlix_headless)
 target_link_libraries(bench_net PRIVATE benchmark::benchmark)

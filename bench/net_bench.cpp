@@ -3,10 +3,9 @@
 // the second copy running in a child process.
 #include "loopback_peer.h"
 
-#include "platform/headless/headless.h"
-#include "shell/connection.h"
-#include "shell/session.h"
-#include "shell/versus.h"
+#include "frontends/headless/headless.h"
+#include "game/session.h"
+#include "tests/support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +20,11 @@
 
 namespace {
 
-// The headless program's session.
-Session& session() {
-    return headlessSession();
+// The headless program's game state (benchmark bodies name their own state).
+SessionState& sessionState() {
+    return SessionProbe::state(headlessSession());
 }
+
 
 // A copy of the game connected as client to a raw loopback peer.
 struct LinkToRawPeer {
@@ -37,15 +37,15 @@ struct LinkToRawPeer {
         headlessStart();
         std::uint16_t port = 0;
         listener = rawListen(&port);
-        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessAnswerDialog({DialogOk, "127.0.0.1", std::to_string(port)});
         headlessKey(Key::F3);
         peer = rawAccept(listener, 2000);
-        copy = session().link.peerSocket;
+        copy = link().peerSocket();
         ready = peer.fd >= 0 && pumpUntil([] { return logHas("message: socket connected"); }, 2000);
-        session().screen = Screen::Playing;
+        sessionState().screen = Screen::Playing;
     }
     void close() {
-        closeClient(session());
+        SessionProbe::closeClient(session());
         peer.close();
         listener.close();
         headlessReset();
@@ -83,14 +83,14 @@ void sendInPieces(benchmark::State& state, bool handled) {
             rawSend(link.peer, Bytes(traffic.begin() + at, traffic.begin() + end));
             waitReadable(fd, 1000);
             if (handled) {
-                receiveMessage(session(), link.copy);
+                SessionProbe::receiveMessage(session());
             } else {
                 benchmark::DoNotOptimize(recv(fd, buffer, sizeof buffer, 0));
             }
         }
-        benchmark::DoNotOptimize(session().opponentScore);
+        benchmark::DoNotOptimize(sessionState().opponentScore);
     }
-    if (handled && (session().opponentScore != 2000 || !headlessMessageBoxes().empty())) {
+    if (handled && (sessionState().opponentScore != 2000 || !headlessMessageBoxes().empty())) {
         state.SkipWithError("the traffic was not handled whole");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * traffic.size()));
@@ -115,12 +115,12 @@ BENCHMARK(BM_LoopbackBaseline)->Arg(1008)->Arg(7)->ArgName("piece");
 // Lost. It runs until its client leaves or a minute has passed.
 [[noreturn]] void runFinishedServer(std::uint16_t port) {
     headlessStart();
-    headlessAnswerDialog({IDOK, std::to_string(port), ""});
+    headlessAnswerDialog({DialogOk, std::to_string(port), ""});
     headlessKey(Key::F2);
     const long long end = monotonicMs() + 60000;
-    pumpUntil([] { return session().link.peerAccepted == 1; }, 10000);
-    session().screen = Screen::Finished;
-    while (session().mode == PlayMode::Server && monotonicMs() < end) {
+    pumpUntil([] { return link().peerAccepted() == 1; }, 10000);
+    sessionState().screen = Screen::Finished;
+    while (sessionState().mode == PlayMode::Server && monotonicMs() < end) {
         headlessPump(100);
     }
     std::_Exit(0);
@@ -136,26 +136,26 @@ void BM_RoundTripBetweenCopies(benchmark::State& state) {
     headlessStart();
     bool connected = false;
     for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
-        session().screen = Screen::Title;
+        sessionState().screen = Screen::Title;
         headlessClearMessageBoxes();
-        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessAnswerDialog({DialogOk, "127.0.0.1", std::to_string(port)});
         headlessKey(Key::F3);
         connected = pumpUntil([] { return logHas("message: socket connected"); }, 100) &&
-                    session().link.clientSocket != INVALID_SOCKET;
+                    link().clientSocket() != INVALID_SOCKET;
     }
-    const int fd = static_cast<int>(session().link.peerSocket);
+    const int fd = static_cast<int>(link().peerSocket());
     for (auto _ : state) {
         if (!connected) {
             break;
         }
-        session().screen = Screen::Playing;
-        reportHeights(session(), session().link.peerSocket);
+        sessionState().screen = Screen::Playing;
+        SessionProbe::reportHeights(session());
         int waiting = 0;
         while (waiting < 16 && waitReadable(fd, 1000)) {
             ioctl(fd, FIONREAD, &waiting);
         }
-        receiveMessage(session(), session().link.peerSocket);
-        if (session().screen != Screen::Finished) {
+        SessionProbe::receiveMessage(session());
+        if (sessionState().screen != Screen::Finished) {
             state.SkipWithError("no answer from the other copy");
             break;
         }
@@ -163,7 +163,7 @@ void BM_RoundTripBetweenCopies(benchmark::State& state) {
     if (!connected) {
         state.SkipWithError("the other copy did not accept");
     }
-    closeClient(session());
+    SessionProbe::closeClient(session());
     int status = 0;
     const long long exitBy = monotonicMs() + 3000;
     while (waitpid(child, &status, WNOHANG) == 0) {

@@ -1,7 +1,8 @@
 // Benchmarks of the window's handlers: what one 50 ms timer message costs (the tick and the whole
 // frame) on a busy well, and what a key release with its repaint costs.
-#include "platform/headless/headless.h"
-#include "shell/session.h"
+#include "frontends/headless/headless.h"
+#include "game/session.h"
+#include "tests/support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,10 +14,11 @@
 // nothing.
 namespace {
 
-// The headless program's session.
-Session& session() {
-    return headlessSession();
+// The headless program's game state (benchmark bodies name their own state).
+SessionState& sessionState() {
+    return SessionProbe::state(headlessSession());
 }
+
 std::atomic<long> allocations{0};
 } // namespace
 
@@ -52,16 +54,16 @@ template <typename Body> void measure(benchmark::State& state, Body body) {
 // A game at "NORMAL" with the well half full, so every frame draws many blocks.
 void startBusyGame() {
     headlessStart(12345);
-    session().screen = Screen::LevelSelect;
-    session().mode = PlayMode::Single;
-    session().match.cursor = 2;
+    sessionState().screen = Screen::LevelSelect;
+    sessionState().mode = PlayMode::Single;
+    sessionState().match.cursor = 2;
     headlessKeyUp(Key::Space);
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < 6; ++r) {
-            session().match.cells[c][r] = 1 + (c + r) % 4;
+            sessionState().match.cells[c][r] = 1 + (c + r) % 4;
         }
     }
-    session().match.riseCountdown = 1 << 30;
+    sessionState().match.riseCountdown = 1 << 30;
 }
 
 void BM_TimerMessage(benchmark::State& state) {
@@ -70,7 +72,7 @@ void BM_TimerMessage(benchmark::State& state) {
         headlessTick();
         benchmark::DoNotOptimize(headlessPixel(60, 280));
     });
-    if (session().screen != Screen::Playing) {
+    if (sessionState().screen != Screen::Playing) {
         state.SkipWithError("the game moved on");
     }
     headlessReset();
@@ -79,7 +81,7 @@ BENCHMARK(BM_TimerMessage);
 
 void BM_KeyReleaseWithRepaint(benchmark::State& state) {
     startBusyGame();
-    session().match.cursor = 5;
+    sessionState().match.cursor = 5;
     bool up = true;
     measure(state, [&up] {
         // Up and Down in turn keep the cursor between rows 5 and 6, so the game never changes.
@@ -87,8 +89,8 @@ void BM_KeyReleaseWithRepaint(benchmark::State& state) {
         up = !up;
         benchmark::DoNotOptimize(headlessPixel(60, 280));
     });
-    if (session().screen != Screen::Playing || session().match.cursor < 5 ||
-        session().match.cursor > 6) {
+    if (sessionState().screen != Screen::Playing || sessionState().match.cursor < 5 ||
+        sessionState().match.cursor > 6) {
         state.SkipWithError("the game moved on");
     }
     headlessReset();

@@ -1,28 +1,39 @@
 // The server and client connections: the settings dialogs, listening, accepting, connecting and
 // closing, with the log lines and error boxes the player sees on the way.
-#include "shell/connection.h"
+#include "game/session.h"
 
-#include "platform/frontend.h"
-#include "platform/sockets.h"
-#include "shell/event_log.h"
-#include "shell/session.h"
-#include "shell/versus.h"
+#include "rules/versus.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 enum : int { ServerPortTextSize = 64, ErrorTextSize = 64 };
 
-// A box runs a nested loop in which the player may start a new server or connection, so the Link
-// closes what it failed on and the game's state is set first, and the box comes last.
-void showError(const char* text) {
-    showMessageBox(text, "ERROR");
+void copyText(const char* text, char* target, int capacity) {
+    if (capacity <= 0) {
+        return;
+    }
+    std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(capacity - 1)) {
+        length = static_cast<std::size_t>(capacity - 1);
+    }
+    std::memcpy(target, text, length);
+    target[length] = '\0';
 }
 
-void showErrorCode(const char* format, int code) {
+} // namespace
+
+// A box runs a nested loop in which the player may start a new server or connection, so the Link
+// closes what it failed on and the game's state is set first, and the box comes last.
+void Session::showError(const char* text) {
+    host_.showMessageBox(text, "ERROR");
+}
+
+void Session::showErrorCode(const char* format, int code) {
     char text[ErrorTextSize];
     std::snprintf(text, sizeof text, format, code);
     showError(text);
@@ -30,73 +41,73 @@ void showErrorCode(const char* format, int code) {
 
 // Entering level selection through a new connection ends any clear animation of a game that was
 // under way, as the return to level selection does.
-void enterLevelSelect(Session& session) {
-    session.screen = Screen::LevelSelect;
+void Session::enterLevelSelect() {
+    state_.screen = Screen::LevelSelect;
     // A clear animation left running would keep every key dropped for good.
-    session.match.clearTimer = 0;
+    endClear(state_.match);
 }
 
-void onAcceptEvent(Session& session, const LinkEvent& event) {
-    logEvent(session, "message : accept");
-    logEvent(session, "server session start");
+void Session::onAcceptEvent(const LinkEvent& event) {
+    logEvent("message : accept");
+    logEvent("server session start");
     switch (event.kind) {
     case LinkEventKind::Failed:
         if (event.step == LinkStep::Accept) {
-            logEvent(session, "accept error");
+            logEvent("accept error");
             showErrorCode("socket accept ERROR %d", event.code);
         } else {
-            logEvent(session, "accept!");
+            logEvent("accept!");
             showError(" WSAAsyncSelect Set ERROR");
         }
         break;
     case LinkEventKind::SecondClientClosed:
-        logEvent(session, "second client closed");
+        logEvent("second client closed");
         break;
     default:
-        logEvent(session, "accept!");
-        enterLevelSelect(session);
+        logEvent("accept!");
+        enterLevelSelect();
         break;
     }
 }
 
 // What the Link reports of a server or client socket's notification, as the player sees it.
-void applyLinkEvents(Session& session, const std::vector<LinkEvent>& events) {
+void Session::applyLinkEvents(const std::vector<LinkEvent>& events) {
     for (const LinkEvent& event : events) {
         switch (event.kind) {
         case LinkEventKind::Message:
             // A read reports only its messages, or its failure.
-            handleReceived(session, events);
+            handleReceived(events);
             return;
         case LinkEventKind::Accepted:
         case LinkEventKind::SecondClientClosed:
-            onAcceptEvent(session, event);
+            onAcceptEvent(event);
             break;
         case LinkEventKind::Connected:
-            logEvent(session, "message: socket connected");
+            logEvent("message: socket connected");
             break;
         case LinkEventKind::Closed:
             if (event.side == SocketSide::Server) {
-                logEvent(session, "message : client closed");
-                stopServer(session);
+                logEvent("message : client closed");
+                stopServer();
             } else {
-                logEvent(session, "message : socket closed");
-                closeClient(session);
+                logEvent("message : socket closed");
+                closeClient();
             }
-            session.mode = PlayMode::Single;
+            state_.mode = PlayMode::Single;
             break;
         case LinkEventKind::Failed:
             if (event.step == LinkStep::Receive) {
-                handleReceived(session, events);
+                handleReceived(events);
                 return;
             }
             if (event.step == LinkStep::Connect) {
                 // An attempt that ends in an error (a refused or unreachable server) takes the
                 // client back to the title screen, still in client mode, to try again.
-                logEvent(session, "error4");
-                session.screen = Screen::Title;
+                logEvent("error4");
+                state_.screen = Screen::Title;
                 showErrorCode("connect ERROR %d", event.code);
             } else {
-                onAcceptEvent(session, event);
+                onAcceptEvent(event);
             }
             break;
         default:
@@ -104,18 +115,6 @@ void applyLinkEvents(Session& session, const std::vector<LinkEvent>& events) {
         }
     }
 }
-
-int onSocketEvent(Session& session, const SocketEvent& event) {
-    if (!session.link.holds(event)) {
-        return 0;
-    }
-    std::vector<LinkEvent> events;
-    session.link.onSocketEvent(event, events);
-    applyLinkEvents(session, events);
-    return 1;
-}
-
-} // namespace
 
 std::uint16_t parsePortText(const char* text) {
     const char* at = text;
@@ -139,29 +138,26 @@ std::uint16_t parsePortText(const char* text) {
     return static_cast<std::uint16_t>(value & 0xFFFFu);
 }
 
-int openServerDialog(Session& session) {
-    if (session.link.peerAccepted > 0) {
-        return 0;
+void Session::openServerDialog() {
+    if (link_.peerAccepted()) {
+        return;
     }
-    clearLog(session);
-    logEvent(session, "server waiting...");
-    session.link.serverNotifyWindow = session.mainWindow;
+    clearLog();
+    logEvent("server waiting...");
     char portText[ServerPortTextSize] = "";
-    if (runServerDialog(portText, ServerPortTextSize) == IDOK) {
-        session.link.serverPort = parsePortText(portText);
-        startServer(session);
+    if (askServerPort(portText, ServerPortTextSize)) {
+        startServer(parsePortText(portText));
     }
-    return 1;
 }
 
-int startServer(Session& session) {
-    logEvent(session, "start tcp server");
-    LinkEvent event = session.link.listen();
+bool Session::startServer(std::uint16_t port) {
+    logEvent("start tcp server");
+    LinkEvent event = link_.listen(port, serveOnLoopbackOnly_);
     if (event.kind != LinkEventKind::Failed) {
-        logEvent(session, "socket OK");
-        logEvent(session, "bind OK");
-        logEvent(session, "listen OK");
-        return 1;
+        logEvent("socket OK");
+        logEvent("bind OK");
+        logEvent("listen OK");
+        return true;
     }
     switch (event.step) {
     case LinkStep::Startup:
@@ -171,106 +167,109 @@ int startServer(Session& session) {
         showError("socketメイクエラー");
         break;
     case LinkStep::Watch:
-        logEvent(session, "socket OK");
+        logEvent("socket OK");
         showErrorCode("WSAAsyncSelect Set ERROR %d", event.code);
         break;
     case LinkStep::Bind:
-        logEvent(session, "socket OK");
+        logEvent("socket OK");
         showError("socket Bindエラー");
         break;
     default:
-        logEvent(session, "socket OK");
-        logEvent(session, "bind OK");
+        logEvent("socket OK");
+        logEvent("bind OK");
         showError("socket listenエラー");
         break;
     }
-    return 0;
+    return false;
 }
 
-int onServerSocketEvent(Session& session, const SocketEvent& event) {
-    return onSocketEvent(session, event);
+void Session::stopServer() {
+    link_.stopServer();
+    logEvent("server exit.");
 }
 
-int stopServer(Session& session) {
-    session.link.stopServer();
-    logEvent(session, "server exit.");
-    return 1;
-}
-
-int openClientDialog(Session& session) {
-    clearLog(session);
-    logEvent(session, "接続中...");
-    int result = runClientDialog(session.link.clientHostText, DialogTextSize,
-                                 session.link.clientPortText, DialogTextSize);
-    if (result == IDOK) {
-        connectToServer(session, session.link.clientHostText, session.link.clientPortText);
+void Session::openClientDialog() {
+    clearLog();
+    logEvent("接続中...");
+    if (askClientAddress(clientHostText_, DialogTextSize, clientPortText_, DialogTextSize)) {
+        connectToServer(clientHostText_, clientPortText_);
     }
-    return result;
 }
 
-int connectToServer(Session& session, const char* hostText, const char* portText) {
-    logEvent(session, "start session.");
-    session.link.clientNotifyWindow = session.mainWindow;
-    LinkEvent event = session.link.connect(hostText, parsePortText(portText));
+bool Session::connectToServer(const char* hostText, const char* portText) {
+    logEvent("start session.");
+    LinkEvent event = link_.connect(hostText, parsePortText(portText));
     if (event.kind == LinkEventKind::Failed) {
         switch (event.step) {
         case LinkStep::Startup:
             showError("スタートアップエラー");
-            logEvent(session, "error1");
+            logEvent("error1");
             break;
         case LinkStep::MakeSocket:
-            logEvent(session, "error2");
+            logEvent("error2");
             showError("socketメイクエラー");
             break;
         case LinkStep::Watch:
-            logEvent(session, "error3");
+            logEvent("error3");
             showErrorCode("WSAAsyncSelect Set ERROR %d", event.code);
             break;
         case LinkStep::Resolve:
-            logEvent(session, "host not found");
+            logEvent("host not found");
             showErrorCode("host not found ERROR %d", event.code);
             break;
         default:
-            logEvent(session, " socket4-1");
-            logEvent(session, "error4");
+            logEvent(" socket4-1");
+            logEvent("error4");
             showErrorCode("connect ERROR %d", event.code);
             break;
         }
-        return 0;
+        return false;
     }
-    logEvent(session, event.kind == LinkEventKind::Connecting ? " socket4-1" : "socket connected.");
-    logEvent(session, "start session - exit");
-    enterLevelSelect(session);
-    return 1;
+    logEvent(event.kind == LinkEventKind::Connecting ? " socket4-1" : "socket connected.");
+    logEvent("start session - exit");
+    enterLevelSelect();
+    return true;
 }
 
-int onClientSocketEvent(Session& session, const SocketEvent& event) {
-    return onSocketEvent(session, event);
+void Session::closeClient() {
+    link_.closeClient();
+    logEvent("socket closed.");
 }
 
-int closeClient(Session& session) {
-    session.link.clientNotifyWindow = session.mainWindow;
-    session.link.closeClient();
-    logEvent(session, "socket closed.");
-    return 1;
-}
-
-void sendMessage(Session& session, SocketHandle socket, const void* bytes, int count) {
+void Session::sendMessage(const Message& message) {
     std::vector<LinkEvent> events;
-    session.link.send(socket, bytes, count, events);
+    const bool serving = link_.peerSocket() == link_.acceptedSocket();
+    link_.send(message, events);
     if (events.empty()) {
         return;
     }
     // A peer that has stopped reading: its connection ends as if it had closed it.
-    logEvent(session, "send queue full: peer lost");
-    if (socket == session.link.acceptedSocket) {
-        stopServer(session);
+    logEvent("send queue full: peer lost");
+    if (serving) {
+        stopServer();
     } else {
-        closeClient(session);
+        closeClient();
     }
-    session.mode = PlayMode::Single;
+    state_.mode = PlayMode::Single;
 }
 
-std::size_t outgoingBytesHeld(Session& session, SocketHandle socket) {
-    return session.link.outgoingBytesHeld(socket);
+bool Session::askServerPort(char* portText, int portCapacity) {
+    if (startAnswerGiven_) {
+        // Answered from the command line, and not shown.
+        startAnswerGiven_ = false;
+        copyText(startAnswer_.port, portText, portCapacity);
+        return true;
+    }
+    return host_.runServerDialog(portText, portCapacity);
+}
+
+bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText,
+                               int portCapacity) {
+    if (startAnswerGiven_) {
+        startAnswerGiven_ = false;
+        copyText(startAnswer_.host, hostText, hostCapacity);
+        copyText(startAnswer_.port, portText, portCapacity);
+        return true;
+    }
+    return host_.runClientDialog(hostText, hostCapacity, portText, portCapacity);
 }

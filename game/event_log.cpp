@@ -1,15 +1,14 @@
 // The event log: its lines in one fixed buffer, trimmed to the newest 14.
-#include "shell/event_log.h"
+#include "game/session.h"
 
-#include "shell/session.h"
-#include "shell/shift_jis.h"
+#include "seam/shift_jis.h"
 
 #include <cstring>
 
 enum : int { KeptLines = 13 };
 
-void logEvent(Session& session, const char* text) {
-    char* log = session.logText;
+void Session::logEvent(const char* text) {
+    char* log = state_.logText;
     std::size_t length = strnlen(log, LogTextSize - 1);
 
     // Keep the newest 13 lines: drop everything up to the 14th line feed from the end.
@@ -35,6 +34,6 @@ void logEvent(Session& session, const char* text) {
     log[length + 1] = '\0';
 }
 
-void clearLog(Session& session) {
-    std::memset(session.logText, 0, LogTextSize);
+void Session::clearLog() {
+    std::memset(state_.logText, 0, LogTextSize);
 }

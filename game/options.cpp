@@ -1,6 +1,6 @@
 // The program's command line: --help, --version, the ways to start a versus game, and a clear
 // error for anything else.
-#include "shell/options.h"
+#include "game/options.h"
 
 #include <cstring>
 #include <string_view>

@@ -98,7 +98,7 @@ class Session final : public SocketWatcher {
 
     // The connections (connection.cpp).
     void openServerDialog();
-    bool startServer();
+    bool startServer(std::uint16_t port);
     void stopServer();
     void openClientDialog();
     bool connectToServer(const char* hostText, const char* portText);
@@ -127,6 +127,8 @@ class Session final : public SocketWatcher {
     // command line's connection.
     bool startAnswerGiven_ = false;
     StartOptions startAnswer_;
+    // The server listens on 127.0.0.1 alone (the practice opponent's).
+    bool serveOnLoopbackOnly_ = false;
 };
 
 // Port text to port number, as both settings dialogs read it.

@@ -1,12 +1,8 @@
 // Wire messages: what each side sends and how a received message changes the game.
-#include "shell/versus.h"
+#include "game/session.h"
 
-#include "platform/frontend.h"
-#include "platform/sockets.h"
-#include "shell/connection.h"
-#include "shell/event_log.h"
-#include "shell/flow.h"
-#include "shell/session.h"
+#include "net/codec.h"
+#include "rules/versus.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,142 +17,121 @@ std::int32_t keptToWell(std::int32_t height) {
     return height < 0 ? 0 : (height > MaxHeight ? MaxHeight : height);
 }
 
-void addForcedRise(Session& session) {
-    // A flood of attacks from a peer never overflows the count.
-    if (session.match.pendingRises < INT32_MAX) {
-        ++session.match.pendingRises;
-    }
-}
-
 } // namespace
 
-void handleMessage(Session& session, const Message& message) {
+void Session::handleMessage(const Message& message) {
     switch (message.kind) {
     case MessageKind::LevelChosen:
-        session.opponentLevel = message.value;
-        logEvent(session, "level receive");
-        if (session.screen == Screen::WaitingForOpponent) {
-            startGame(session);
-            session.screen = Screen::Playing;
+        state_.opponentLevel = message.value;
+        logEvent("level receive");
+        if (state_.screen == Screen::WaitingForOpponent) {
+            startGame();
+            state_.screen = Screen::Playing;
         }
         break;
     case MessageKind::ScoreReport:
-        session.opponentScore = message.value;
-        if (message.chain > 2) {
-            addForcedRise(session);
+        state_.opponentScore = message.value;
+        if (chainAttacks(message.chain)) {
+            takeForcedRise(state_.match);
         }
         break;
     case MessageKind::Lost:
         // The game's own behaviour: neither the screen nor the result is looked at first.
-        session.match.clearTimer = 0;
-        session.opponentScore = message.value;
-        session.screen = Screen::Finished;
-        session.match.result = MatchResult::YouWin;
-        sendScoreReport(session, session.link.peerSocket);
+        winByPeerLoss(state_.match);
+        state_.opponentScore = message.value;
+        state_.screen = Screen::Finished;
+        sendScoreReport();
         break;
     case MessageKind::BackToSelect:
-        returnToLevelSelect(session);
+        returnToLevelSelect();
         break;
     case MessageKind::Heights:
         for (int c = 0; c < WellColumns; ++c) {
-            session.opponentHeights[c] = keptToWell(message.heights[c]);
+            state_.opponentHeights[c] = keptToWell(message.heights[c]);
         }
-        if (session.screen == Screen::Finished) {
-            sendLost(session, session.link.peerSocket);
+        if (state_.screen == Screen::Finished) {
+            sendLost();
         }
         break;
     case MessageKind::Attack:
-        addForcedRise(session);
+        takeForcedRise(state_.match);
         break;
     }
 }
 
-void sendMessage(Session& session, SocketHandle socket, const Message& message) {
-    std::uint8_t bytes[MaxMessageBytes];
-    std::size_t count = encode(message, bytes);
-    sendMessage(session, socket, bytes, static_cast<int>(count));
+void Session::reportHeights() {
+    reportHeightsOf(wellHeights(state_.match), state_.match.score, state_.match.chain);
 }
 
-void reportHeights(Session& session, SocketHandle socket) {
-    reportHeightsOf(session, socket, wellHeights(session.match), session.match.score,
-                    session.match.chain);
-}
-
-void reportHeightsOf(Session& session, SocketHandle socket,
-                     const std::array<std::int32_t, HeightFields>& heights, std::int32_t score,
-                     std::int32_t chain) {
-    if (session.mode == PlayMode::Single) {
+void Session::reportHeightsOf(const std::array<std::int32_t, HeightFields>& heights,
+                              std::int32_t score, std::int32_t chain) {
+    if (state_.mode == PlayMode::Single) {
         for (int c = 0; c < WellColumns; ++c) {
-            session.opponentHeights[c] = heights[c];
+            state_.opponentHeights[c] = heights[c];
         }
         return;
     }
-    sendMessage(session, socket, heightsMessage(heights));
-    sendScoreReportOf(session, socket, score, chain);
+    sendMessage(heightsMessage(heights));
+    sendScoreReportOf(score, chain);
 }
 
-void sendScoreReport(Session& session, SocketHandle socket) {
-    sendScoreReportOf(session, socket, session.match.score, session.match.chain);
+void Session::sendScoreReport() {
+    sendScoreReportOf(state_.match.score, state_.match.chain);
 }
 
-void sendScoreReportOf(Session& session, SocketHandle socket, std::int32_t score,
-                       std::int32_t chain) {
-    if (session.mode == PlayMode::Single) {
+void Session::sendScoreReportOf(std::int32_t score, std::int32_t chain) {
+    if (state_.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(session, socket, scoreReportMessage(score, chain));
+    sendMessage(scoreReportMessage(score, chain));
 }
 
-void sendLost(Session& session, SocketHandle socket) {
-    if (session.mode == PlayMode::Single) {
+void Session::sendLost() {
+    if (state_.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(session, socket, lostMessage(session.match.score));
-    sendMessage(session, socket, lostMessage(session.match.score));
-    session.match.result = MatchResult::YouLose;
+    sendMessage(lostMessage(state_.match.score));
+    sendMessage(lostMessage(state_.match.score));
+    loseToPeer(state_.match);
 }
 
-void sendBackToSelect(Session& session, SocketHandle socket) {
-    if (session.mode == PlayMode::Single) {
+void Session::sendBackToSelect() {
+    if (state_.mode == PlayMode::Single) {
         return;
     }
-    sendMessage(session, socket, backToSelectMessage(session.match.score));
-    sendMessage(session, socket, backToSelectMessage(session.match.score));
+    sendMessage(backToSelectMessage(state_.match.score));
+    sendMessage(backToSelectMessage(state_.match.score));
 }
 
-void sendLevelChosen(Session& session) {
-    sendMessage(session, session.link.peerSocket, levelChosenMessage(session.match.level));
-    if (session.opponentLevel < 0) {
-        session.screen = Screen::WaitingForOpponent;
+void Session::sendLevelChosen() {
+    sendMessage(levelChosenMessage(state_.match.level));
+    if (state_.opponentLevel < 0) {
+        state_.screen = Screen::WaitingForOpponent;
     } else {
-        startGame(session);
-        session.screen = Screen::Playing;
+        startGame();
+        state_.screen = Screen::Playing;
     }
 }
 
-void receiveMessage(Session& session, SocketHandle socket) {
+void Session::receiveMessage() {
     std::vector<LinkEvent> events;
-    session.link.receive(socket, events);
-    handleReceived(session, events);
+    link_.receive(events);
+    handleReceived(events);
 }
 
-void handleReceived(Session& session, const std::vector<LinkEvent>& events) {
+void Session::handleReceived(const std::vector<LinkEvent>& events) {
     for (const LinkEvent& event : events) {
         if (event.kind == LinkEventKind::Failed) {
             char text[64];
             std::snprintf(text, sizeof text, "socket recv ERROR %d", event.code);
-            showMessageBox(text, "ERROR");
+            host_.showMessageBox(text, "ERROR");
             return;
         }
-        handleMessage(session, event.message);
-        if (!session.link.holdsPeer(event.socket)) {
+        handleMessage(event.message);
+        if (!link_.holdsPeer(event.socket)) {
             // The message closed the connection (its reply found the peer lost): nothing more
             // of it is handled.
             return;
         }
     }
-}
-
-void forgetReceivedBytes(Session& session, SocketHandle socket) {
-    session.link.forgetReceivedBytes(socket);
 }

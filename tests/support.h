@@ -1,17 +1,24 @@
-// What the tests of the program share: the session the headless front end runs, and how the
-// game's codes print in test messages (by their numbers).
+// What the tests of the program share: the Session the headless front end runs, the way inside it,
+// and how the game's codes print in test messages (by their numbers).
 #pragma once
 
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless.h"
+#include "game/session.h"
 #include "rules/match.h"
-#include "shell/input.h"
-#include "shell/session.h"
+#include "seam/input.h"
+#include "session_probe.h"
 
 #include <ostream>
 
-// The headless program's session.
+// The headless program's Session, its state and its Link.
 inline Session& session() {
     return headlessSession();
+}
+inline SessionState& state() {
+    return SessionProbe::state(headlessSession());
+}
+inline Link& link() {
+    return SessionProbe::link(headlessSession());
 }
 
 inline std::ostream& operator<<(std::ostream& out, Screen screen) {

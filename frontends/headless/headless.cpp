@@ -1,265 +1,303 @@
-// The headless front end: the window, its timer, keys, commands, paints, message boxes and the
-// About box, with no display; the shell's own handlers do all the work.
-#include "platform/headless/headless.h"
+// The headless front end: a Host with no display over the POSIX sockets, its window's queue and
+// timer, scripted dialogs, recorded boxes and captured frames, and the poll() loop; the Session
+// does all the game's work.
+#include "frontends/headless/headless.h"
 
-#include "platform/frontend.h"
-#include "platform/headless/headless_internal.h"
-#include "platform/main_window.h"
-#include "platform/posix/async_sockets.h"
-#include "shell/session.h"
+#include "frontends/posix/clock.h"
+#include "frontends/posix/posix_sockets.h"
+#include "game/session.h"
 #include "view/canvas.h"
+#include "view/frame_painter.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <utility>
 
 namespace {
 
-// The one session of the tests and tools that run the program headless.
-Session theSession;
-
-Session& session() {
-    return theSession;
+int millisecondsLeft(long long deadline) {
+    long long left = deadline - monotonicMilliseconds();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
-int windowObject;
-int paintTargetObject;
+void copyText(char* target, int capacity, const std::string& text) {
+    if (capacity <= 0) {
+        return;
+    }
+    std::size_t length = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(target, text.data(), length);
+    target[length] = '\0';
+}
 
-struct QueuedNotification {
-    WindowHandle window;
-    unsigned message;
-    std::uintptr_t socket;
-    std::intptr_t lParam;
+// What the headless program keeps across its starts: the socket layer and the script of the
+// dialogs, with what it recorded.
+struct Recorder {
+    PosixSockets sockets;
+    bool windowAlive = false;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::uint32_t startTickCount = 1;
+    unsigned timerPeriod = 0;
+    int repaintRequests = 0;
+    bool paintPending = false;
+    int aboutBoxes = 0;
+    std::vector<RecordedBox> messageBoxes;
+    std::vector<std::uint32_t> frame =
+        std::vector<std::uint32_t>(static_cast<std::size_t>(FrameWidth) * FrameHeight, 0);
+    bool framePresented = false; // the frame holds something other than 0
+    bool delivering = false;
+    std::deque<DialogAnswer> answers;
+    std::function<void()> whileNextBox;
+    int serverDialogs = 0;
+    int clientDialogs = 0;
 };
 
-bool windowAlive = false;
-bool quitPosted = false;
-int quitCode = 0;
-std::uint32_t startTickCount = 1;
-std::uintptr_t runningTimer = 0;
-int repaintRequests = 0;
-bool paintPending = false;
-int aboutBoxes = 0;
-WindowHandle aboutOwner = nullptr;
-std::vector<RecordedBox> messageBoxes;
-std::vector<std::uint32_t> frame(static_cast<std::size_t>(FrameWidth) * FrameHeight, 0);
-bool framePresented = false; // the frame holds something other than 0
-std::deque<QueuedNotification> queue;
-bool delivering = false;
-std::deque<DialogAnswer> answers;
-std::function<void()> whileNextBox;
-int serverDialogs = 0;
-int clientDialogs = 0;
-
-void paint() {
-    onPaint(session(), &paintTargetObject);
+Recorder& recorder() {
+    static Recorder theRecorder;
+    return theRecorder;
 }
 
-} // namespace
+int deliverPending();
 
-int headlessDeliverPending() {
-    // A handler that posts while another notification is being handled only queues it: the loop
-    // below reaches it next, in order, as a window's message queue would.
-    if (delivering) {
+// The program of one start: its Host, its frames and its Session, made when the window is created
+// and gone at the reset.
+class HeadlessProgram final : public Host {
+  public:
+    HeadlessProgram() : session_(*this, recorder().sockets) {}
+
+    Session& session() { return session_; }
+
+    void paint() {
+        painter_.draw(session_.frameInputs());
+        show();
+    }
+
+    void startTimer(unsigned milliseconds) override { recorder().timerPeriod = milliseconds; }
+
+    void requestRepaint() override {
+        ++recorder().repaintRequests;
+        recorder().paintPending = true;
+    }
+
+    void presentFrame() override {
+        if (painter_.drawIfChanged(session_.frameInputs())) {
+            show();
+        }
+    }
+
+    void showAboutBox() override { ++recorder().aboutBoxes; }
+
+    bool runServerDialog(char* portText, int portCapacity) override {
+        ++recorder().serverDialogs;
+        DialogAnswer answer = openDialog();
+        if (answer.result != DialogOk) {
+            return false;
+        }
+        copyText(portText, portCapacity, answer.first);
+        return true;
+    }
+
+    bool runClientDialog(char* hostText, int hostCapacity, char* portText,
+                         int portCapacity) override {
+        ++recorder().clientDialogs;
+        DialogAnswer answer = openDialog();
+        if (answer.result != DialogOk) {
+            return false;
+        }
+        copyText(hostText, hostCapacity, answer.first);
+        copyText(portText, portCapacity, answer.second);
+        return true;
+    }
+
+    void showMessageBox(const char* text, const char* caption) override {
+        recorder().messageBoxes.push_back({caption ? caption : "", text ? text : ""});
+        std::function<void()> action;
+        action.swap(recorder().whileNextBox);
+        if (action) {
+            action();
+        }
+    }
+
+    void quit() override {
+        Recorder& r = recorder();
+        if (!r.windowAlive) {
+            return;
+        }
+        r.windowAlive = false;
+        r.timerPeriod = 0;
+        r.paintPending = false;
+        r.quitPosted = true;
+        r.quitCode = 0;
+    }
+
+    std::uint32_t tickCount() override { return recorder().startTickCount; }
+
+  private:
+    // The frame just drawn, copied out so that tests read the last frame presented.
+    void show() {
+        Recorder& r = recorder();
+        r.framePresented = true;
+        const std::uint32_t* pixels = painter_.pixels();
+        std::memcpy(r.frame.data(), pixels, r.frame.size() * sizeof(std::uint32_t));
+    }
+
+    // Takes the next scripted answer and runs the dialog's nested loop; cancelled when none is
+    // left.
+    static DialogAnswer openDialog() {
+        DialogAnswer answer{DialogCancel, "", "", 0, 0};
+        Recorder& r = recorder();
+        if (!r.answers.empty()) {
+            answer = r.answers.front();
+            r.answers.pop_front();
+        }
+        for (int i = 0; i < answer.ticksWhileOpen; ++i) {
+            headlessTick();
+        }
+        if (answer.pumpMsWhileOpen > 0) {
+            long long deadline = monotonicMilliseconds() + answer.pumpMsWhileOpen;
+            while (millisecondsLeft(deadline) > 0) {
+                headlessPump(millisecondsLeft(deadline));
+            }
+        }
+        return answer;
+    }
+
+    FramePainter painter_;
+    Session session_;
+};
+
+std::unique_ptr<HeadlessProgram>& program() {
+    // The recorder is made first, so that it outlives the program's sockets at exit.
+    recorder();
+    static std::unique_ptr<HeadlessProgram> theProgram;
+    return theProgram;
+}
+
+// Hands the posted socket events and any asked-for paint to the program, oldest first, as the
+// window's message loop would; returns how many socket events were delivered. A handler that
+// posts while another event is being handled only queues it: the loop reaches it next, in order.
+int deliverPending() {
+    Recorder& r = recorder();
+    if (r.delivering) {
         return 0;
     }
-    delivering = true;
+    r.delivering = true;
     int delivered = 0;
-    while (windowAlive && !queue.empty()) {
-        QueuedNotification next = queue.front();
-        queue.pop_front();
-        onSocketEvent(session(), &windowObject,
-                      socketEventOf(next.message, next.socket, next.lParam));
+    while (r.windowAlive && r.sockets.deliverNext()) {
         ++delivered;
     }
-    if (windowAlive && paintPending) {
-        paintPending = false;
-        paint();
+    if (r.windowAlive && r.paintPending) {
+        r.paintPending = false;
+        program()->paint();
     }
-    delivering = false;
+    r.delivering = false;
     return delivered;
 }
 
-bool headlessTakeDialogAnswer(DialogAnswer* answer) {
-    if (answers.empty()) {
-        return false;
+// One wait on the watched descriptors; hands what it saw to the socket layer.
+void pollOnce(int timeoutMs) {
+    PosixSockets::Watch watches[PosixSockets::MaxWatches];
+    int count = recorder().sockets.currentWatches(watches, PosixSockets::MaxWatches);
+    pollfd descriptors[PosixSockets::MaxWatches];
+    for (int i = 0; i < count; ++i) {
+        descriptors[i] = {watches[i].descriptor, watches[i].pollEvents, 0};
     }
-    *answer = answers.front();
-    answers.pop_front();
-    return true;
-}
-
-void headlessCountDialog(bool server) {
-    ++(server ? serverDialogs : clientDialogs);
-}
-
-// The front-end operations of the core.
-
-std::uintptr_t startTimer(WindowHandle, std::uintptr_t id, unsigned) {
-    runningTimer = id;
-    return id;
-}
-
-void stopTimer(WindowHandle, std::uintptr_t id) {
-    if (runningTimer == id) {
-        runningTimer = 0;
-    }
-}
-
-void postQuit(int exitCode) {
-    quitPosted = true;
-    quitCode = exitCode;
-}
-
-void destroyWindow(WindowHandle window) {
-    if (!windowAlive || window != &windowObject) {
+    if (poll(descriptors, static_cast<nfds_t>(count), timeoutMs) <= 0) {
         return;
     }
-    onDestroy(session(), &windowObject);
-    windowAlive = false;
-    queue.clear();
-    paintPending = false;
-}
-
-void requestRepaint(WindowHandle window) {
-    if (window == &windowObject) {
-        ++repaintRequests;
-        paintPending = true;
+    for (int i = 0; i < count; ++i) {
+        if (descriptors[i].revents != 0) {
+            recorder().sockets.socketReady(descriptors[i].fd, descriptors[i].revents);
+        }
     }
 }
-
-// The frames are copied out, so that tests read the last frame presented.
-std::uint32_t* shownImagePixels(int*) {
-    return nullptr;
-}
-
-void presentFrame(PaintTarget, const Canvas* backBuffer) {
-    const std::uint32_t* pixels = backBuffer ? canvasPixels(backBuffer) : nullptr;
-    if (!pixels) {
-        return;
-    }
-    framePresented = true;
-    // The window's client area clips what lies outside the frame's own size.
-    int width = canvasWidth(backBuffer) < FrameWidth ? canvasWidth(backBuffer) : FrameWidth;
-    int height = canvasHeight(backBuffer) < FrameHeight ? canvasHeight(backBuffer) : FrameHeight;
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(&frame[static_cast<std::size_t>(y) * FrameWidth],
-                    pixels + static_cast<std::size_t>(y) * canvasWidth(backBuffer),
-                    static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-    }
-}
-
-std::uint32_t tickCount() {
-    return startTickCount;
-}
-
-void showAboutBox(WindowHandle owner) {
-    ++aboutBoxes;
-    aboutOwner = owner;
-}
-
-void showMessageBox(const char* text, const char* caption) {
-    messageBoxes.push_back({caption ? caption : "", text ? text : ""});
-    std::function<void()> action;
-    action.swap(whileNextBox);
-    if (action) {
-        action();
-    }
-}
-
-void postSocketNotification(WindowHandle window, unsigned message, std::uintptr_t socket,
-                            std::intptr_t lParam) {
-    if (window == &windowObject) {
-        queue.push_back({window, message, socket, lParam});
-    }
-}
-
-// The poll loop reads the watches afresh before every wait.
-void socketWatchesChanged() {}
-
-// The API for tests and tools.
-
-namespace {
 
 void resetToProgramStart() {
-    if (windowAlive) {
-        destroyWindow(&windowObject);
+    Recorder& r = recorder();
+    // The Session closes every socket it holds as it goes.
+    program().reset();
+    r.windowAlive = false;
+    r.quitPosted = false;
+    r.quitCode = 0;
+    r.startTickCount = 1;
+    r.timerPeriod = 0;
+    r.repaintRequests = 0;
+    r.paintPending = false;
+    r.aboutBoxes = 0;
+    r.messageBoxes.clear();
+    if (r.framePresented) {
+        std::fill(r.frame.begin(), r.frame.end(), 0u);
+        r.framePresented = false;
     }
-    session() = Session{};
-    quitPosted = false;
-    quitCode = 0;
-    startTickCount = 1;
-    runningTimer = 0;
-    repaintRequests = 0;
-    paintPending = false;
-    aboutBoxes = 0;
-    aboutOwner = nullptr;
-    messageBoxes.clear();
-    if (framePresented) {
-        std::fill(frame.begin(), frame.end(), 0u);
-        framePresented = false;
-    }
-    queue.clear();
-    serverDialogs = 0;
-    clientDialogs = 0;
+    r.serverDialogs = 0;
+    r.clientDialogs = 0;
 }
 
 } // namespace
 
 void headlessReset() {
     resetToProgramStart();
-    answers.clear();
-    whileNextBox = nullptr;
+    recorder().answers.clear();
+    recorder().whileNextBox = nullptr;
 }
 
-void headlessStart(std::uint32_t tickCountAtStart) {
+void headlessStart(std::uint32_t tickCountAtStart, const StartOptions& options) {
     resetToProgramStart();
-    startTickCount = tickCountAtStart;
-    windowAlive = true;
-    onCreate(session(), &windowObject);
-    session().mainWindow = &windowObject;
-    paint();
-    onStarted(session());
+    Recorder& r = recorder();
+    r.startTickCount = tickCountAtStart;
+    r.windowAlive = true;
+    program() = std::make_unique<HeadlessProgram>();
+    program()->paint();
+    program()->session().start(options);
+    deliverPending();
 }
 
 void headlessClose() {
-    destroyWindow(&windowObject);
+    if (program()) {
+        program()->quit();
+    }
 }
 bool headlessQuit() {
-    return quitPosted;
+    return recorder().quitPosted;
 }
 int headlessQuitCode() {
-    return quitCode;
+    return recorder().quitCode;
 }
 bool headlessWindowOpen() {
-    return windowAlive;
+    return recorder().windowAlive;
 }
-WindowHandle headlessWindow() {
-    return &windowObject;
-}
-std::uintptr_t headlessRunningTimer() {
-    return runningTimer;
+unsigned headlessTimerPeriod() {
+    return recorder().timerPeriod;
 }
 
 void headlessTick(int count) {
-    for (int i = 0; i < count && windowAlive; ++i) {
-        headlessDeliverPending();
-        onTimer(session(), &paintTargetObject);
+    for (int i = 0; i < count && recorder().windowAlive; ++i) {
+        deliverPending();
+        program()->session().onTick();
     }
-    headlessDeliverPending();
+    deliverPending();
 }
 
-void headlessKeyDown(Key key) {
-    if (windowAlive) {
-        onKeyDown(session(), &windowObject, key);
-        headlessDeliverPending();
+void headlessPaint() {
+    if (recorder().windowAlive) {
+        program()->paint();
+    }
+}
+
+void headlessKeyDown(Key) {
+    if (recorder().windowAlive) {
+        deliverPending();
     }
 }
 
 void headlessKeyUp(Key key) {
-    if (windowAlive) {
-        onKeyRelease(session(), &windowObject, key);
-        headlessDeliverPending();
+    if (recorder().windowAlive) {
+        program()->session().onKeyRelease(key);
+        deliverPending();
     }
 }
 
@@ -269,58 +307,94 @@ void headlessKey(Key key) {
 }
 
 void headlessCommand(Command command) {
-    if (windowAlive) {
-        onCommand(session(), &windowObject, command);
-        headlessDeliverPending();
+    if (recorder().windowAlive) {
+        program()->session().onCommand(command);
+        deliverPending();
     }
 }
 
+int headlessPump(int timeoutMs) {
+    long long deadline = monotonicMilliseconds() + timeoutMs;
+    int delivered = deliverPending();
+    while (delivered == 0) {
+        int left = millisecondsLeft(deadline);
+        pollOnce(left);
+        delivered += deliverPending();
+        if (left == 0) {
+            break;
+        }
+    }
+    return delivered;
+}
+
+bool headlessPumpUntil(bool (*done)(), int timeoutMs) {
+    long long deadline = monotonicMilliseconds() + timeoutMs;
+    while (!done()) {
+        int left = millisecondsLeft(deadline);
+        if (left == 0) {
+            return done();
+        }
+        headlessPump(std::min(left, 10));
+    }
+    return true;
+}
+
+Session& headlessSession() {
+    if (!program()) {
+        // Before the first start: a program without a window, as at its creation.
+        program() = std::make_unique<HeadlessProgram>();
+    }
+    return program()->session();
+}
+
+Host& headlessHost() {
+    headlessSession();
+    return *program();
+}
+
+PosixSockets& headlessSockets() {
+    return recorder().sockets;
+}
+
+void headlessAnswerDialog(const DialogAnswer& answer) {
+    recorder().answers.push_back(answer);
+}
+void headlessClearDialogAnswers() {
+    recorder().answers.clear();
+}
+int headlessServerDialogsShown() {
+    return recorder().serverDialogs;
+}
+int headlessClientDialogsShown() {
+    return recorder().clientDialogs;
+}
+
 const std::vector<RecordedBox>& headlessMessageBoxes() {
-    return messageBoxes;
+    return recorder().messageBoxes;
 }
 void headlessClearMessageBoxes() {
-    messageBoxes.clear();
+    recorder().messageBoxes.clear();
 }
 void headlessWhileNextBoxOpen(std::function<void()> action) {
-    whileNextBox = std::move(action);
+    recorder().whileNextBox = std::move(action);
 }
 int headlessAboutBoxesShown() {
-    return aboutBoxes;
-}
-WindowHandle headlessAboutBoxOwner() {
-    return aboutOwner;
+    return recorder().aboutBoxes;
 }
 
 int headlessTakeRepaintRequests() {
-    int taken = repaintRequests;
-    repaintRequests = 0;
+    int taken = recorder().repaintRequests;
+    recorder().repaintRequests = 0;
     return taken;
 }
 
 const std::vector<std::uint32_t>& headlessFrame() {
-    return frame;
+    return recorder().frame;
 }
 
 std::uint32_t headlessPixel(int x, int y) {
     if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) {
         return 0;
     }
-    return frame[static_cast<std::size_t>(y) * FrameWidth + x];
-}
-
-Session& headlessSession() {
-    return theSession;
-}
-
-void headlessAnswerDialog(const DialogAnswer& answer) {
-    answers.push_back(answer);
-}
-void headlessClearDialogAnswers() {
-    answers.clear();
-}
-int headlessServerDialogsShown() {
-    return serverDialogs;
-}
-int headlessClientDialogsShown() {
-    return clientDialogs;
+    return recorder().frame[static_cast<std::size_t>(y) * FrameWidth + x];
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Host;
 class Session;
 class PosixSockets;
 
@@ -32,6 +33,8 @@ bool headlessWindowOpen();
 // layer under it.
 Session& headlessSession();
 PosixSockets& headlessSockets();
+// The program's Host, whose dialogs and boxes a test may open itself.
+Host& headlessHost();
 // The period of the timer that runs (0 when none does).
 unsigned headlessTimerPeriod();
 

@@ -2,10 +2,9 @@
 // over TCP, as server or as client, game after game, through the headless front end: the same
 // game core as the desktop program, with the computer at the keys instead of a person.
 #include "cpu/player.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/clock.h"
-#include "platform/start_connection.h"
-#include "shell/session.h"
+#include "frontends/headless/headless.h"
+#include "frontends/posix/clock.h"
+#include "game/session.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -196,17 +195,16 @@ Key keyOf(PlayKey key) {
 
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
 void openConnection(const Options& options) {
-    headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()));
-    headlessSession().link.serveOnLoopbackOnly = options.loopbackOnly;
     StartOptions start;
     start.connection = options.server ? StartConnection::Serve : StartConnection::Connect;
     std::snprintf(start.host, sizeof start.host, "%s", options.host.c_str());
     std::snprintf(start.port, sizeof start.port, "%s", options.port.c_str());
-    openStartConnection(headlessSession(), headlessWindow(), start, 0);
+    start.serveOnLoopbackOnly = options.loopbackOnly;
+    headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()), start);
 }
 
 bool listening() {
-    return std::strstr(headlessSession().logText, "listen OK") != nullptr;
+    return std::strstr(headlessSession().state().logText, "listen OK") != nullptr;
 }
 
 } // namespace
@@ -248,7 +246,7 @@ int main(int argc, char** argv) {
 
     long long gamesPlayed = 0;
     long long screenSince = nowMs();
-    Screen screen = headlessSession().screen;
+    Screen screen = headlessSession().state().screen;
     bool chosen = false;
     bool everConnected = false;
     long long nextTick = nowMs() + TickMs;
@@ -259,10 +257,10 @@ int main(int argc, char** argv) {
         }
         nextTick += TickMs;
         headlessTick();
-        const Session& game = headlessSession();
+        const SessionState& game = headlessSession().state();
         const long long now = nowMs();
-        const bool connected =
-            options.server ? game.link.peerAccepted == 1 : game.mode == PlayMode::Client;
+        const bool connected = options.server ? headlessSession().link().peerAccepted()
+                                              : game.mode == PlayMode::Client;
         everConnected = everConnected || (connected && game.screen != Screen::Title);
         if (reportBoxes(&boxesReported) && !options.server) {
             return 1; // a refused connection, or a socket error on the way
@@ -291,7 +289,7 @@ int main(int argc, char** argv) {
             // The server waits again for the next player, from the start.
             openConnection(options);
             everConnected = false;
-            screen = headlessSession().screen;
+            screen = headlessSession().state().screen;
             continue;
         }
         if (options.once && !everConnected && now - startedAt > FirstPeerWithinMs) {

@@ -5,12 +5,9 @@
 
 #include "../support.h"
 
-#include "platform/frontend.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/async_sockets.h"
-#include "shell/connection.h"
-#include "shell/session.h"
-#include "shell/versus.h"
+#include "frontends/headless/headless.h"
+#include "frontends/posix/posix_sockets.h"
+#include "game/session.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +49,19 @@ class ConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override { headlessStart(); }
     void TearDown() override {
-        closeClient(session());
-        stopServer(session());
+        SessionProbe::closeClient(session());
+        SessionProbe::stopServer(session());
         headlessReset();
     }
 
     // F2 on the title screen with OK on the port.
     void startServerOn(std::uint16_t port) {
-        headlessAnswerDialog({IDOK, std::to_string(port), ""});
+        headlessAnswerDialog({DialogOk, std::to_string(port), ""});
         headlessKey(Key::F2);
     }
     // F3 on the title screen with OK on host and port.
     void connectTo(const std::string& host, std::uint16_t port) {
-        headlessAnswerDialog({IDOK, host, std::to_string(port)});
+        headlessAnswerDialog({DialogOk, host, std::to_string(port)});
         headlessKey(Key::F3);
     }
     void expectOneBox(const std::string& text) {
@@ -107,49 +104,49 @@ TEST_F(ConnectionTest, ServerListensAcceptsAClientAndRefusesASecond) {
     startServerOn(port);
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK",
                                  "listen OK"}));
-    EXPECT_EQ(session().screen, Screen::Title) << "the server waits on the title screen";
-    EXPECT_EQ(session().link.serverPort, port);
+    EXPECT_EQ(state().screen, Screen::Title) << "the server waits on the title screen";
+    EXPECT_EQ(link().serverPort(), port);
 
     // The client arrives during a clear of a single game played meanwhile.
-    session().screen = Screen::Playing;
-    session().match.clearTimer = 4;
+    state().screen = Screen::Playing;
+    state().match.clearTimer = 4;
     RawSocket client = rawConnect(port);
     ASSERT_GE(client.fd, 0);
-    ASSERT_TRUE(pumpUntil([] { return session().screen == Screen::LevelSelect; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return state().screen == Screen::LevelSelect; }, 2000));
     EXPECT_EQ(logLines(),
               (Lines{"server waiting...", "start tcp server", "socket OK", "bind OK", "listen OK",
                      "message : accept", "server session start", "accept!"}));
-    EXPECT_EQ(session().link.peerAccepted, 1);
-    EXPECT_EQ(session().link.peerSocket, session().link.acceptedSocket);
-    EXPECT_EQ(session().match.clearTimer, 0) << "keys work again on level selection";
+    EXPECT_EQ(link().peerAccepted(), 1);
+    EXPECT_EQ(link().peerSocket(), link().acceptedSocket());
+    EXPECT_EQ(state().match.clearTimer, 0) << "keys work again on level selection";
     EXPECT_TRUE(headlessMessageBoxes().empty());
 
     // While a client is accepted the server dialog is refused without a word.
     const int dialogs = headlessServerDialogsShown();
-    EXPECT_EQ(openServerDialog(session()), 0);
+    SessionProbe::openServerDialog(session());
     EXPECT_EQ(headlessServerDialogsShown(), dialogs);
     EXPECT_EQ(logLines().back(), "accept!");
 
     // A second client is closed at once; the first connection carries on.
-    const SocketHandle first = session().link.peerSocket;
+    const SocketHandle first = link().peerSocket();
     RawSocket second = rawConnect(port);
     ASSERT_GE(second.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logLines().back() == "second client closed"; }, 2000));
     EXPECT_TRUE(rawSeesClose(second, 2000));
-    EXPECT_EQ(session().link.peerSocket, first);
-    EXPECT_EQ(session().screen, Screen::LevelSelect);
+    EXPECT_EQ(link().peerSocket(), first);
+    EXPECT_EQ(state().screen, Screen::LevelSelect);
     rawSend(client, wireMessage({ScoreReport, 640, 2}));
-    EXPECT_TRUE(pumpUntil([] { return session().opponentScore == 640; }, 2000));
+    EXPECT_TRUE(pumpUntil([] { return state().opponentScore == 640; }, 2000));
 
     // The client leaves: the server stops and plays on alone.
-    session().screen = Screen::Playing;
+    state().screen = Screen::Playing;
     client.close();
-    ASSERT_TRUE(pumpUntil([] { return session().mode == PlayMode::Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return state().mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : client closed", "server exit."}));
-    EXPECT_EQ(session().screen, Screen::Playing);
-    EXPECT_EQ(session().link.peerAccepted, 0);
-    EXPECT_FALSE(isOpen(session().link.listenSocket));
-    EXPECT_FALSE(isOpen(session().link.acceptedSocket));
+    EXPECT_EQ(state().screen, Screen::Playing);
+    EXPECT_EQ(link().peerAccepted(), 0);
+    EXPECT_FALSE(isOpen(link().listenSocket()));
+    EXPECT_FALSE(isOpen(link().acceptedSocket()));
     EXPECT_LT(rawConnect(port).fd, 0) << "the server no longer listens";
 }
 
@@ -159,9 +156,9 @@ TEST_F(ConnectionTest, AServerThatCannotStartSaysWhyAndCanStartAgain) {
     startServerOn(taken);
     expectOneBox("socket Bindエラー");
     EXPECT_EQ(logLines(), (Lines{"server waiting...", "start tcp server", "socket OK"}));
-    EXPECT_EQ(session().mode, PlayMode::Server);
-    EXPECT_EQ(session().screen, Screen::Title);
-    EXPECT_FALSE(isOpen(session().link.listenSocket)) << "the failed start closed its socket";
+    EXPECT_EQ(state().mode, PlayMode::Server);
+    EXPECT_EQ(state().screen, Screen::Title);
+    EXPECT_FALSE(isOpen(link().listenSocket())) << "the failed start closed its socket";
 
     startServerOn(freePort());
     EXPECT_TRUE(headlessMessageBoxes().empty());
@@ -179,13 +176,13 @@ TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
         headlessStart();
-        headlessAnswerDialog({IDCANCEL, "1", "2"});
+        headlessAnswerDialog({DialogCancel, "1", "2"});
         headlessKey(c.key);
-        EXPECT_EQ(session().mode, c.mode);
-        EXPECT_EQ(session().screen, Screen::Title);
+        EXPECT_EQ(state().mode, c.mode);
+        EXPECT_EQ(state().screen, Screen::Title);
         EXPECT_EQ(logLines(), (Lines{c.firstLine}));
-        EXPECT_EQ(session().link.listenSocket, 0u);
-        EXPECT_EQ(session().link.clientSocket, 0u);
+        EXPECT_EQ(link().listenSocket(), 0u);
+        EXPECT_EQ(link().clientSocket(), 0u);
         EXPECT_TRUE(headlessMessageBoxes().empty());
     }
 }
@@ -193,22 +190,22 @@ TEST_F(ConnectionTest, CancelledDialogsLeaveTheModeChosenAndNothingOpen) {
 TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
     // A stopped server, then a client connection that may reuse its descriptor number.
     startServerOn(freePort());
-    stopServer(session());
+    SessionProbe::stopServer(session());
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    session().screen = Screen::Title;
+    state().screen = Screen::Title;
     connectTo("127.0.0.1", port);
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
 
-    stopServer(session());
-    stopServer(session());
+    SessionProbe::stopServer(session());
+    SessionProbe::stopServer(session());
     EXPECT_EQ(lastLogLines(2), (Lines{"server exit.", "server exit."}));
     EXPECT_FALSE(rawSeesClose(server, 100)) << "the client connection is still open";
 
-    closeClient(session());
+    SessionProbe::closeClient(session());
     EXPECT_TRUE(rawSeesClose(server, 2000));
-    closeClient(session());
+    SessionProbe::closeClient(session());
     EXPECT_EQ(logLines().back(), "socket closed.");
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
@@ -216,11 +213,11 @@ TEST_F(ConnectionTest, StopsAndClosesNeverTouchASocketTheyNoLongerHold) {
 TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) {
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
-    session().match.clearTimer = 0;
+    state().match.clearTimer = 0;
     connectTo("localhost", port);
-    EXPECT_EQ(session().screen, Screen::LevelSelect)
+    EXPECT_EQ(state().screen, Screen::LevelSelect)
         << "level selection shows before the connection is made";
-    EXPECT_EQ(session().link.peerSocket, session().link.clientSocket);
+    EXPECT_EQ(link().peerSocket(), link().clientSocket());
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
@@ -228,14 +225,14 @@ TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) 
                                  "start session - exit", "message: socket connected"}));
 
     rawSend(server, wireMessage({LevelChosen, 2}));
-    ASSERT_TRUE(pumpUntil([] { return session().opponentLevel == 2; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return state().opponentLevel == 2; }, 2000));
 
-    session().screen = Screen::Playing;
+    state().screen = Screen::Playing;
     server.close();
-    ASSERT_TRUE(pumpUntil([] { return session().mode == PlayMode::Single; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return state().mode == PlayMode::Single; }, 2000));
     EXPECT_EQ(lastLogLines(2), (Lines{"message : socket closed", "socket closed."}));
-    EXPECT_EQ(session().screen, Screen::Playing);
-    EXPECT_FALSE(isOpen(session().link.clientSocket));
+    EXPECT_EQ(state().screen, Screen::Playing);
+    EXPECT_FALSE(isOpen(link().clientSocket()));
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
@@ -263,9 +260,9 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         expectOneBox(c.box);
         EXPECT_EQ(logLines().back(), c.lastLine);
         EXPECT_FALSE(logHas("message: socket connected"));
-        EXPECT_EQ(session().screen, Screen::Title);
-        EXPECT_EQ(session().mode, PlayMode::Client);
-        EXPECT_FALSE(isOpen(session().link.clientSocket));
+        EXPECT_EQ(state().screen, Screen::Title);
+        EXPECT_EQ(state().mode, PlayMode::Client);
+        EXPECT_FALSE(isOpen(link().clientSocket()));
 
         std::uint16_t port = 0;
         RawSocket listener = rawListen(&port);
@@ -273,8 +270,8 @@ TEST_F(ConnectionTest, AFailedConnectionReturnsToTheTitleAndCanBeTriedAgain) {
         RawSocket server = rawAccept(listener, 2000);
         ASSERT_GE(server.fd, 0);
         EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        EXPECT_EQ(session().screen, Screen::LevelSelect);
-        closeClient(session());
+        EXPECT_EQ(state().screen, Screen::LevelSelect);
+        SessionProbe::closeClient(session());
     }
 }
 
@@ -323,19 +320,19 @@ TEST_F(ConnectionTest, AFailureBoxClosesTheSocketItFailedOnNotOneMadeWhileItWasO
                 EXPECT_EQ(logLines().back(), "listen OK");
                 RawSocket client = rawConnect(newPort);
                 ASSERT_GE(client.fd, 0);
-                EXPECT_TRUE(pumpUntil([] { return session().link.peerAccepted == 1; }, 2000));
-                EXPECT_EQ(session().screen, Screen::LevelSelect);
+                EXPECT_TRUE(pumpUntil([] { return link().peerAccepted() == 1; }, 2000));
+                EXPECT_EQ(state().screen, Screen::LevelSelect);
             } else {
                 RawSocket accepted = rawAccept(server, 2000);
                 ASSERT_GE(accepted.fd, 0);
                 EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-                EXPECT_TRUE(isOpen(session().link.clientSocket));
-                EXPECT_EQ(session().screen, Screen::LevelSelect);
+                EXPECT_TRUE(isOpen(link().clientSocket()));
+                EXPECT_EQ(state().screen, Screen::LevelSelect);
                 EXPECT_FALSE(rawSeesClose(accepted, 50));
             }
             EXPECT_EQ(headlessMessageBoxes().size(), 1u);
-            closeClient(session());
-            stopServer(session());
+            SessionProbe::closeClient(session());
+            SessionProbe::stopServer(session());
             headlessClearMessageBoxes();
         }
     }
@@ -349,12 +346,13 @@ TEST_F(ConnectionTest, ANotificationForASocketClosedSinceIsDropped) {
     const std::uint16_t port = freePort();
     startServerOn(port);
     RawSocket client = rawConnect(port);
-    ASSERT_TRUE(pumpUntil([] { return session().screen == Screen::LevelSelect; }, 2000));
-    const SocketHandle olds[] = {session().link.listenSocket, session().link.acceptedSocket};
+    ASSERT_TRUE(pumpUntil([] { return state().screen == Screen::LevelSelect; }, 2000));
+    const SocketHandle olds[] = {link().listenSocket(), link().acceptedSocket()};
     rawSend(client, wireMessage({ScoreReport, 640, 2}));
     headlessKey(Key::Escape);
-    EXPECT_EQ(session().screen, Screen::Title);
-    postSocketNotification(headlessWindow(), ServerSocketEvent, olds[1], FD_READ);
+    EXPECT_EQ(state().screen, Screen::Title);
+    headlessSockets().post(&session(),
+                           SocketEvent{SocketSide::Server, olds[1], SocketEventKind::Read, 0});
     headlessPump(0);
     EXPECT_TRUE(headlessMessageBoxes().empty());
 
@@ -362,40 +360,40 @@ TEST_F(ConnectionTest, ANotificationForASocketClosedSinceIsDropped) {
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-    EXPECT_EQ(session().link.clientSocket & 0xFFFFFFFFu, olds[0] & 0xFFFFFFFFu)
+    EXPECT_EQ(link().clientSocket() & 0xFFFFFFFFu, olds[0] & 0xFFFFFFFFu)
         << "the number is reused";
     rawSend(server, wireMessage({ScoreReport, 320, 2}));
-    ASSERT_TRUE(waitReadable(static_cast<int>(session().link.clientSocket), 1000));
+    ASSERT_TRUE(waitReadable(static_cast<int>(link().clientSocket()), 1000));
     for (SocketHandle old : olds) {
-        for (unsigned message : {ServerSocketEvent, ClientSocketEvent}) {
-            postSocketNotification(headlessWindow(), message, old, FD_READ);
-            postSocketNotification(headlessWindow(), message, old, FD_CLOSE);
+        for (SocketSide side : {SocketSide::Server, SocketSide::Client}) {
+            headlessSockets().post(&session(), SocketEvent{side, old, SocketEventKind::Read, 0});
+            headlessSockets().post(&session(), SocketEvent{side, old, SocketEventKind::Close, 0});
         }
     }
-    session().opponentScore = 0;
+    state().opponentScore = 0;
     EXPECT_EQ(headlessPump(0), 8);
-    EXPECT_EQ(session().opponentScore, 0) << "nothing read on an old socket's behalf";
-    EXPECT_TRUE(isOpen(session().link.clientSocket));
-    EXPECT_TRUE(pumpUntil([] { return session().opponentScore == 320; }, 2000));
+    EXPECT_EQ(state().opponentScore, 0) << "nothing read on an old socket's behalf";
+    EXPECT_TRUE(isOpen(link().clientSocket()));
+    EXPECT_TRUE(pumpUntil([] { return state().opponentScore == 320; }, 2000));
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
 TEST_F(ConnectionTest, DialogTextsAreReadUpToTheirBuffers) {
     // 58 blanks and "500017": the 64th character falls outside the 63 that are read.
-    headlessAnswerDialog({IDOK, std::string(58, ' ') + "500017", ""});
+    headlessAnswerDialog({DialogOk, std::string(58, ' ') + "500017", ""});
     headlessKey(Key::F2);
-    EXPECT_EQ(session().link.serverPort, 50001);
-    stopServer(session());
+    EXPECT_EQ(link().serverPort(), 50001);
+    SessionProbe::stopServer(session());
 
     // The host's 1024th character is cut off, leaving a reserved name that is never looked up.
     const std::string host = std::string(1015, 'a') + ".invalid" + "x";
     const std::string port = std::string(1018, ' ') + "500017";
     headlessClearMessageBoxes();
-    headlessAnswerDialog({IDOK, host, port});
-    session().screen = Screen::Title;
+    headlessAnswerDialog({DialogOk, host, port});
+    state().screen = Screen::Title;
     headlessKey(Key::F3);
-    EXPECT_EQ(std::strlen(session().link.clientHostText), 1023u);
-    EXPECT_EQ(parsePortText(session().link.clientPortText), 50001);
+    EXPECT_EQ(std::strlen(SessionProbe::clientHostText(session())), 1023u);
+    EXPECT_EQ(parsePortText(SessionProbe::clientPortText(session())), 50001);
     expectOneBox("host not found ERROR 11001");
 }
 

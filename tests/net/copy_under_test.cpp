@@ -3,8 +3,8 @@
 
 #include "../support.h"
 
-#include "platform/headless/headless.h"
-#include "shell/session.h"
+#include "frontends/headless/headless.h"
+#include "game/session.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 std::vector<std::string> logLines() {
     std::vector<std::string> lines;
-    std::string text(session().logText);
+    std::string text(state().logText);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

@@ -3,6 +3,8 @@
 // Every wait is bounded.
 #pragma once
 
+#include "net/codec.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -10,6 +12,16 @@
 #include <vector>
 
 typedef std::vector<std::uint8_t> Bytes;
+
+// The kinds as plain numbers, for messages built by hand.
+enum : std::int32_t {
+    BackToSelect = static_cast<std::int32_t>(MessageKind::BackToSelect),
+    Lost = static_cast<std::int32_t>(MessageKind::Lost),
+    LevelChosen = static_cast<std::int32_t>(MessageKind::LevelChosen),
+    ScoreReport = static_cast<std::int32_t>(MessageKind::ScoreReport),
+    Attack = static_cast<std::int32_t>(MessageKind::Attack),
+    Heights = static_cast<std::int32_t>(MessageKind::Heights),
+};
 
 // A message as its 32-bit little-endian fields.
 Bytes wireMessage(std::initializer_list<std::int32_t> fields);

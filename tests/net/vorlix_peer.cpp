@@ -14,10 +14,10 @@
 //   --enter-after N  presses Enter N ticks after the game ended
 //   --linger N       stays N ticks after the game ended before leaving (default 0)
 //   --quit-after N   leaves N ticks after its game started, as if the window were closed
-#include "platform/headless/headless.h"
-#include "platform/posix/clock.h"
-#include "shell/connection.h"
-#include "shell/session.h"
+#include "frontends/headless/headless.h"
+#include "frontends/posix/clock.h"
+#include "game/session.h"
+#include "../support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +27,6 @@
 
 namespace {
 
-// The headless program's session.
-Session& session() {
-    return headlessSession();
-}
 
 long long nowMs() {
     return monotonicMilliseconds();
@@ -124,12 +120,12 @@ struct Watched {
     Screen screen = Screen::Title;
     PlayMode mode = PlayMode::None;
     void look() {
-        if (session().screen != screen) {
-            screen = session().screen;
+        if (state().screen != screen) {
+            screen = state().screen;
             say("screen", static_cast<int>(screen));
         }
-        if (session().mode != mode) {
-            mode = session().mode;
+        if (state().mode != mode) {
+            mode = state().mode;
             say("mode", static_cast<int>(mode));
         }
     }
@@ -138,22 +134,22 @@ struct Watched {
 // Opens the settings dialog of this side and answers it with OK.
 void openConnection(const Options& options) {
     if (options.server) {
-        headlessAnswerDialog({IDOK, options.port, ""});
+        headlessAnswerDialog({DialogOk, options.port, ""});
         headlessKey(Key::F2);
     } else {
-        headlessAnswerDialog({IDOK, options.host, options.port});
+        headlessAnswerDialog({DialogOk, options.host, options.port});
         headlessKey(Key::F3);
     }
 }
 
 bool connected(const Options& options) {
-    return options.server ? session().link.peerAccepted == 1
-                          : std::strstr(session().logText, "message: socket connected") != nullptr;
+    return options.server ? link().peerAccepted() == 1
+                          : std::strstr(state().logText, "message: socket connected") != nullptr;
 }
 
 // Moves the level cursor to the level with the keys, then chooses it.
 void chooseLevel(int level) {
-    for (int i = 0; i < 6 && session().match.cursor != level; ++i) {
+    for (int i = 0; i < 6 && state().match.cursor != level; ++i) {
         headlessKey(Key::Down);
     }
     headlessKey(Key::Space);
@@ -187,10 +183,10 @@ int main(int argc, char** argv) {
             break;
         }
         while (nowMs() < nextTick) {
-            int before = session().match.pendingRises;
+            int before = state().match.pendingRises;
             headlessPump(static_cast<int>(nextTick - nowMs()));
-            if (session().match.pendingRises > before) {
-                forced += session().match.pendingRises - before;
+            if (state().match.pendingRises > before) {
+                forced += state().match.pendingRises - before;
             }
             watched.look();
         }
@@ -198,31 +194,31 @@ int main(int argc, char** argv) {
         ++tick;
         watched.look();
 
-        if (!options.server && session().screen == Screen::Title && !started && tick % 10 == 0) {
+        if (!options.server && state().screen == Screen::Title && !started && tick % 10 == 0) {
             openConnection(options); // the server may not be listening yet
             watched.look();
         }
-        if (session().screen == Screen::LevelSelect && !chosen && connected(options)) {
+        if (state().screen == Screen::LevelSelect && !chosen && connected(options)) {
             if (ticksOnLevelSelect++ >= options.chooseAfter) {
                 chooseLevel(options.level);
                 chosen = true;
                 watched.look();
             }
         }
-        if (session().screen == Screen::Playing && !started) {
+        if (state().screen == Screen::Playing && !started) {
             started = true;
             startedAt = tick;
         }
-        if (session().screen == Screen::Playing && options.riseEvery > 0 &&
-            session().match.clearTimer == 0 && tick % options.riseEvery == 0) {
+        if (state().screen == Screen::Playing && options.riseEvery > 0 &&
+            state().match.clearTimer == 0 && tick % options.riseEvery == 0) {
             headlessKey(Key::Down);
             watched.look();
         }
-        if (started && endedAt < 0 && session().screen != Screen::Playing) {
+        if (started && endedAt < 0 && state().screen != Screen::Playing) {
             endedAt = tick;
         }
         if (endedAt >= 0 && tick == endedAt + options.enterAfter &&
-            session().screen == Screen::Finished) {
+            state().screen == Screen::Finished) {
             headlessKey(Key::Enter);
         }
         watched.look();
@@ -239,7 +235,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
     }
     say("forced", static_cast<int>(forced));
-    say("result", static_cast<int>(session().match.result));
+    say("result", static_cast<int>(state().match.result));
     // The connection is left open for the system to close, as the game does when it ends.
     return started ? 0 : 1;
 }

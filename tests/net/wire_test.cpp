@@ -4,12 +4,9 @@
 
 #include "../support.h"
 
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless.h"
 #include "rules/match.h"
-#include "shell/connection.h"
-#include "shell/event_log.h"
-#include "shell/session.h"
-#include "shell/versus.h"
+#include "game/session.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -50,13 +47,13 @@ void PrintTo(const Effects& e, std::ostream* out) {
 }
 
 Effects currentEffects() {
-    Effects e{session().screen,           session().match.result,
-              session().match.cursor,     session().opponentLevel,
-              session().opponentScore,    session().match.pendingRises,
-              session().match.clearTimer, {},
-              session().logText};
+    Effects e{state().screen,           state().match.result,
+              state().match.cursor,     state().opponentLevel,
+              state().opponentScore,    state().match.pendingRises,
+              state().match.clearTimer, {},
+              state().logText};
     for (int c = 0; c < WellColumns; ++c) {
-        e.heights[c] = session().opponentHeights[c];
+        e.heights[c] = state().opponentHeights[c];
     }
     return e;
 }
@@ -69,54 +66,54 @@ class WireTest : public ::testing::Test {
         std::uint16_t port = 0;
         listener = rawListen(&port);
         ASSERT_GE(listener.fd, 0);
-        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        headlessAnswerDialog({DialogOk, "127.0.0.1", std::to_string(port)});
         headlessKey(Key::F3);
         peer = rawAccept(listener, 2000);
         ASSERT_GE(peer.fd, 0);
         ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-        copy = session().link.peerSocket;
+        copy = link().peerSocket();
     }
 
     void TearDown() override {
-        closeClient(session());
+        SessionProbe::closeClient(session());
         headlessReset();
     }
 
     // A known state to receive into: mid-game, with a clear running and a peer level known.
     void setBaseline(Screen screen) {
-        session().screen = screen;
-        session().match.result = MatchResult::None;
-        session().match.level = 1;
-        session().match.cursor = 6;
-        session().opponentLevel = 2;
-        session().opponentScore = 5;
-        session().match.pendingRises = 0;
-        session().match.clearTimer = 3;
-        session().match.score = 77;
-        session().match.chain = 4;
+        state().screen = screen;
+        state().match.result = MatchResult::None;
+        state().match.level = 1;
+        state().match.cursor = 6;
+        state().opponentLevel = 2;
+        state().opponentScore = 5;
+        state().match.pendingRises = 0;
+        state().match.clearTimer = 3;
+        state().match.score = 77;
+        state().match.chain = 4;
         for (int c = 0; c < WellColumns; ++c) {
-            session().opponentHeights[c] = 2;
+            state().opponentHeights[c] = 2;
         }
-        clearLog(session());
-        logEvent(session(), "before");
+        SessionProbe::clearLog(session());
+        SessionProbe::logEvent(session(), "before");
     }
 
     // Connects the copy again from the title screen, to a listener of the test's.
     void connectAgain(const RawSocket& server, std::uint16_t port) {
-        session().mode = PlayMode::Client;
-        session().screen = Screen::Title;
-        session().match.clearTimer = 0;
-        headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port)});
+        state().mode = PlayMode::Client;
+        state().screen = Screen::Title;
+        state().match.clearTimer = 0;
+        headlessAnswerDialog({DialogOk, "127.0.0.1", std::to_string(port)});
         headlessKey(Key::F3);
         peer = rawAccept(server, 2000);
-        copy = session().link.peerSocket;
+        copy = link().peerSocket();
     }
 
     // Sends the bytes and has the copy make exactly one read of them.
     void deliverAsOneRead(const Bytes& bytes) {
         rawSend(peer, bytes);
         ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
-        receiveMessage(session(), copy);
+        SessionProbe::receiveMessage(session());
     }
 
     RawSocket listener;
@@ -135,51 +132,51 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
     const std::int32_t score = 0x01020304; // shows the byte order of every score field
     auto prepare = [&] {
         setBaseline(Screen::Playing);
-        session().match.score = score;
-        session().match.level = 3;
-        session().opponentLevel = -1;
+        state().match.score = score;
+        state().match.level = 3;
+        state().opponentLevel = -1;
         // Heights 0, 13, 2 and 0 (row 0 empty under a block), the rest 1.
         for (int c = 0; c < WellColumns; ++c) {
             for (int r = 0; r < WellRows; ++r) {
-                session().match.cells[c][r] = r == 0 ? 1 : -1;
+                state().match.cells[c][r] = r == 0 ? 1 : -1;
             }
         }
-        session().match.cells[0][0] = 0;
+        state().match.cells[0][0] = 0;
         for (int r = 0; r < WellRows; ++r) {
-            session().match.cells[1][r] = 2;
+            state().match.cells[1][r] = 2;
         }
-        session().match.cells[2][1] = 3;
-        session().match.cells[3][0] = -1;
-        session().match.cells[3][1] = 4;
+        state().match.cells[2][1] = 3;
+        state().match.cells[3][0] = -1;
+        state().match.cells[3][1] = 4;
     };
     const SenderCase cases[] = {
-        {"heights then score report", [] { reportHeights(session(), session().link.peerSocket); },
+        {"heights then score report", [] { SessionProbe::reportHeights(session()); },
          joined({wireMessage({Heights, 0, 13, 2, 0, 1, 1, 1, 1}),
                  wireMessage({ScoreReport, score, 4})}),
          [] {
-             EXPECT_EQ(session().opponentHeights[1], 2) << "versus play keeps the peer's heights";
+             EXPECT_EQ(state().opponentHeights[1], 2) << "versus play keeps the peer's heights";
          }},
-        {"score report", [] { sendScoreReport(session(), session().link.peerSocket); },
+        {"score report", [] { SessionProbe::sendScoreReport(session()); },
          wireMessage({ScoreReport, score, 4}), [] {}},
-        {"lost twice", [] { sendLost(session(), session().link.peerSocket); },
+        {"lost twice", [] { SessionProbe::sendLost(session()); },
          joined({wireMessage({Lost, score}), wireMessage({Lost, score})}),
-         [] { EXPECT_EQ(session().match.result, MatchResult::YouLose); }},
-        {"back to select twice", [] { sendBackToSelect(session(), session().link.peerSocket); },
+         [] { EXPECT_EQ(state().match.result, MatchResult::YouLose); }},
+        {"back to select twice", [] { SessionProbe::sendBackToSelect(session()); },
          joined({wireMessage({BackToSelect, score}), wireMessage({BackToSelect, score})}),
-         [] { EXPECT_EQ(session().screen, Screen::Playing); }},
-        {"level chosen first waits", [] { sendLevelChosen(session()); },
+         [] { EXPECT_EQ(state().screen, Screen::Playing); }},
+        {"level chosen first waits", [] { SessionProbe::sendLevelChosen(session()); },
          wireMessage({LevelChosen, 3}),
-         [] { EXPECT_EQ(session().screen, Screen::WaitingForOpponent); }},
+         [] { EXPECT_EQ(state().screen, Screen::WaitingForOpponent); }},
         {"level chosen second plays",
          [] {
-             session().opponentLevel = 0;
-             sendLevelChosen(session());
+             state().opponentLevel = 0;
+             SessionProbe::sendLevelChosen(session());
          },
          wireMessage({LevelChosen, 3}),
          [] {
-             EXPECT_EQ(session().screen, Screen::Playing);
-             EXPECT_EQ(session().match.score, 0) << "the game was started";
-             EXPECT_EQ(session().match.riseInterval, 30);
+             EXPECT_EQ(state().screen, Screen::Playing);
+             EXPECT_EQ(state().match.score, 0) << "the game was started";
+             EXPECT_EQ(state().match.riseInterval, 30);
          }},
     };
     for (const SenderCase& c : cases) {
@@ -194,20 +191,20 @@ TEST_F(WireTest, EachSenderWritesItsMessagesFieldByFieldInOrder) {
 
 TEST_F(WireTest, SinglePlaySendsNothingAndKeepsItsOwnHeights) {
     setBaseline(Screen::Playing);
-    session().mode = PlayMode::Single;
+    state().mode = PlayMode::Single;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            session().match.cells[c][r] = r < c ? 1 : 0;
+            state().match.cells[c][r] = r < c ? 1 : 0;
         }
     }
-    session().match.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
-    reportHeights(session(), session().link.peerSocket);
-    sendScoreReport(session(), session().link.peerSocket);
-    sendLost(session(), session().link.peerSocket);
-    sendBackToSelect(session(), session().link.peerSocket);
+    state().match.cells[7][0] = 0; // a gap at the bottom hides the blocks above it
+    SessionProbe::reportHeights(session());
+    SessionProbe::sendScoreReport(session());
+    SessionProbe::sendLost(session());
+    SessionProbe::sendBackToSelect(session());
     EXPECT_TRUE(rawReceiveAll(peer, 50).empty());
     EXPECT_EQ(currentEffects().heights, (std::array<int, WellColumns>{0, 1, 2, 3, 4, 5, 6, 0}));
-    EXPECT_EQ(session().match.result, MatchResult::None)
+    EXPECT_EQ(state().match.result, MatchResult::None)
         << "a loss in single play keeps the caller's result";
 }
 
@@ -368,11 +365,11 @@ TEST_F(WireTest, AKindWithoutKnownSizeEndsWhatIsBuffered) {
         setBaseline(Screen::Playing);
         deliverAsOneRead(joined({wireMessage({ScoreReport, 10, 2}), wireMessage({c.kind}),
                                  wireMessage({ScoreReport, 20, 8})}));
-        EXPECT_EQ(session().opponentScore, 10);
-        EXPECT_EQ(session().match.pendingRises, c.rises);
+        EXPECT_EQ(state().opponentScore, 10);
+        EXPECT_EQ(state().match.pendingRises, c.rises);
         // The dropped rest leaves no tail behind: the next read starts a message.
         deliverAsOneRead(wireMessage({ScoreReport, 30, 2}));
-        EXPECT_EQ(session().opponentScore, 30);
+        EXPECT_EQ(state().opponentScore, 30);
     }
 }
 
@@ -386,7 +383,7 @@ TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
     // The peer's close reads as 0 bytes; the half message before it stays unhandled.
     shutdown(peer.fd, SHUT_WR);
     ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
-    receiveMessage(session(), copy);
+    SessionProbe::receiveMessage(session());
     EXPECT_EQ(currentEffects(), before);
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
@@ -394,7 +391,7 @@ TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
 TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
     setBaseline(Screen::Playing);
     const Effects before = currentEffects();
-    receiveMessage(session(), copy); // nothing waiting on a non-blocking socket
+    SessionProbe::receiveMessage(session()); // nothing waiting on a non-blocking socket
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     EXPECT_EQ(headlessMessageBoxes()[0].caption, "ERROR");
     EXPECT_EQ(headlessMessageBoxes()[0].text, "socket recv ERROR 10035");
@@ -407,7 +404,7 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     RawSocket second = rawListen(&port);
     deliverAsOneRead(Bytes{0x00, 0x01}); // half a kind
     const SocketHandle first = copy;
-    closeClient(session());
+    SessionProbe::closeClient(session());
     peer.close();
 
     // A new connection, on the descriptor number the closed one freed, under a handle of its own.
@@ -417,7 +414,7 @@ TEST_F(WireTest, AClosedConnectionsHalfMessageIsNotGluedToTheNext) {
     ASSERT_NE(copy, first);
     setBaseline(Screen::Playing);
     deliverAsOneRead(wireMessage({ScoreReport, 555, 2}));
-    EXPECT_EQ(session().opponentScore, 555);
+    EXPECT_EQ(state().opponentScore, 555);
 }
 
 // The scores of every ScoreReport and Lost in a stream the copy sent, in order.
@@ -452,18 +449,18 @@ TEST_F(WireTest, APeersChainFloodNeverMakesTheScoresSentNegativeOrFall) {
     const Case cases[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, INT32_MAX - 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
-        seedRandom(session().match, c.seed);
-        session().match.level = 0;
-        session().screen = Screen::Playing;
-        startGame(session());
-        session().match.score = c.scoreAtStart;
-        session().match.clearTimer = 0;
-        session().match.falling = 0;
-        session().match.chain = 1;
+        seedRandom(state().match, c.seed);
+        state().match.level = 0;
+        state().screen = Screen::Playing;
+        SessionProbe::startGame(session());
+        state().match.score = c.scoreAtStart;
+        state().match.clearTimer = 0;
+        state().match.falling = 0;
+        state().match.chain = 1;
         Bytes stream;
         int reports = 0;
         std::int32_t largestChain = 0;
-        for (int tick = 0; tick < 6000 && session().screen == Screen::Playing; ++tick) {
+        for (int tick = 0; tick < 6000 && state().screen == Screen::Playing; ++tick) {
             if (reports < 400 && tick % 5 == 0) {
                 rawSend(peer, joined({wireMessage({ScoreReport, 0, 4}),
                                       wireMessage({ScoreReport, 0, 4})}));
@@ -471,20 +468,20 @@ TEST_F(WireTest, APeersChainFloodNeverMakesTheScoresSentNegativeOrFall) {
             }
             headlessPump(0);
             headlessTick();
-            largestChain = std::max(largestChain, session().match.chain);
+            largestChain = std::max(largestChain, state().match.chain);
             unsigned char chunk[4096];
             ssize_t n = 0;
             while ((n = recv(peer.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
                 stream.insert(stream.end(), chunk, chunk + n);
             }
         }
-        EXPECT_NE(session().screen, Screen::Playing) << "the flood topped the copy's well out";
+        EXPECT_NE(state().screen, Screen::Playing) << "the flood topped the copy's well out";
         std::vector<std::int32_t> scores = scoresSent(stream);
         ASSERT_FALSE(scores.empty());
         EXPECT_GE(scores.front(), 0);
         EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()))
             << "a score sent fell within the game";
-        EXPECT_GE(session().match.score, c.scoreAtStart);
+        EXPECT_GE(state().match.score, c.scoreAtStart);
         EXPECT_LE(largestChain, 1 << 30);
     }
 }
@@ -495,7 +492,7 @@ class SlowPeerTest : public WireTest {
   protected:
     void SetUp() override {
         WireTest::SetUp();
-        closeClient(session());
+        SessionProbe::closeClient(session());
         peer.close();
         std::uint16_t port = 0;
         listener = rawListen(&port);
@@ -519,7 +516,7 @@ class SlowPeerTest : public WireTest {
         rawSend(peer, bytes);
         ASSERT_TRUE(pumpUntil(
             [&] {
-                return session().opponentHeights[0] == mark || session().mode != PlayMode::Client;
+                return state().opponentHeights[0] == mark || state().mode != PlayMode::Client;
             },
             5000));
     }
@@ -547,9 +544,9 @@ TEST_F(SlowPeerTest, EveryReplyDueWhileThePeerDidNotReadArrivesWholeAndInOrder) 
     bool queued = false;
     for (std::int32_t round = 1; round <= 20; ++round) {
         setBaseline(Screen::Finished);
-        session().match.score = round;
+        state().match.score = round;
         sendHeightsAndWait(150, round % 10 + 3);
-        queued = queued || outgoingBytesHeld(session(), copy) > 0;
+        queued = queued || link().outgoingBytesHeld() > 0;
         Bytes lost = wireMessage({Lost, round});
         for (int i = 0; i < 2 * 150; ++i) {
             expected.insert(expected.end(), lost.begin(), lost.end());
@@ -562,26 +559,26 @@ TEST_F(SlowPeerTest, EveryReplyDueWhileThePeerDidNotReadArrivesWholeAndInOrder) 
     auto differs = std::mismatch(got.begin(), got.end(), expected.begin());
     EXPECT_TRUE(got == expected) << "a reply cut, lost or out of order at byte "
                                  << (differs.first - got.begin());
-    EXPECT_EQ(outgoingBytesHeld(session(), copy), 0u);
-    EXPECT_EQ(session().mode, PlayMode::Client);
+    EXPECT_EQ(link().outgoingBytesHeld(), 0u);
+    EXPECT_EQ(state().mode, PlayMode::Client);
 }
 
 TEST_F(SlowPeerTest, APeerThatNeverReadsIsClosedOnceTheQueuePassesItsBoundAndPlayGoesOn) {
     setBaseline(Screen::Finished);
-    for (std::int32_t round = 1; round <= 200 && session().mode == PlayMode::Client; ++round) {
+    for (std::int32_t round = 1; round <= 200 && state().mode == PlayMode::Client; ++round) {
         sendHeightsAndWait(150, round % 10 + 3);
-        ASSERT_LE(outgoingBytesHeld(session(), copy), 64u * 1024u);
+        ASSERT_LE(link().outgoingBytesHeld(), 64u * 1024u);
     }
-    ASSERT_EQ(session().mode, PlayMode::Single);
+    ASSERT_EQ(state().mode, PlayMode::Single);
     EXPECT_EQ(logLines(),
               (std::vector<std::string>{"before", "send queue full: peer lost", "socket closed."}));
-    EXPECT_FALSE(session().link.clientSocket != 0 && session().link.clientSocket != INVALID_SOCKET);
-    EXPECT_EQ(outgoingBytesHeld(session(), copy), 0u);
+    EXPECT_FALSE(link().clientSocket() != 0 && link().clientSocket() != INVALID_SOCKET);
+    EXPECT_EQ(link().outgoingBytesHeld(), 0u);
     EXPECT_TRUE(headlessMessageBoxes().empty());
     EXPECT_TRUE(rawSeesClose(peer, 5000));
-    session().match.clearTimer = 0;
+    state().match.clearTimer = 0;
     headlessKey(Key::Enter);
-    EXPECT_EQ(session().screen, Screen::LevelSelect) << "the game goes on alone";
+    EXPECT_EQ(state().screen, Screen::LevelSelect) << "the game goes on alone";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The command line as both front ends read it: each argument list with what it asks for, the text
 // shown and the exit code.
-#include "shell/options.h"
+#include "game/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The rows of the transition table that the versus link carries out, played against a fake peer
 // on a loopback connection: connecting, choosing levels, the messages that move the screen, and
 // the close that turns the game into single play.
-#include "shell_fixture.h"
+#include "game_fixture.h"
 
+#include "net/loopback_peer.h"
 #include "rules/match.h"
-#include "shell/versus.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -109,8 +109,8 @@ void runSteps(const Step* steps, std::size_t count) {
         if (step.done) {
             EXPECT_TRUE(headlessPumpUntil(step.done, WaitMs));
         }
-        EXPECT_EQ(session().screen, step.screenAfter);
-        EXPECT_EQ(session().mode, step.modeAfter);
+        EXPECT_EQ(state().screen, step.screenAfter);
+        EXPECT_EQ(state().mode, step.modeAfter);
         if (!step.peerGets.empty()) {
             expectFields(peer, step.peerGets);
         }
@@ -124,47 +124,47 @@ void runSteps(const Step* steps, std::size_t count) {
 const Step clientSteps[] = {
     {"Space before the peer has chosen",
      [] {
-         session().match.cursor = 3;
+         state().match.cursor = 3;
          headlessKeyUp(Key::Space);
      },
      nullptr,
      Screen::WaitingForOpponent,
      PlayMode::Client,
      {LevelChosen, 3},
-     [] { EXPECT_EQ(session().match.level, 3); }},
+     [] { EXPECT_EQ(state().match.level, 3); }},
     {"LevelChosen received while waiting",
      [] {
          peerSends({LevelChosen, 1});
      },
-     [] { return session().screen == Screen::Playing; },
+     [] { return state().screen == Screen::Playing; },
      Screen::Playing,
      PlayMode::Client,
      {},
      [] {
-         EXPECT_EQ(session().opponentLevel, 1);
-         EXPECT_EQ(session().match.colourCount, LevelTable[3].colourCount)
+         EXPECT_EQ(state().opponentLevel, 1);
+         EXPECT_EQ(state().match.colourCount, LevelTable[3].colourCount)
              << "each side plays its own level";
      }},
     // Mended: a BackToSelect during a clear animation left every key dropped for good.
     {"BackToSelect received during a clear animation",
      [] {
-         session().match.clearTimer = 3;
+         state().match.clearTimer = 3;
          peerSends({BackToSelect, 0, BackToSelect, 0});
      },
-     [] { return session().screen == Screen::LevelSelect; },
+     [] { return state().screen == Screen::LevelSelect; },
      Screen::LevelSelect,
      PlayMode::Client,
      {},
      [] {
-         EXPECT_EQ(session().match.clearTimer, 0);
-         EXPECT_EQ(session().match.cursor, 3);
-         EXPECT_EQ(session().opponentLevel, -1);
+         EXPECT_EQ(state().match.clearTimer, 0);
+         EXPECT_EQ(state().match.cursor, 3);
+         EXPECT_EQ(state().opponentLevel, -1);
      }},
     {"LevelChosen received on level select",
      [] {
          peerSends({LevelChosen, 4});
      },
-     [] { return session().opponentLevel == 4; },
+     [] { return state().opponentLevel == 4; },
      Screen::LevelSelect,
      PlayMode::Client,
      {},
@@ -180,13 +180,13 @@ const Step clientSteps[] = {
      [] {
          peerSends({Lost, 70});
      },
-     [] { return session().screen == Screen::Finished; },
+     [] { return state().screen == Screen::Finished; },
      Screen::Finished,
      PlayMode::Client,
      {ScoreReport, 0, Any},
      [] {
-         EXPECT_EQ(session().match.result, MatchResult::YouWin);
-         EXPECT_EQ(session().opponentScore, 70);
+         EXPECT_EQ(state().match.result, MatchResult::YouWin);
+         EXPECT_EQ(state().opponentScore, 70);
      }},
     {"Enter on finished",
      [] { headlessKeyUp(Key::Enter); },
@@ -207,7 +207,7 @@ const Step clientSteps[] = {
          close(peer);
          peer = -1;
      },
-     [] { return session().mode == PlayMode::Single; },
+     [] { return state().mode == PlayMode::Single; },
      Screen::WaitingForOpponent,
      PlayMode::Single,
      {},
@@ -216,14 +216,14 @@ const Step clientSteps[] = {
 
 } // namespace
 
-TEST_F(ShellTest, VersusRowsOnTheClientSide) {
+TEST_F(SessionTest, VersusRowsOnTheClientSide) {
     std::uint16_t port = 0;
     int listener = listenOnLoopback(&port);
     ASSERT_GE(listener, 0);
-    headlessAnswerDialog({IDOK, "127.0.0.1", std::to_string(port), 0, 0});
+    headlessAnswerDialog({DialogOk, "127.0.0.1", std::to_string(port), 0, 0});
     headlessKeyUp(Key::F3);
-    EXPECT_EQ(session().mode, PlayMode::Client);
-    EXPECT_EQ(session().screen, Screen::LevelSelect) << "the client shows level selection at once";
+    EXPECT_EQ(state().mode, PlayMode::Client);
+    EXPECT_EQ(state().screen, Screen::LevelSelect) << "the client shows level selection at once";
     ASSERT_TRUE(readableWithin(listener, WaitMs));
     peer = accept(listener, nullptr, nullptr);
     close(listener);
@@ -235,13 +235,13 @@ TEST_F(ShellTest, VersusRowsOnTheClientSide) {
     const Step& closing = clientSteps[std::size(clientSteps) - 1];
     closing.act();
     EXPECT_TRUE(headlessPumpUntil(closing.done, WaitMs));
-    EXPECT_EQ(session().screen, Screen::WaitingForOpponent);
-    EXPECT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(state().screen, Screen::WaitingForOpponent);
+    EXPECT_EQ(state().mode, PlayMode::Single);
 
     // Mended: with the connection gone the waiting screen had no way out; Esc now leads home.
     headlessKeyUp(Key::Escape);
-    EXPECT_EQ(session().screen, Screen::Title);
-    EXPECT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(state().screen, Screen::Title);
+    EXPECT_EQ(state().mode, PlayMode::Single);
 }
 
 namespace {
@@ -261,43 +261,43 @@ int connectTo(std::uint16_t port) {
 
 } // namespace
 
-TEST_F(ShellTest, VersusRowsOnTheServerSide) {
+TEST_F(SessionTest, VersusRowsOnTheServerSide) {
     std::uint16_t port = freePort();
-    headlessAnswerDialog({IDOK, std::to_string(port), "", 0, 0});
+    headlessAnswerDialog({DialogOk, std::to_string(port), "", 0, 0});
     headlessKeyUp(Key::F2);
-    EXPECT_EQ(session().screen, Screen::Title) << "the server waits on the title screen";
-    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(state().screen, Screen::Title) << "the server waits on the title screen";
+    EXPECT_EQ(state().mode, PlayMode::Server);
 
     // F1 while the server listens: single play, and the server keeps listening.
     headlessKeyUp(Key::F1);
-    EXPECT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(state().mode, PlayMode::Single);
     peer = connectTo(port);
     ASSERT_GE(peer, 0);
-    EXPECT_TRUE(headlessPumpUntil([] { return session().screen == Screen::LevelSelect; }, WaitMs));
-    EXPECT_EQ(session().mode, PlayMode::Single) << "an accepted client leaves the mode as it is";
+    EXPECT_TRUE(headlessPumpUntil([] { return state().screen == Screen::LevelSelect; }, WaitMs));
+    EXPECT_EQ(state().mode, PlayMode::Single) << "an accepted client leaves the mode as it is";
 
     close(peer);
     peer = -1;
-    EXPECT_TRUE(headlessPumpUntil([] { return session().link.peerAccepted == 0; }, WaitMs));
-    EXPECT_EQ(session().screen, Screen::LevelSelect)
+    EXPECT_TRUE(headlessPumpUntil([] { return link().peerAccepted() == 0; }, WaitMs));
+    EXPECT_EQ(state().screen, Screen::LevelSelect)
         << "a closed connection never changes the screen";
-    EXPECT_EQ(session().mode, PlayMode::Single);
+    EXPECT_EQ(state().mode, PlayMode::Single);
 }
 
-TEST_F(ShellTest, AClientAcceptedDuringAGameLeavesItForLevelSelect) {
+TEST_F(SessionTest, AClientAcceptedDuringAGameLeavesItForLevelSelect) {
     std::uint16_t port = freePort();
-    headlessAnswerDialog({IDOK, std::to_string(port), "", 0, 0});
+    headlessAnswerDialog({DialogOk, std::to_string(port), "", 0, 0});
     headlessKeyUp(Key::F2);
-    session().screen = Screen::Playing;
-    session().match.cursor = 7;
-    session().match.clearTimer = 5;
+    state().screen = Screen::Playing;
+    state().match.cursor = 7;
+    state().match.clearTimer = 5;
     peer = connectTo(port);
     ASSERT_GE(peer, 0);
-    EXPECT_TRUE(headlessPumpUntil([] { return session().screen == Screen::LevelSelect; }, WaitMs));
-    EXPECT_EQ(session().mode, PlayMode::Server);
-    EXPECT_EQ(session().match.clearTimer, 0) << "the keys stay usable";
+    EXPECT_TRUE(headlessPumpUntil([] { return state().screen == Screen::LevelSelect; }, WaitMs));
+    EXPECT_EQ(state().mode, PlayMode::Server);
+    EXPECT_EQ(state().match.clearTimer, 0) << "the keys stay usable";
     headlessKeyUp(Key::Down);
-    EXPECT_EQ(session().match.cursor, 0) << "a row number above 4 wraps to the first level";
+    EXPECT_EQ(state().match.cursor, 0) << "a row number above 4 wraps to the first level";
     close(peer);
     peer = -1;
 }

@@ -1,10 +1,9 @@
 // The flow of screens and modes: the transition table, the key rules and the menu guards, played
 // through the window's handlers under the headless front end.
-#include "shell_fixture.h"
+#include "game_fixture.h"
 
+#include "net/loopback_peer.h"
 #include "rules/match.h"
-#include "shell/event_log.h"
-#include "shell/flow.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,82 +41,82 @@ void expectNoDialog() {
 }
 
 void keepOpponentLevel() {
-    session().opponentLevel = 3;
+    state().opponentLevel = 3;
 }
 
 void expectNormalSelectedSilently() {
-    EXPECT_EQ(session().match.cursor, 2);
-    EXPECT_STREQ(session().logText, "");
-    EXPECT_EQ(session().opponentLevel, 3);
+    EXPECT_EQ(state().match.cursor, 2);
+    EXPECT_STREQ(state().logText, "");
+    EXPECT_EQ(state().opponentLevel, 3);
     expectNoDialog();
 }
 
 void expectNormalSelectedAfterLog() {
-    EXPECT_EQ(session().match.cursor, 2);
-    EXPECT_STREQ(session().logText, "single play\n");
+    EXPECT_EQ(state().match.cursor, 2);
+    EXPECT_STREQ(state().logText, "single play\n");
 }
 
 void expectServerDialog() {
-    EXPECT_EQ(session().opponentLevel, -1);
+    EXPECT_EQ(state().opponentLevel, -1);
     EXPECT_EQ(headlessServerDialogsShown(), 1);
     EXPECT_EQ(headlessClientDialogsShown(), 0);
 }
 
 void expectClientDialog() {
-    EXPECT_EQ(session().opponentLevel, -1);
+    EXPECT_EQ(state().opponentLevel, -1);
     EXPECT_EQ(headlessServerDialogsShown(), 0);
     EXPECT_EQ(headlessClientDialogsShown(), 1);
 }
 
 void expectUntouchedOpponentLevel() {
-    EXPECT_EQ(session().opponentLevel, 3);
+    EXPECT_EQ(state().opponentLevel, 3);
     expectNoDialog();
 }
 
 void cursorOnHard() {
-    session().match.cursor = 3;
+    state().match.cursor = 3;
 }
 
 void expectHardStarted() {
-    EXPECT_EQ(session().match.level, 3);
-    EXPECT_EQ(session().match.cursor, 0);
-    EXPECT_EQ(session().match.colourCount, LevelTable[3].colourCount);
-    EXPECT_EQ(session().match.riseCountdown, LevelTable[3].riseInterval);
+    EXPECT_EQ(state().match.level, 3);
+    EXPECT_EQ(state().match.cursor, 0);
+    EXPECT_EQ(state().match.colourCount, LevelTable[3].colourCount);
+    EXPECT_EQ(state().match.riseCountdown, LevelTable[3].riseInterval);
 }
 
 void finishedAfterNormal() {
-    session().match.level = 2;
-    session().match.cursor = 7;
-    session().opponentLevel = 4;
-    session().match.result = MatchResult::GameOver;
-    logEvent(session(), "single play");
+    state().match.level = 2;
+    state().match.cursor = 7;
+    state().opponentLevel = 4;
+    state().match.result = MatchResult::GameOver;
+    SessionProbe::logEvent(session(), "single play");
 }
 
 void expectNormalPreselected() {
-    EXPECT_EQ(session().match.cursor, 2);
-    EXPECT_EQ(session().opponentLevel, -1);
-    EXPECT_STREQ(session().logText, "");
+    EXPECT_EQ(state().match.cursor, 2);
+    EXPECT_EQ(state().opponentLevel, -1);
+    EXPECT_STREQ(state().logText, "");
 }
 
 // Column 0 full to the top row in two alternating colours: the next rise tops out.
 void wellFullInColumnZero() {
-    session().match.colourCount = 4;
-    session().match.riseInterval = 30;
-    session().match.cursor = 0;
+    state().match.colourCount = 4;
+    state().match.riseInterval = 30;
+    state().match.cursor = 0;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            session().match.cells[c][r] = -1;
+            state().match.cells[c][r] = -1;
         }
     }
     for (int r = 0; r <= TopWellRow; ++r) {
-        session().match.cells[0][r] = 1 + r % 2;
+        state().match.cells[0][r] = 1 + r % 2;
     }
 }
 
 void expectToppedOut() {
-    EXPECT_EQ(session().match.result, MatchResult::GameOver);
-    EXPECT_EQ(session().match.clearTimer, 0);
-    EXPECT_GT(session().match.cells[0][OverflowRow], 0);
+    EXPECT_EQ(state().match.result, MatchResult::GameOver);
+    EXPECT_EQ(state().match.clearTimer, 0);
+    EXPECT_GT(state().match.cells[0][OverflowRow], 0);
 }
 
 const TransitionRow transitionRows[] = {
@@ -178,12 +177,12 @@ const TransitionRow transitionRows[] = {
 
 } // namespace
 
-TEST_F(ShellTest, TransitionTableRows) {
+TEST_F(SessionTest, TransitionTableRows) {
     for (const TransitionRow& row : transitionRows) {
         SCOPED_TRACE(row.name);
         headlessStart();
-        session().screen = row.screen;
-        session().mode = row.mode;
+        state().screen = row.screen;
+        state().mode = row.mode;
         if (row.prepare) {
             row.prepare();
         }
@@ -192,8 +191,8 @@ TEST_F(ShellTest, TransitionTableRows) {
         } else {
             headlessCommand(row.code.command);
         }
-        EXPECT_EQ(session().screen, row.screenAfter);
-        EXPECT_EQ(session().mode, row.modeAfter);
+        EXPECT_EQ(state().screen, row.screenAfter);
+        EXPECT_EQ(state().mode, row.modeAfter);
         if (row.check) {
             row.check();
         }
@@ -201,24 +200,24 @@ TEST_F(ShellTest, TransitionTableRows) {
 }
 
 // A new game wipes what the last one left of the opponent and of the log; the match starts anew.
-TEST_F(ShellTest, StartingAGameClearsTheOpponentsSideAndTheLog) {
-    session().opponentScore = 120;
-    session().opponentHeights[3] = 5;
-    session().match.level = 3;
-    logEvent(session(), "single play");
-    startGame(session());
-    EXPECT_EQ(session().opponentScore, 0);
+TEST_F(SessionTest, StartingAGameClearsTheOpponentsSideAndTheLog) {
+    state().opponentScore = 120;
+    state().opponentHeights[3] = 5;
+    state().match.level = 3;
+    SessionProbe::logEvent(session(), "single play");
+    SessionProbe::startGame(session());
+    EXPECT_EQ(state().opponentScore, 0);
     for (int c = 0; c < WellColumns; ++c) {
-        EXPECT_EQ(session().opponentHeights[c], 0) << "column " << c;
+        EXPECT_EQ(state().opponentHeights[c], 0) << "column " << c;
     }
-    EXPECT_EQ(session().logText[0], '\0');
-    EXPECT_EQ(session().match.colourCount, 6);
-    EXPECT_EQ(session().match.riseCountdown, 30);
+    EXPECT_EQ(state().logText[0], '\0');
+    EXPECT_EQ(state().match.colourCount, 6);
+    EXPECT_EQ(state().match.riseCountdown, 30);
 }
 
-TEST_F(ShellTest, ProgramStartsOnTheTitleWithNoMode) {
-    EXPECT_EQ(session().screen, Screen::Title);
-    EXPECT_EQ(session().mode, PlayMode::None);
+TEST_F(SessionTest, ProgramStartsOnTheTitleWithNoMode) {
+    EXPECT_EQ(state().screen, Screen::Title);
+    EXPECT_EQ(state().mode, PlayMode::None);
 }
 
 namespace {
@@ -231,22 +230,22 @@ const Screen everyScreen[] = {Screen::Title, Screen::LevelSelect, Screen::Playin
 // A playing well with blocks in it and a clear under way, so that any key that acted would
 // leave a trace in the state.
 void busyState(Screen screen, PlayMode mode) {
-    session().screen = screen;
-    session().mode = mode;
-    session().match.level = 1;
-    session().match.cursor = 3;
-    session().match.colourCount = 4;
-    session().match.riseInterval = 30;
+    state().screen = screen;
+    state().mode = mode;
+    state().match.level = 1;
+    state().match.cursor = 3;
+    state().match.colourCount = 4;
+    state().match.riseInterval = 30;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows; ++r) {
-            session().match.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
+            state().match.cells[c][r] = r < 6 ? 1 + (c + r) % 4 : -1;
         }
     }
 }
 
 } // namespace
 
-TEST_F(ShellTest, PressesAndAutoRepeatDoNothingOnAnyScreen) {
+TEST_F(SessionTest, PressesAndAutoRepeatDoNothingOnAnyScreen) {
     for (Screen screen : everyScreen) {
         for (PlayMode mode : {PlayMode::Single, PlayMode::Server}) {
             busyState(screen, mode);
@@ -263,11 +262,11 @@ TEST_F(ShellTest, PressesAndAutoRepeatDoNothingOnAnyScreen) {
     expectNoDialog();
 }
 
-TEST_F(ShellTest, EveryReleaseDuringAClearAnimationIsDropped) {
+TEST_F(SessionTest, EveryReleaseDuringAClearAnimationIsDropped) {
     for (Screen screen : everyScreen) {
         for (PlayMode mode : {PlayMode::Single, PlayMode::Server, PlayMode::Client}) {
             busyState(screen, mode);
-            session().match.clearTimer = 3;
+            state().match.clearTimer = 3;
             auto before = snapshot();
             for (Key key : everyKey) {
                 SCOPED_TRACE(testing::Message()
@@ -280,7 +279,7 @@ TEST_F(ShellTest, EveryReleaseDuringAClearAnimationIsDropped) {
     expectNoDialog();
 }
 
-TEST_F(ShellTest, KeysTheScreenDoesNotListDoNothing) {
+TEST_F(SessionTest, KeysTheScreenDoesNotListDoNothing) {
     struct Case {
         Screen screen;
         std::vector<Key> listed;
@@ -310,7 +309,7 @@ TEST_F(ShellTest, KeysTheScreenDoesNotListDoNothing) {
     expectNoDialog();
 }
 
-TEST_F(ShellTest, LevelCursorWrapsAround) {
+TEST_F(SessionTest, LevelCursorWrapsAround) {
     struct Case {
         int cursor;
         Key key;
@@ -327,16 +326,16 @@ TEST_F(ShellTest, LevelCursorWrapsAround) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cursor " << c.cursor << " key " << c.key);
-        session().screen = Screen::LevelSelect;
-        session().mode = PlayMode::Single;
-        session().match.cursor = c.cursor;
+        state().screen = Screen::LevelSelect;
+        state().mode = PlayMode::Single;
+        state().match.cursor = c.cursor;
         headlessKeyUp(c.key);
-        EXPECT_EQ(session().match.cursor, c.after);
-        EXPECT_EQ(session().screen, Screen::LevelSelect);
+        EXPECT_EQ(state().match.cursor, c.after);
+        EXPECT_EQ(state().screen, Screen::LevelSelect);
     }
 }
 
-TEST_F(ShellTest, RowCursorStopsAtTheTopAndRaisesTheWellAtTheBottom) {
+TEST_F(SessionTest, RowCursorStopsAtTheTopAndRaisesTheWellAtTheBottom) {
     struct Case {
         int cursor;
         Key key;
@@ -346,113 +345,114 @@ TEST_F(ShellTest, RowCursorStopsAtTheTopAndRaisesTheWellAtTheBottom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "row " << c.cursor << " key " << c.key);
         busyState(Screen::Playing, PlayMode::Single);
-        session().match.cursor = c.cursor;
-        auto cellsBefore = std::vector<std::int32_t>(&session().match.cells[0][0],
-                                                     &session().match.cells[0][0] + 104);
+        state().match.cursor = c.cursor;
+        auto cellsBefore = std::vector<std::int32_t>(&state().match.cells[0][0],
+                                                     &state().match.cells[0][0] + 104);
         headlessKeyUp(c.key);
-        EXPECT_EQ(session().match.cursor, c.after);
-        EXPECT_EQ(std::vector<std::int32_t>(&session().match.cells[0][0],
-                                            &session().match.cells[0][0] + 104),
+        EXPECT_EQ(state().match.cursor, c.after);
+        EXPECT_EQ(std::vector<std::int32_t>(&state().match.cells[0][0],
+                                            &state().match.cells[0][0] + 104),
                   cellsBefore);
     }
 
     // Down on row 0: the well rises one row and the cursor stays on the blocks it was on.
     busyState(Screen::Playing, PlayMode::Single);
-    session().match.cursor = 0;
+    state().match.cursor = 0;
     std::int32_t bottomRow[WellColumns];
     for (int c = 0; c < WellColumns; ++c) {
-        bottomRow[c] = session().match.cells[c][0];
+        bottomRow[c] = state().match.cells[c][0];
     }
     headlessKeyUp(Key::Down);
-    EXPECT_EQ(session().match.cursor, 1);
+    EXPECT_EQ(state().match.cursor, 1);
     for (int c = 0; c < WellColumns; ++c) {
-        EXPECT_EQ(session().match.cells[c][1], bottomRow[c]) << "column " << c;
-        EXPECT_GT(session().match.cells[c][0], 0) << "column " << c;
+        EXPECT_EQ(state().match.cells[c][1], bottomRow[c]) << "column " << c;
+        EXPECT_GT(state().match.cells[c][0], 0) << "column " << c;
     }
 }
 
-TEST_F(ShellTest, RotationsMoveTheCursorRowAndLetBlocksFall) {
+TEST_F(SessionTest, RotationsMoveTheCursorRowAndLetBlocksFall) {
     busyState(Screen::Playing, PlayMode::Single);
     for (int c = 0; c < WellColumns; ++c) {
-        session().match.cells[c][5] = -1;
-        session().match.cells[c][6] = -1;
+        state().match.cells[c][5] = -1;
+        state().match.cells[c][6] = -1;
     }
     // Row 6 holds one block over a hole in row 5: the rotation carries it and gravity drops it.
-    session().match.cells[7][6] = 3;
-    session().match.cursor = 6;
+    state().match.cells[7][6] = 3;
+    state().match.cursor = 6;
     headlessKeyUp(Key::Right);
-    EXPECT_LE(session().match.cells[0][6], 0);
-    EXPECT_EQ(session().match.cells[0][5], 3);
-    EXPECT_EQ(session().match.falling, 1);
+    EXPECT_LE(state().match.cells[0][6], 0);
+    EXPECT_EQ(state().match.cells[0][5], 3);
+    EXPECT_EQ(state().match.falling, 1);
 
     // Row 5 now holds it in column 0: Left wraps it round to column 7, where it rests on row 4,
     // so the step finds nothing falling and reports the heights (single play keeps them).
-    session().match.cursor = 5;
+    state().match.cursor = 5;
     headlessKeyUp(Key::Left);
-    EXPECT_EQ(session().match.cells[7][5], 3);
-    EXPECT_LE(session().match.cells[0][5], 0);
-    EXPECT_EQ(session().match.falling, 0);
-    EXPECT_EQ(session().opponentHeights[7], 6);
-    EXPECT_EQ(session().opponentHeights[0], 5);
+    EXPECT_EQ(state().match.cells[7][5], 3);
+    EXPECT_LE(state().match.cells[0][5], 0);
+    EXPECT_EQ(state().match.falling, 0);
+    EXPECT_EQ(state().opponentHeights[7], 6);
+    EXPECT_EQ(state().opponentHeights[0], 5);
 }
 
-TEST_F(ShellTest, MenuGuardsAfterLeavingLevelSelectAsServer) {
-    session().screen = Screen::LevelSelect;
-    session().mode = PlayMode::Server;
+TEST_F(SessionTest, MenuGuardsAfterLeavingLevelSelectAsServer) {
+    state().screen = Screen::LevelSelect;
+    state().mode = PlayMode::Server;
     headlessKeyUp(Key::Escape);
-    EXPECT_EQ(session().screen, Screen::Title);
-    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(state().screen, Screen::Title);
+    EXPECT_EQ(state().mode, PlayMode::Server);
 
     headlessCommand(Command::Wait);
-    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(state().mode, PlayMode::Server);
     EXPECT_EQ(headlessServerDialogsShown(), 0);
 
     headlessCommand(Command::EndWait);
-    EXPECT_EQ(session().mode, PlayMode::Single);
-    EXPECT_EQ(session().screen, Screen::Title);
+    EXPECT_EQ(state().mode, PlayMode::Single);
+    EXPECT_EQ(state().screen, Screen::Title);
 
     headlessKeyUp(Key::F2);
-    EXPECT_EQ(session().mode, PlayMode::Server);
+    EXPECT_EQ(state().mode, PlayMode::Server);
     EXPECT_EQ(headlessServerDialogsShown(), 1);
 }
 
-TEST_F(ShellTest, EnterOnFinishedInSinglePlaySendsNothing) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    session().link.peerSocket = static_cast<SocketHandle>(pair[0]);
-    session().screen = Screen::Finished;
-    session().mode = PlayMode::Single;
+TEST_F(SessionTest, EnterOnFinishedInSinglePlaySendsNothing) {
+    // A connection is still open to a peer, though the mode says single play.
+    std::uint16_t port = 0;
+    RawSocket listener = rawListen(&port);
+    ASSERT_TRUE(SessionProbe::connectToServer(session(), "127.0.0.1", std::to_string(port).c_str()));
+    RawSocket peer = rawAccept(listener, 5000);
+    ASSERT_GE(peer.fd, 0);
+    state().screen = Screen::Finished;
+    state().mode = PlayMode::Single;
     finishedAfterNormal();
 
     headlessKeyUp(Key::Enter);
-    EXPECT_EQ(session().screen, Screen::LevelSelect);
+    EXPECT_EQ(state().screen, Screen::LevelSelect);
     expectNormalPreselected();
     char byte;
-    EXPECT_EQ(recv(pair[1], &byte, 1, MSG_DONTWAIT), -1) << "a byte reached the peer";
-    close(pair[0]);
-    close(pair[1]);
+    EXPECT_EQ(recv(peer.fd, &byte, 1, MSG_DONTWAIT), -1) << "a byte reached the peer";
 }
 
 // Mended: leaving a game for level selection during a clear animation (a received BackToSelect)
 // left clearTimer above 0 with no tick to end it, so every key was dropped from then on.
-TEST_F(ShellTest, LeavingAGameDuringAClearAnimationKeepsTheKeysUsable) {
+TEST_F(SessionTest, LeavingAGameDuringAClearAnimationKeepsTheKeysUsable) {
     busyState(Screen::Playing, PlayMode::Single);
-    session().match.level = 1;
-    session().match.clearTimer = 4;
-    session().match.marks[0][0] = 40;
-    session().match.marks[1][0] = 1;
+    state().match.level = 1;
+    state().match.clearTimer = 4;
+    state().match.marks[0][0] = 40;
+    state().match.marks[1][0] = 1;
 
-    returnToLevelSelect(session());
-    EXPECT_EQ(session().screen, Screen::LevelSelect);
-    EXPECT_EQ(session().match.clearTimer, 0);
+    SessionProbe::returnToLevelSelect(session());
+    EXPECT_EQ(state().screen, Screen::LevelSelect);
+    EXPECT_EQ(state().match.clearTimer, 0);
     headlessTick(
         10); // ticks off Screen::Playing change nothing, so the keys must work without them
 
     headlessKeyUp(Key::Down);
-    EXPECT_EQ(session().match.cursor, 2);
+    EXPECT_EQ(state().match.cursor, 2);
     headlessKeyUp(Key::Space);
-    EXPECT_EQ(session().screen, Screen::Playing);
-    EXPECT_EQ(session().match.level, 2);
+    EXPECT_EQ(state().screen, Screen::Playing);
+    EXPECT_EQ(state().match.level, 2);
     headlessKeyUp(Key::Up);
-    EXPECT_EQ(session().match.cursor, 1);
+    EXPECT_EQ(state().match.cursor, 1);
 }

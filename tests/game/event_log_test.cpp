@@ -1,6 +1,5 @@
 // The event log: the newest 14 lines, every byte of each text, and a buffer never overrun.
-#include "shell/event_log.h"
-#include "shell/session.h"
+#include "game/session.h"
 #include "view/canvas.h"
 #include "view/view.h"
 
@@ -17,11 +16,11 @@ namespace {
 
 // The log as at program start.
 void resetGame() {
-    session() = Session{};
+    headlessReset();
 }
 
 std::string logString() {
-    return std::string(session().logText, strnlen(session().logText, LogTextSize));
+    return std::string(state().logText, strnlen(state().logText, LogTextSize));
 }
 
 TEST(EventLog, KeepsTheNewestFourteenLines) {
@@ -29,13 +28,13 @@ TEST(EventLog, KeepsTheNewestFourteenLines) {
     std::string expected;
     for (int i = 1; i <= 14; ++i) {
         std::string text = "line " + std::to_string(i);
-        logEvent(session(), text.c_str());
+        SessionProbe::logEvent(session(), text.c_str());
         expected += text + "\n";
     }
     EXPECT_EQ(logString(), expected);
-    logEvent(session(), "line 15");
+    SessionProbe::logEvent(session(), "line 15");
     EXPECT_EQ(logString(), expected.substr(std::strlen("line 1\n")) + "line 15\n");
-    logEvent(session(), "line 16");
+    SessionProbe::logEvent(session(), "line 16");
     EXPECT_EQ(logString().substr(0, 7), "line 3\n") << "every further line drops one";
 }
 
@@ -51,18 +50,18 @@ TEST(EventLog, KeepsEveryByteOfAText) {
     };
     for (const auto& c : cases) {
         resetGame();
-        logEvent(session(), c.text);
+        SessionProbe::logEvent(session(), c.text);
         EXPECT_EQ(logString(), c.stored);
     }
 }
 
 TEST(EventLog, ClearEmptiesTheWholeBuffer) {
     resetGame();
-    logEvent(session(), "server waiting...");
-    std::memset(session().logText + 100, 'z', 50); // bytes past the string
-    clearLog(session());
+    SessionProbe::logEvent(session(), "server waiting...");
+    std::memset(state().logText + 100, 'z', 50); // bytes past the string
+    SessionProbe::clearLog(session());
     for (int i = 0; i < LogTextSize; ++i) {
-        ASSERT_EQ(session().logText[i], '\0') << "byte " << i;
+        ASSERT_EQ(state().logText[i], '\0') << "byte " << i;
     }
 }
 
@@ -85,36 +84,36 @@ TEST(EventLog, CutsATextToTheBuffer) {
         std::string earlier;
         if (c.alreadyLogged > 0) {
             earlier = std::string(c.alreadyLogged - 1, 'e');
-            logEvent(session(), earlier.c_str());
+            SessionProbe::logEvent(session(), earlier.c_str());
             earlier += "\n";
         }
-        logEvent(session(), c.text.c_str());
+        SessionProbe::logEvent(session(), c.text.c_str());
         EXPECT_EQ(logString(), earlier + c.newLine + "\n");
     }
 }
 
 TEST(EventLog, DropsTheOldestLineBeforeCuttingALongText) {
     resetGame();
-    logEvent(session(), "a");
+    SessionProbe::logEvent(session(), "a");
     std::string kept;
     for (int i = 0; i < 13; ++i) {
         // 13 lines of 1021 bytes in all, line feeds included: with "a" the buffer is full.
         std::string line(i == 0 ? 84 : 77, static_cast<char>('b' + i));
-        logEvent(session(), line.c_str());
+        SessionProbe::logEvent(session(), line.c_str());
         kept += line + "\n";
     }
     ASSERT_EQ(logString().size(), 1023u);
-    logEvent(session(), std::string(100, 'z').c_str());
+    SessionProbe::logEvent(session(), std::string(100, 'z').c_str());
     EXPECT_EQ(logString(), kept + "z\n");
 }
 
 TEST(EventLog, AFullBufferTakesNoMoreText) {
     resetGame();
     std::string full(1022, 'f');
-    logEvent(session(), full.c_str());
-    logEvent(session(), "accept!");
+    SessionProbe::logEvent(session(), full.c_str());
+    SessionProbe::logEvent(session(), "accept!");
     EXPECT_EQ(logString(), full + "\n");
-    EXPECT_EQ(session().logText[LogTextSize - 1], '\0');
+    EXPECT_EQ(state().logText[LogTextSize - 1], '\0');
 }
 
 // Each line is drawn as its own text, without its line feed, 20 pixels below the one before.
@@ -122,10 +121,10 @@ TEST(EventLog, DrawsEachLineAsOneText) {
     const char* lines[] = {"start tcp server", " socket4-1", "接続中..."};
     resetGame();
     for (const char* line : lines) {
-        logEvent(session(), line);
+        SessionProbe::logEvent(session(), line);
     }
     Surface drawn;
-    drawLog(session(), drawn.canvas, 290, 50);
+    drawLog(session().frameInputs(), drawn.canvas, 290, 50);
     EXPECT_EQ(textColour(drawn.canvas), 0x808080u);
 
     Surface expected;
@@ -140,11 +139,11 @@ TEST(EventLog, DrawsEachLineAsOneText) {
 
 TEST(EventLog, AnEmptyLogOnlyTurnsTheTextGrey) {
     resetGame();
-    logEvent(session(), "accept!");
-    clearLog(session());
+    SessionProbe::logEvent(session(), "accept!");
+    SessionProbe::clearLog(session());
     Surface drawn;
     std::vector<std::uint32_t> before = drawn.pixels();
-    drawLog(session(), drawn.canvas, 290, 50);
+    drawLog(session().frameInputs(), drawn.canvas, 290, 50);
     EXPECT_EQ(textColour(drawn.canvas), 0x808080u);
     EXPECT_TRUE(drawn.pixels() == before);
 }
