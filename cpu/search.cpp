@@ -1,6 +1,8 @@
 // Moves tried on copies of a match with the real rules, scored, and the best one chosen.
 #include "cpu/search.h"
 
+#include "rules/versus.h"
+
 #include <algorithm>
 #include <vector>
 

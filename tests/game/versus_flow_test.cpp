@@ -36,13 +36,6 @@ int listenOnLoopback(std::uint16_t* port) {
 }
 
 // A port nobody listens on right now, for the game's own server to take.
-std::uint16_t freePort() {
-    std::uint16_t port = 0;
-    int probe = listenOnLoopback(&port);
-    close(probe);
-    return port;
-}
-
 bool readableWithin(int descriptor, int ms) {
     pollfd entry{descriptor, POLLIN, 0};
     return poll(&entry, 1, ms) == 1;
