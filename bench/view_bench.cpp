@@ -1,11 +1,12 @@
 // Cost of drawing the busiest frame into the image a window shows, beside a plain fill and copy of
-// the 550 x 380 buffer. The front end here is the desktop ones' way of presenting: the back buffer
-// lies over the shown image, and presenting only tells that image it changed.
-#include "platform/frontend.h"
-#include "shell/event_log.h"
-#include "shell/session.h"
+// the 550 x 380 buffer. The front end here is the desktop ones' way of presenting: the frame
+// painter's back buffer lies over the shown image, and presenting only tells that image it
+// changed.
+#include "rules/match.h"
+#include "seam/types.h"
 #include "view/canvas.h"
-#include "view/view.h"
+#include "view/frame_inputs.h"
+#include "view/frame_painter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 // Every allocation of the program is counted, so that the frame loop can show it makes none.
@@ -27,6 +29,11 @@ void* operator new(std::size_t size) {
     }
     return p;
 }
+// The canvas makes its resources with the nothrow form, which must pair with the delete below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -38,28 +45,19 @@ void operator delete(void* p, std::size_t) noexcept {
 static std::vector<std::uint32_t> shownImage(FrameWidth* FrameHeight);
 static long framesPresented = 0;
 
-std::uint32_t* shownImagePixels(int* stride) {
-    *stride = FrameWidth;
-    return shownImage.data();
-}
-
-void presentFrame(PaintTarget, const Canvas* backBuffer) {
-    framesPresented += canvasPixels(backBuffer) == shownImage.data();
+static void presentFrame(const FramePainter& painter) {
+    framesPresented += painter.pixels() == shownImage.data();
 }
 
 namespace {
 
-// The session whose frame is drawn.
-Session benchSession;
-
-Session& session() {
-    return benchSession;
-}
+// What the frame is drawn from.
+FrameInputs inputs;
 
 // A frame drawn and presented, as a window's paint has it.
-void paintFrame() {
-    renderFrame(session(), session().backBufferDC);
-    presentFrame(nullptr, session().backBufferDC);
+void paintFrame(FramePainter& painter) {
+    painter.draw(inputs);
+    presentFrame(painter);
 }
 
 // The baseline: what any frame costs at least, painting every pixel once and copying it out.
@@ -108,54 +106,40 @@ BENCHMARK(FillColouredRectangle)
 // A full well in the middle of a clear with two-line popups on every group, a versus caption,
 // the height outline and a full log.
 void setUpBusiestFrame() {
-    session().screen = Screen::Playing;
-    session().mode = PlayMode::Server;
-    session().match.level = 4;
-    session().opponentLevel = 3;
-    session().match.score = 2147483647;
-    session().opponentScore = -2147483647;
-    session().match.cursor = 5;
-    session().match.chain = 256;
-    session().match.clearTimer = 3;
+    inputs.screen = Screen::Playing;
+    inputs.mode = PlayMode::Server;
+    inputs.level = 4;
+    inputs.opponentLevel = 3;
+    inputs.score = 2147483647;
+    inputs.opponentScore = -2147483647;
+    inputs.cursor = 5;
+    inputs.chain = 256;
+    inputs.clearTimer = 3;
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < WellRows - 1; ++r) {
-            session().match.cells[c][r] = 1 + (c + r) % 6;
-            session().match.marks[c][r] = c % 4 == 3 ? 990 : 1;
+            inputs.cells[c][r] = 1 + (c + r) % 6;
+            inputs.marks[c][r] = c % 4 == 3 ? 990 : 1;
         }
-        session().opponentHeights[c] = 12 - c;
+        inputs.opponentHeights[c] = 12 - c;
     }
+    std::string log;
     for (int i = 0; i < 14; ++i) {
-        logEvent(session(), i % 2 == 0 ? "message: socket connected" : "接続中...");
+        log += i % 2 == 0 ? "message: socket connected\n" : "接続中...\n";
     }
+    std::memcpy(inputs.logText, log.data(), log.size());
 }
 
-// The drawing resources as the shell makes them, the back buffer on the shown image.
-void setUpDrawing() {
-    session().backBufferDC = createMemoryCanvas();
-    int stride = 0;
-    std::uint32_t* shown = shownImagePixels(&stride);
-    session().backBufferBitmap = createBitmapOn(shown, FrameWidth, FrameHeight, stride);
-    selectBitmap(session().backBufferDC, session().backBufferBitmap);
-    session().textFont = createTextFont();
-}
-
-void tearDownDrawing() {
-    selectBitmap(session().backBufferDC, nullptr);
-    deleteBitmap(session().backBufferBitmap);
-    deleteFont(session().textFont);
-    deleteCanvas(session().backBufferDC);
-    session() = Session{};
-}
-
-// Frames drawn and presented while change() alters the session before each; checks that each
-// reached the shown image and counts the allocations a frame makes.
+// Frames drawn and presented while change() alters the inputs before each, into a painter over
+// the shown image; checks that each reached the shown image and counts the allocations a frame
+// makes.
 template <typename Change> void paintFrames(benchmark::State& state, Change change) {
-    paintFrame();
+    FramePainter painter(shownImage.data(), FrameWidth);
+    paintFrame(painter);
     long before = allocations;
     long presentedBefore = framesPresented;
     for (auto _ : state) {
-        change();
-        paintFrame();
+        change(painter);
+        paintFrame(painter);
         benchmark::ClobberMemory();
     }
     if (framesPresented - presentedBefore != static_cast<long>(state.iterations())) {
@@ -163,34 +147,30 @@ template <typename Change> void paintFrames(benchmark::State& state, Change chan
     }
     state.counters["allocations_per_frame"] = benchmark::Counter(
         static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));
+    inputs = FrameInputs{};
 }
 
 // The busiest frame drawn in full each time, as after a change everywhere in it.
 void RenderBusiestFrame(benchmark::State& state) {
-    setUpDrawing();
     setUpBusiestFrame();
-    paintFrames(state, [] { invalidateCanvas(session().backBufferDC); });
-    tearDownDrawing();
+    paintFrames(state, [](FramePainter& painter) { painter.invalidate(); });
 }
 BENCHMARK(RenderBusiestFrame);
 
 // The frame a key release draws on level selection: the cursor moves down a level and back.
 void RenderCursorMove(benchmark::State& state) {
-    setUpDrawing();
-    session().screen = Screen::LevelSelect;
-    session().mode = PlayMode::Single;
-    session().match.cursor = 2;
-    paintFrames(state, [] { session().match.cursor = 5 - session().match.cursor; });
-    tearDownDrawing();
+    inputs.screen = Screen::LevelSelect;
+    inputs.mode = PlayMode::Single;
+    inputs.cursor = 2;
+    paintFrames(state, [](FramePainter&) { inputs.cursor = 5 - inputs.cursor; });
 }
 BENCHMARK(RenderCursorMove);
 
 // A tick of play: the busiest frame with the opponent's score going up, the rest as it was.
 void RenderScoreChange(benchmark::State& state) {
-    setUpDrawing();
     setUpBusiestFrame();
-    paintFrames(state, [] { session().opponentScore = session().opponentScore == 0 ? 10 : 0; });
-    tearDownDrawing();
+    paintFrames(state,
+                [](FramePainter&) { inputs.opponentScore = inputs.opponentScore == 0 ? 10 : 0; });
 }
 BENCHMARK(RenderScoreChange);
 

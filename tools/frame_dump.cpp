@@ -2,14 +2,15 @@
 // that a person can check each picture without playing up to it.
 //
 // Usage: frame_dump <folder>
-#include "platform/headless/headless.h"
-#include "shell/event_log.h"
-#include "shell/session.h"
+#include "rules/match.h"
+#include "seam/types.h"
 #include "view/canvas.h"
-#include "view/view.h"
+#include "view/frame_inputs.h"
+#include "view/frame_painter.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,10 +20,11 @@
 
 namespace {
 
-// The headless program's session.
-Session& session() {
-    return headlessSession();
-}
+// What the next picture is drawn from.
+FrameInputs inputs;
+
+// The event log holds the newest 14 lines, as the game keeps it.
+constexpr std::size_t LogLines = 14;
 
 bool writePng(const std::string& path, const std::uint32_t* pixels, int width, int height) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -58,59 +60,67 @@ bool writePng(const std::string& path, const std::uint32_t* pixels, int width, i
     return std::fclose(file) == 0;
 }
 
-// A state as a game in progress leaves it, the drawing resources kept.
+// What the screens show with a game in progress left behind.
 void resetGame() {
-    Canvas* surface = session().backBufferDC;
-    Bitmap* bitmap = session().backBufferBitmap;
-    const Font* font = session().textFont;
-    session() = Session{};
-    session().backBufferDC = surface;
-    session().backBufferBitmap = bitmap;
-    session().textFont = font;
-    session().match.chain = 1;
-    session().opponentLevel = -1;
+    inputs = FrameInputs{};
+    inputs.chain = 1;
+    inputs.opponentLevel = -1;
+}
+
+// The event log after these lines were logged, oldest first.
+template <std::size_t N> void logLines(const char* const (&lines)[N]) {
+    std::string log;
+    std::size_t first = N > LogLines ? N - LogLines : 0;
+    for (std::size_t i = first; i < N; ++i) {
+        log += lines[i];
+        log += '\n';
+    }
+    std::memset(inputs.logText, 0, sizeof inputs.logText);
+    std::memcpy(inputs.logText, log.data(), std::min(log.size(), sizeof inputs.logText - 1));
 }
 
 void startPlaying(PlayMode mode) {
     resetGame();
-    session().screen = Screen::Playing;
-    session().mode = mode;
-    session().match.level = 2;
-    session().match.cursor = 3;
+    inputs.screen = Screen::Playing;
+    inputs.mode = mode;
+    inputs.level = 2;
+    inputs.cursor = 3;
 }
 
 // Fills the bottom rows with blocks in every colour, and copies their heights to the outline.
 void fillWell(int rows) {
     for (int c = 0; c < WellColumns; ++c) {
         for (int r = 0; r < rows; ++r) {
-            session().match.cells[c][r] = 1 + (c + 2 * r) % 6;
+            inputs.cells[c][r] = 1 + (c + 2 * r) % 6;
         }
     }
     for (int c = 0; c < WellColumns; ++c) {
-        session().opponentHeights[c] = rows - (c % 3);
+        inputs.opponentHeights[c] = rows - (c % 3);
     }
 }
 
 // A group of `size` blocks being cleared in a row, its anchor (10 x size) at the right end.
 void markGroup(int firstColumn, int row, int size) {
     for (int i = 0; i < size; ++i) {
-        session().match.cells[firstColumn + i][row] = 2;
-        session().match.marks[firstColumn + i][row] = 1;
+        inputs.cells[firstColumn + i][row] = 2;
+        inputs.marks[firstColumn + i][row] = 1;
     }
-    session().match.marks[firstColumn + size - 1][row] = 10 * size;
+    inputs.marks[firstColumn + size - 1][row] = 10 * size;
 }
 
+// Each picture is drawn over the one before, as a window's frames are.
 struct Dump {
     std::string folder;
+    FramePainter painter;
     int written = 0;
     bool failed = false;
 
     void frame(const char* name) {
-        renderFrame(session(), session().backBufferDC);
-        const std::uint32_t* pixels = canvasPixels(session().backBufferDC);
+        painter.draw(inputs);
+        const std::uint32_t* pixels = painter.pixels();
         if (pixels == nullptr ||
-            !writePng(folder + "/" + name + ".png", pixels, canvasWidth(session().backBufferDC),
-                      canvasHeight(session().backBufferDC))) {
+            !writePng(folder + "/" + name + ".png", pixels, canvasWidth(painter.canvas()),
+                      canvasHeight(painter.canvas()))) {
             failed = true;
             return;
         }
@@ -125,27 +135,27 @@ void dumpAll(Dump& dump) {
     for (int cursor = 0; cursor < 5; ++cursor) {
         resetGame();
         // Level selection in single play, as F1 opens it: every picture says "single mode".
-        session().screen = Screen::LevelSelect;
-        session().mode = PlayMode::Single;
-        session().match.cursor = cursor;
+        inputs.screen = Screen::LevelSelect;
+        inputs.mode = PlayMode::Single;
+        inputs.cursor = cursor;
         char name[32];
         std::snprintf(name, sizeof name, "level_select_%d", cursor);
         dump.frame(name);
     }
 
     resetGame();
-    session().screen = Screen::WaitingForOpponent;
-    session().mode = PlayMode::Server;
+    inputs.screen = Screen::WaitingForOpponent;
+    inputs.mode = PlayMode::Server;
     dump.frame("waiting");
-    session().mode = PlayMode::Single;
+    inputs.mode = PlayMode::Single;
     dump.frame("waiting_connection_gone");
 
     startPlaying(PlayMode::Server);
-    session().match.score = 1230;
-    session().opponentScore = 870;
-    session().opponentLevel = 4;
+    inputs.score = 1230;
+    inputs.opponentScore = 870;
+    inputs.opponentLevel = 4;
     fillWell(5);
-    session().match.cells[0][5] = 7; // a value with no colour of its own shows white
+    inputs.cells[0][5] = 7; // a value with no colour of its own shows white
     dump.frame("playing_versus");
 
     startPlaying(PlayMode::Single);
@@ -169,8 +179,8 @@ void dumpAll(Dump& dump) {
             if (clear.chain > 2) {
                 markGroup(2, 4, 6);
             }
-            session().match.chain = clear.chain;
-            session().match.clearTimer = timer;
+            inputs.chain = clear.chain;
+            inputs.clearTimer = timer;
             char name[40];
             std::snprintf(name, sizeof name, "clear_chain%d_timer%d", clear.chain, timer);
             dump.frame(name);
@@ -180,12 +190,12 @@ void dumpAll(Dump& dump) {
     startPlaying(PlayMode::Single);
     markGroup(0, 0, 8);
     markGroup(6, 1, 2);
-    session().match.marks[7][0] = 1;
-    session().match.marks[7][1] = 100; // the anchor of all ten
-    session().match.chain = 2;
-    session().match.clearTimer = 3;
+    inputs.marks[7][0] = 1;
+    inputs.marks[7][1] = 100; // the anchor of all ten
+    inputs.chain = 2;
+    inputs.clearTimer = 3;
     dump.frame("clear_group_of_ten");
-    session().match.chain = 256;
+    inputs.chain = 256;
     dump.frame("clear_chain256");
 
     const struct {
@@ -198,37 +208,35 @@ void dumpAll(Dump& dump) {
     for (auto ending : endings) {
         startPlaying(ending.mode);
         fillWell(WellRows - 1);
-        session().match.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
-        session().screen = Screen::Finished;
-        session().match.result = ending.result;
-        session().match.score = 4560;
-        session().opponentScore = -20;
-        session().opponentLevel = 0;
+        inputs.cells[2][OverflowRow] = 3; // the block a rise pushed out of the top
+        inputs.screen = Screen::Finished;
+        inputs.result = ending.result;
+        inputs.score = 4560;
+        inputs.opponentScore = -20;
+        inputs.opponentLevel = 0;
         dump.frame(ending.name);
     }
 
     startPlaying(PlayMode::Client);
     fillWell(4);
-    const char* lines[] = {"server exit.",
-                           "接続中...",
-                           "start session.",
-                           " socket4-1",
-                           "start session - exit",
-                           "message: socket connected",
-                           "level receive",
-                           "message : socket closed",
-                           "socket closed.",
-                           "server waiting...",
-                           "start tcp server",
-                           "socket OK",
-                           "bind OK",
-                           "listen OK",
-                           "accept!"};
-    for (const char* line : lines) {
-        logEvent(session(), line);
-    }
+    const char* const lines[] = {"server exit.",
+                                 "接続中...",
+                                 "start session.",
+                                 " socket4-1",
+                                 "start session - exit",
+                                 "message: socket connected",
+                                 "level receive",
+                                 "message : socket closed",
+                                 "socket closed.",
+                                 "server waiting...",
+                                 "start tcp server",
+                                 "socket OK",
+                                 "bind OK",
+                                 "listen OK",
+                                 "accept!"};
+    logLines(lines);
     dump.frame("event_log_full");
-    session().screen = Screen::Title;
+    inputs.screen = Screen::Title;
     dump.frame("event_log_on_title");
 }
 
@@ -247,17 +255,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    session().backBufferDC = createMemoryCanvas();
-    session().backBufferBitmap = createBitmap(FrameWidth, FrameHeight);
-    session().previousBitmap = selectBitmap(session().backBufferDC, session().backBufferBitmap);
-    session().textFont = createTextFont();
-
     dumpAll(dump);
-
-    selectBitmap(session().backBufferDC, session().previousBitmap);
-    deleteBitmap(session().backBufferBitmap);
-    deleteFont(session().textFont);
-    deleteCanvas(session().backBufferDC);
     std::printf("%d frames written to %s\n", dump.written, dump.folder.c_str());
     return dump.failed ? 1 : 0;
 }

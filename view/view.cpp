@@ -2,13 +2,13 @@
 #include "view/view.h"
 
 #include "rules/match.h"
-#include "shell/session.h"
 #include "view/canvas.h"
 #include "view/view_text.h"
 
 #include <cstring>
 
-enum : int { LogLineSpacing = 20 };
+// The event log sits over the right-hand well, a line every 20 pixels.
+enum : int { LogLeft = 290, LogTop = 50, LogLineSpacing = 20 };
 
 void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     if (levelIndex < 0 || levelIndex >= LevelCount) {
@@ -18,37 +18,11 @@ void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     drawText(surface, x, y, name, static_cast<int>(std::strlen(name)));
 }
 
-FrameInputs frameInputsOf(const Session& session) {
-    FrameInputs inputs;
-    inputs.surface = session.backBufferDC;
-    inputs.bitmap = session.backBufferBitmap;
-    inputs.font = session.textFont;
-    inputs.screen = session.screen;
-    inputs.mode = session.mode;
-    inputs.cursor = session.match.cursor;
-    inputs.level = session.match.level;
-    inputs.opponentLevel = session.opponentLevel;
-    inputs.chain = session.match.chain;
-    inputs.score = session.match.score;
-    inputs.opponentScore = session.opponentScore;
-    inputs.clearTimer = session.match.clearTimer;
-    inputs.result = session.match.result;
-    std::memcpy(inputs.cells, session.match.cells, sizeof inputs.cells);
-    std::memcpy(inputs.marks, session.match.marks, sizeof inputs.marks);
-    std::memcpy(inputs.opponentHeights, session.opponentHeights, sizeof inputs.opponentHeights);
-    std::memcpy(inputs.logText, session.logText, sizeof inputs.logText);
-    return inputs;
-}
-
-bool frameInputsChanged(const Session& session) {
-    return !session.anyFrameDrawn || !(frameInputsOf(session) == session.drawnFrame);
-}
-
 // The event log's lines from (x, y) down, 20 pixels apart, in grey, which stays the text colour.
-void drawLog(const Session& session, Canvas* surface, int x, int y) {
+void drawLog(const FrameInputs& inputs, Canvas* surface, int x, int y) {
     setTextColour(surface, Grey);
-    const char* line = session.logText;
-    for (const char* p = line; p < session.logText + LogTextSize && *p != '\0'; ++p) {
+    const char* line = inputs.logText;
+    for (const char* p = line; p < inputs.logText + LogTextSize && *p != '\0'; ++p) {
         if (*p == '\n') {
             drawText(surface, x, y, line, static_cast<int>(p - line));
             y += LogLineSpacing;
@@ -57,13 +31,13 @@ void drawLog(const Session& session, Canvas* surface, int x, int y) {
     }
 }
 
-void renderFrame(const Session& session, Canvas* surface) {
+void renderFrame(const FrameInputs& inputs, Canvas* surface) {
     if (surface == nullptr) {
         return;
     }
     // Only the tiles where this frame differs from the one before are painted.
     beginFrame(surface);
-    if (session.screen == Screen::Playing || session.screen == Screen::Finished) {
+    if (inputs.screen == Screen::Playing || inputs.screen == Screen::Finished) {
         clearAroundWells(surface);
     } else {
         setPen(surface, Black);
@@ -71,27 +45,25 @@ void renderFrame(const Session& session, Canvas* surface) {
         drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
     }
     setTextColour(surface, White);
-    const Font* previousFont = selectFont(surface, session.textFont);
 
-    switch (session.screen) {
+    switch (inputs.screen) {
     case Screen::Title:
         drawTitle(surface);
         break;
     case Screen::LevelSelect:
-        drawLevelMenu(session, surface);
+        drawLevelMenu(inputs, surface);
         break;
     case Screen::Playing:
     case Screen::Finished:
-        drawWell(session, surface);
+        drawWell(inputs, surface);
         break;
     case Screen::WaitingForOpponent:
-        drawWaitText(session, surface);
+        drawWaitText(inputs, surface);
         break;
     default:
         break;
     }
-    drawLog(session, surface, 290, 50);
-    selectFont(surface, previousFont);
+    drawLog(inputs, surface, LogLeft, LogTop);
     endFrame(surface);
 }
 
@@ -102,11 +74,11 @@ void drawTitle(Canvas* surface) {
     drawLiteral(surface, 120, 190, "F3:client start");
 }
 
-void drawLevelMenu(const Session& session, Canvas* surface) {
+void drawLevelMenu(const FrameInputs& inputs, Canvas* surface) {
     setTextColour(surface, White);
     drawLiteral(surface, 100, 50, "select level");
     drawLiteral(surface, 100, 240, "[SPACE] to start / [ESC] to title");
-    drawModeLabel(session, surface);
+    drawModeLabel(inputs, surface);
 
     setTextColour(surface, Blue);
     for (int i = 0; i < LevelCount; ++i) {
@@ -114,23 +86,23 @@ void drawLevelMenu(const Session& session, Canvas* surface) {
     }
     // The name under the cursor is drawn again in cyan over its blue glyphs.
     setTextColour(surface, Cyan);
-    if (session.match.cursor >= 0 && session.match.cursor < LevelCount) {
-        drawLevelName(surface, 100, 100 + 20 * session.match.cursor, session.match.cursor);
+    if (inputs.cursor >= 0 && inputs.cursor < LevelCount) {
+        drawLevelName(surface, 100, 100 + 20 * inputs.cursor, inputs.cursor);
     }
 }
 
-void drawWaitText(const Session& session, Canvas* surface) {
+void drawWaitText(const FrameInputs& inputs, Canvas* surface) {
     setTextColour(surface, White);
     drawLiteral(surface, 50, 145, "wait please...");
     // With the connection gone the mode is back to single play, and Esc leads to the title.
-    if (session.mode == PlayMode::Single) {
+    if (inputs.mode == PlayMode::Single) {
         drawLiteral(surface, 50, 175, "[ESC] to title");
     }
 }
 
-void drawModeLabel(const Session& session, Canvas* surface) {
+void drawModeLabel(const FrameInputs& inputs, Canvas* surface) {
     setTextColour(surface, Grey);
-    switch (session.mode) {
+    switch (inputs.mode) {
     case PlayMode::Single:
         drawLiteral(surface, 50, 10, "single mode");
         break;

@@ -2,13 +2,68 @@
 // cursor, the outline of the opponent's heights and the result banner.
 #include "view/view.h"
 
-#include "shell/session.h"
+#include "rules/match.h"
+#include "rules/versus.h"
 #include "view/canvas.h"
+#include "view/font.h"
 #include "view/view_text.h"
 
 #include <algorithm>
 
-enum : int { MaxShownHeight = 13 };
+// The geometry of the two wells. A cell is a 24 x 20 rectangle; row 0's cells have their top at
+// y 270 and each row above sits a cell's height higher.
+constexpr int CellWidth = 24;
+constexpr int CellHeight = 20;
+constexpr int BottomRowTop = 270;
+constexpr int WellWidth = CellWidth * WellColumns;
+constexpr int WellBottom = BottomRowTop + CellHeight; // the bottom edge of row 0's cells
+constexpr int MaxShownHeight = 13;
+
+// The floors of the two wells, inclusive: x FloorLeft..FloorRight, y FloorTop..FloorBottom, what
+// the null pen fills of the rectangle around all the cells of the well.
+constexpr int FloorLeft = 50;
+constexpr int FloorTop = 50;
+constexpr int FloorRight = 240;
+constexpr int FloorBottom = 288;
+constexpr int OpponentFloorLeft = 292;
+constexpr int OpponentFloorRight = 482;
+static_assert(FloorTop == BottomRowTop - CellHeight * TopWellRow);
+static_assert(FloorRight == FloorLeft + WellWidth - 2 && FloorBottom == WellBottom - 2);
+static_assert(OpponentFloorRight == OpponentFloorLeft + WellWidth - 2);
+
+// The grey frame around each well, 10 pixels out from its cells.
+constexpr int WellFrameMargin = 10;
+// Each well's caption: its score ending at the cells' right edge, its level's name starting at
+// their left edge.
+constexpr int CaptionTop = 310;
+// The row cursor reaches one cell past each end of its row.
+constexpr int CursorLeft = FloorLeft - CellWidth;
+constexpr int CursorRight = FloorLeft + WellWidth + CellWidth;
+// The result banner and its hint, over the right-hand well.
+constexpr int BannerTop = 170;
+constexpr int HintLeft = 346;
+constexpr int HintTop = 200;
+
+// The clear animation, by clearTimer: a marked block is solid up to tick 1, white on ticks 2 and
+// 3, an outline on ticks 4 and 5, and gone after; the popups show from tick 2 on.
+constexpr int ClearWhiteFrom = 2;
+constexpr int ClearWhiteUntil = 3;
+constexpr int ClearOutlineUntil = 5;
+constexpr int PopupsFrom = 2;
+
+// A score popup: its numbers end PopupInset pixels into the anchor's cell, one line per 20
+// pixels of its box; the box is wide enough for the longest number it carries.
+constexpr int PopupInset = 22;
+constexpr int PopupLineSpacing = 20;
+constexpr int PopupNarrowWidth = 18;
+constexpr int PopupMediumWidth = 24; // a group of ten or more, or a chain past 16
+constexpr int PopupWideWidth = 32;   // a chain past 128
+constexpr int PopupMediumChain = 16;
+constexpr int PopupWideChain = 128;
+constexpr int PopupMediumValue = 100;
+
+// A rectangle drawn with the null pen fills up to two pixels before its right and bottom edges.
+constexpr int NullPenShortfall = 2;
 
 // Pixel positions worked out from game values in 64 bits and kept to a range far beyond the
 // surface, so that no value of the state overflows on its way to the canvas.
@@ -16,15 +71,13 @@ static int pixelPosition(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, -(1 << 20), 1 << 20));
 }
 
-// The floors of the two wells, inclusive: x FloorLeft..FloorRight, y FloorTop..FloorBottom.
-enum : int {
-    FloorLeft = 50,
-    FloorTop = 50,
-    FloorRight = 240,
-    FloorBottom = 288,
-    OpponentFloorLeft = 292,
-    OpponentFloorRight = 482,
-};
+static int cellLeft(int column) {
+    return FloorLeft + CellWidth * column;
+}
+
+static int cellTop(int row) {
+    return BottomRowTop - CellHeight * row;
+}
 
 // Paints x left..right-1, y top..bottom-1 in one colour.
 static void fill(Canvas* surface, std::uint32_t colour, int left, int top, int right, int bottom) {
@@ -42,64 +95,69 @@ void clearAroundWells(Canvas* surface) {
 }
 
 static void drawCell(Canvas* surface, int column, int row) {
-    int left = 50 + 24 * column;
-    int top = 270 - 20 * row;
-    drawRectangle(surface, left, top, left + 24, top + 20);
+    int left = cellLeft(column);
+    int top = cellTop(row);
+    drawRectangle(surface, left, top, left + CellWidth, top + CellHeight);
 }
 
 void drawBoardCaption(Canvas* surface, int rightX, std::int32_t value, std::int32_t levelIndex) {
-    drawNumberRightAligned(surface, rightX, 310, value);
-    drawLevelName(surface, pixelPosition(static_cast<std::int64_t>(rightX) - 192), 310, levelIndex);
+    drawNumberRightAligned(surface, rightX, CaptionTop, value);
+    drawLevelName(surface, pixelPosition(static_cast<std::int64_t>(rightX) - WellWidth), CaptionTop,
+                  levelIndex);
+}
+
+static bool clearing(const FrameInputs& inputs, int column, int row) {
+    return inputs.marks[column][row] > 0 && inputs.clearTimer >= ClearWhiteFrom;
 }
 
 // The colour that fills a cell whose block is solid or white in its clear phase; NullPaint for an
 // empty cell, an outlined block or a block the clear has taken away.
-static std::uint32_t solidColour(const Session& session, int column, int row) {
-    std::int32_t colour = session.match.cells[column][row];
+static std::uint32_t solidColour(const FrameInputs& inputs, int column, int row) {
+    std::int32_t colour = inputs.cells[column][row];
     if (colour <= 0) {
         return NullPaint;
     }
-    bool clearing = session.match.marks[column][row] > 0 && session.match.clearTimer > 1;
-    if (!clearing) {
+    if (!clearing(inputs, column, row)) {
         return colourOf(colour);
     }
-    return session.match.clearTimer <= 3 ? std::uint32_t{White} : std::uint32_t{NullPaint};
+    return inputs.clearTimer <= ClearWhiteUntil ? std::uint32_t{White} : std::uint32_t{NullPaint};
 }
 
 // The left well's floor and the solid blocks on it, each pixel painted once: a row of cells is
-// dark grey runs between its solid blocks, and the line below it dark grey.
-static void drawLeftFloor(const Session& session, Canvas* surface) {
+// dark grey runs between its solid blocks, and the line below it dark grey. A solid block fills
+// its cell as the null pen does, leaving the cell's last column and row to the floor.
+static void drawLeftFloor(const FrameInputs& inputs, Canvas* surface) {
     for (int row = 0; row < OverflowRow; ++row) {
-        int top = 270 - 20 * row;
+        int top = cellTop(row);
+        int bottom = top + CellHeight - 1;
         int runLeft = FloorLeft;
         for (int column = 0; column < WellColumns; ++column) {
-            std::uint32_t colour = solidColour(session, column, row);
+            std::uint32_t colour = solidColour(inputs, column, row);
             if (colour == NullPaint) {
                 continue;
             }
-            int left = 50 + 24 * column;
-            fill(surface, DarkGrey, runLeft, top, left, top + 19);
-            fill(surface, colour, left, top, left + 23, top + 19);
-            runLeft = left + 23;
+            int left = cellLeft(column);
+            fill(surface, DarkGrey, runLeft, top, left, bottom);
+            fill(surface, colour, left, top, left + CellWidth - 1, bottom);
+            runLeft = left + CellWidth - 1;
         }
-        fill(surface, DarkGrey, runLeft, top, FloorRight + 1, top + 19);
+        fill(surface, DarkGrey, runLeft, top, FloorRight + 1, bottom);
         if (row > 0) {
-            fill(surface, DarkGrey, FloorLeft, top + 19, FloorRight + 1, top + 20);
+            fill(surface, DarkGrey, FloorLeft, bottom, FloorRight + 1, top + CellHeight);
         }
     }
 }
 
 // A block in its cell: solid, white, an outline or nothing, by the clear phase.
-static void drawBlock(const Session& session, Canvas* surface, int column, int row) {
-    std::int32_t colour = session.match.cells[column][row];
-    bool clearing = session.match.marks[column][row] > 0 && session.match.clearTimer > 1;
-    if (!clearing) {
+static void drawBlock(const FrameInputs& inputs, Canvas* surface, int column, int row) {
+    std::int32_t colour = inputs.cells[column][row];
+    if (!clearing(inputs, column, row)) {
         setPen(surface, NullPaint);
         setBrush(surface, colourOf(colour));
-    } else if (session.match.clearTimer <= 3) {
+    } else if (inputs.clearTimer <= ClearWhiteUntil) {
         setPen(surface, NullPaint);
         setBrush(surface, White);
-    } else if (session.match.clearTimer <= 5) {
+    } else if (inputs.clearTimer <= ClearOutlineUntil) {
         setPen(surface, colourOf(colour));
         setBrush(surface, NullPaint);
     } else {
@@ -108,108 +166,124 @@ static void drawBlock(const Session& session, Canvas* surface, int column, int r
     drawCell(surface, column, row);
 }
 
-// The score popup over a group's anchor cell, raised by clearTimer pixels.
-static void drawPopup(const Session& session, Canvas* surface, int column, int row) {
-    std::int32_t value = session.match.marks[column][row];
-    std::int64_t ax = 72 + 24 * column;
-    std::int64_t top = 270 - 20 * row - static_cast<std::int64_t>(session.match.clearTimer);
-    bool secondLine = session.match.chain > 2;
-    std::int64_t width = session.match.chain > 128                  ? 32
-                         : session.match.chain > 16 || value >= 100 ? 24
-                                                                    : 18;
+// The score popup over a group's anchor cell, raised by clearTimer pixels. A chain that attacks
+// adds a second line with its multiplier.
+static void drawPopup(const FrameInputs& inputs, Canvas* surface, int column, int row) {
+    std::int32_t value = inputs.marks[column][row];
+    std::int64_t ax = cellLeft(column) + PopupInset;
+    std::int64_t top = cellTop(row) - static_cast<std::int64_t>(inputs.clearTimer);
+    bool secondLine = chainAttacks(inputs.chain);
+    std::int64_t width = inputs.chain > PopupWideChain ? PopupWideWidth
+                         : inputs.chain > PopupMediumChain || value >= PopupMediumValue
+                             ? PopupMediumWidth
+                             : PopupNarrowWidth;
 
     setPen(surface, NullPaint);
     setBrush(surface, DarkBlue);
-    drawRectangle(surface, pixelPosition(ax - width), pixelPosition(top), pixelPosition(ax + 2),
-                  pixelPosition(top + (secondLine ? 40 : 20)));
+    drawRectangle(surface, pixelPosition(ax - width), pixelPosition(top),
+                  pixelPosition(ax + NullPenShortfall),
+                  pixelPosition(top + PopupLineSpacing * (secondLine ? 2 : 1)));
     // In the text colour left by the step before: the mode label's grey, or the green of an
     // earlier popup's second line, as the game has always drawn it.
     drawNumberRightAligned(surface, pixelPosition(ax), pixelPosition(top), value);
     if (secondLine) {
         setTextColour(surface, Green);
-        int digits = drawNumberRightAligned(surface, pixelPosition(ax), pixelPosition(top + 18),
-                                            session.match.chain / 2);
-        drawLiteral(surface, pixelPosition(ax - 8 * digits - 8), pixelPosition(top + 18), "x");
+        int digits = drawNumberRightAligned(surface, pixelPosition(ax),
+                                            pixelPosition(top + LineHeight), inputs.chain / 2);
+        drawLiteral(surface, pixelPosition(ax - HalfWidth * (digits + 1)),
+                    pixelPosition(top + LineHeight), "x");
     }
 }
 
-// The outline of the right-hand well's column heights as one connected path.
-static void drawHeightOutline(const Session& session, Canvas* surface) {
+// The outline of the right-hand well's column heights as one connected path, along the tops of
+// the columns and up or down between them at each cell's right edge.
+static void drawHeightOutline(const FrameInputs& inputs, Canvas* surface) {
     int y[WellColumns];
     for (int i = 0; i < WellColumns; ++i) {
         // A height outside 0..13 (a peer's can be anything) is kept to what the well can show.
-        y[i] = 290 - 20 * std::clamp<std::int32_t>(session.opponentHeights[i], 0, MaxShownHeight);
+        y[i] = WellBottom -
+               CellHeight * std::clamp<std::int32_t>(inputs.opponentHeights[i], 0, MaxShownHeight);
     }
     setPen(surface, Grey);
-    moveTo(surface, 292, y[0]);
+    moveTo(surface, OpponentFloorLeft, y[0]);
     for (int i = 0; i < WellColumns; ++i) {
-        lineTo(surface, 316 + 24 * i, y[i]);
+        int right = OpponentFloorLeft + CellWidth * (i + 1);
+        lineTo(surface, right, y[i]);
         if (i < WellColumns - 1) {
-            lineTo(surface, 316 + 24 * i, y[i + 1]);
+            lineTo(surface, right, y[i + 1]);
         }
     }
 }
 
-static void drawBanner(const Session& session, Canvas* surface) {
+static void drawBanner(const FrameInputs& inputs, Canvas* surface) {
     setTextColour(surface, White);
-    switch (session.match.result) {
+    switch (inputs.result) {
     case MatchResult::GameOver:
-        drawLiteral(surface, 316, 170, "ＧＡＭＥ　ＯＶＥＲ");
+        drawLiteral(surface, 316, BannerTop, "ＧＡＭＥ　ＯＶＥＲ");
         break;
     case MatchResult::YouWin:
-        drawLiteral(surface, 336, 170, "ＹＯＵ　ＷＩＮ");
+        drawLiteral(surface, 336, BannerTop, "ＹＯＵ　ＷＩＮ");
         break;
     case MatchResult::YouLose:
-        drawLiteral(surface, 326, 170, "ＹＯＵ　ＬＯＳＥ");
+        drawLiteral(surface, 326, BannerTop, "ＹＯＵ　ＬＯＳＥ");
         break;
     default:
         break;
     }
-    drawLiteral(surface, 346, 200, "hit [Enter] key");
+    drawLiteral(surface, HintLeft, HintTop, "hit [Enter] key");
 }
 
-void drawWell(const Session& session, Canvas* surface) {
-    drawBoardCaption(surface, 242, session.match.score, session.match.level);
-    if (session.mode != PlayMode::Single) {
-        drawBoardCaption(surface, 484, session.opponentScore, session.opponentLevel);
+// The grey frame around a well whose cells start at x left.
+static void drawWellFrame(Canvas* surface, int left) {
+    drawRectangle(surface, left - WellFrameMargin, FloorTop - WellFrameMargin,
+                  left + WellWidth + WellFrameMargin, WellBottom + WellFrameMargin);
+}
+
+void drawWell(const FrameInputs& inputs, Canvas* surface) {
+    drawBoardCaption(surface, FloorLeft + WellWidth, inputs.score, inputs.level);
+    if (inputs.mode != PlayMode::Single) {
+        drawBoardCaption(surface, OpponentFloorLeft + WellWidth, inputs.opponentScore,
+                         inputs.opponentLevel);
     }
-    drawModeLabel(session, surface);
+    drawModeLabel(inputs, surface);
 
     setPen(surface, FrameGrey);
     setBrush(surface, NullPaint);
-    drawRectangle(surface, 40, 40, 252, 300);
-    drawRectangle(surface, 282, 40, 494, 300);
-    drawLeftFloor(session, surface);
+    drawWellFrame(surface, FloorLeft);
+    drawWellFrame(surface, OpponentFloorLeft);
+    drawLeftFloor(inputs, surface);
     fill(surface, DarkGrey, OpponentFloorLeft, FloorTop, OpponentFloorRight + 1, FloorBottom + 1);
 
     // The solid blocks on the floor are painted with it; no two blocks' rectangles overlap, so
     // the outlined ones and those of the overflow row follow in any order.
     for (int row = 0; row < WellRows; ++row) {
         for (int column = 0; column < WellColumns; ++column) {
-            if (session.match.cells[column][row] > 0 &&
-                (row == OverflowRow || solidColour(session, column, row) == NullPaint)) {
-                drawBlock(session, surface, column, row);
+            if (inputs.cells[column][row] > 0 &&
+                (row == OverflowRow || solidColour(inputs, column, row) == NullPaint)) {
+                drawBlock(inputs, surface, column, row);
             }
         }
     }
-    if (session.match.clearTimer >= 2) {
+    if (inputs.clearTimer >= PopupsFrom) {
         for (int row = 0; row < WellRows; ++row) {
             for (int column = 0; column < WellColumns; ++column) {
-                if (session.match.cells[column][row] > 0 && session.match.marks[column][row] > 1) {
-                    drawPopup(session, surface, column, row);
+                // The anchor of a group carries its points; its other blocks are marked 1.
+                if (inputs.cells[column][row] > 0 && inputs.marks[column][row] > 1) {
+                    drawPopup(inputs, surface, column, row);
                 }
             }
         }
     }
 
     // The row cursor reaches across both sides of the frame.
-    std::int64_t cursorTop = 270 - 20 * static_cast<std::int64_t>(session.match.cursor);
+    std::int64_t cursorTop = BottomRowTop - CellHeight * static_cast<std::int64_t>(inputs.cursor);
     setPen(surface, White);
     setBrush(surface, NullPaint);
-    drawRectangle(surface, 26, pixelPosition(cursorTop), 266, pixelPosition(cursorTop + 20));
+    drawRectangle(surface, CursorLeft, pixelPosition(cursorTop), CursorRight,
+                  pixelPosition(cursorTop + CellHeight));
 
-    drawHeightOutline(session, surface);
-    if (session.screen == Screen::Finished) {
-        drawBanner(session, surface);
+    drawHeightOutline(inputs, surface);
+    if (inputs.screen == Screen::Finished) {
+        drawBanner(inputs, surface);
     }
 }

@@ -49,6 +49,7 @@ struct Recorder {
     std::vector<std::uint32_t> frame =
         std::vector<std::uint32_t>(static_cast<std::size_t>(FrameWidth) * FrameHeight, 0);
     bool framePresented = false; // the frame holds something other than 0
+    int framesPresented = 0;
     bool delivering = false;
     std::deque<DialogAnswer> answers;
     std::function<void()> whileNextBox;
@@ -141,6 +142,7 @@ class HeadlessProgram final : public Host {
     void show() {
         Recorder& r = recorder();
         r.framePresented = true;
+        ++r.framesPresented;
         const std::uint32_t* pixels = painter_.pixels();
         std::memcpy(r.frame.data(), pixels, r.frame.size() * sizeof(std::uint32_t));
     }
@@ -233,6 +235,7 @@ void resetToProgramStart() {
         std::fill(r.frame.begin(), r.frame.end(), 0u);
         r.framePresented = false;
     }
+    r.framesPresented = 0;
     r.serverDialogs = 0;
     r.clientDialogs = 0;
 }
@@ -386,6 +389,10 @@ int headlessTakeRepaintRequests() {
     int taken = recorder().repaintRequests;
     recorder().repaintRequests = 0;
     return taken;
+}
+
+int headlessFramesPresented() {
+    return recorder().framesPresented;
 }
 
 const std::vector<std::uint32_t>& headlessFrame() {

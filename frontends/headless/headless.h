@@ -86,6 +86,8 @@ int headlessAboutBoxesShown();
 // asked has returned, as a window's queue would.
 int headlessTakeRepaintRequests();
 
+// How many frames have been presented to the window so far (paints and ticks that drew).
+int headlessFramesPresented();
 // The last frame presented to the window (FrameWidth x FrameHeight pixels, 0x00RRGGBB).
 const std::vector<std::uint32_t>& headlessFrame();
 std::uint32_t headlessPixel(int x, int y);

@@ -84,6 +84,11 @@ class PosixSockets final : public Sockets {
     Entry* adopt(int descriptor, int phase);
     void dropPosted(SocketHandle socket);
     void notifyWatchesChanged();
+    // Tells the listener when the entry's watch differs from what it was before a change.
+    void watchesFollow(const Entry& entry, short before);
+    int bindTo(SocketHandle socket, std::uint32_t hostAddress, std::uint16_t port);
+    // Records the Winsock code of errno and gives SOCKET_ERROR.
+    int failWithErrno();
 
     Entry* entries_;
     int lastError_ = 0;

@@ -1,7 +1,7 @@
 // Test helpers for drawing: a 550 x 380 canvas with its bitmap and font, and pixel reads.
 #pragma once
 
-#include "platform/types.h"
+#include "seam/types.h"
 #include "view/canvas.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ struct Surface {
     const Font* font = createTextFont();
 };
 
-// A memory canvas set up as the shell sets up the back buffer, painted in a known colour.
+// A memory canvas with a 550 x 380 bitmap and the text font selected, painted in a known colour.
 class SurfaceTest : public ::testing::Test {
   protected:
     static constexpr std::uint32_t Paper = 0x123456;

@@ -132,3 +132,25 @@ TEST_F(SessionTest, APaintDrawsTheFrameAndChangesNothing) {
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(headlessPixel(50 + 24 * 2 + 10, 280), colourOf(3));
 }
+
+// A frame is drawn from what the player sees: the pace's countdown, the flood fill's scratch grid
+// and the colour generator change no frame input, so a tick that changes only them shows nothing.
+TEST_F(SessionTest, WhatNoFrameShowsIsNoFrameInput) {
+    playSingleGame();
+    const FrameInputs before = session().frameInputs();
+    const struct {
+        const char* name;
+        void (*change)(Match&);
+    } cases[] = {
+        {"rise countdown", [](Match& m) { m.riseCountdown += 7; }},
+        {"flood fill's grid", [](Match& m) { m.visited[3][4] = 1; }},
+        {"colour generator", [](Match& m) { m.randomState ^= 0x5A5A; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(state().match);
+        EXPECT_TRUE(session().frameInputs() == before);
+    }
+    state().match.score += 1;
+    EXPECT_FALSE(session().frameInputs() == before) << "the score is shown";
+}

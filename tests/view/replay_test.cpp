@@ -2,10 +2,9 @@
 // shows, after every tick and every key, hashed in order and compared with the hashes these games
 // have always given, so that a change to the drawing or to when a frame is presented cannot alter
 // a single pixel unnoticed.
-#include "platform/headless/headless.h"
-#include "view/canvas.h"
-
-#include "../support.h"
+#include "frontends/headless/headless.h"
+#include "game/session.h"
+#include "view/frame_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -90,13 +89,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FrameReplayTest,
                                     std::to_string(info.param.keySeed);
                          });
 
-// The back buffer is painted red behind the program's back: a tick that draws leaves no red.
+// Whether the tick presented a frame to the window.
 bool tickDrew() {
-    setPen(session().backBufferDC, 0xFF0000);
-    setBrush(session().backBufferDC, 0xFF0000);
-    drawRectangle(session().backBufferDC, 0, 0, FrameWidth, FrameHeight);
+    int before = headlessFramesPresented();
     headlessTick();
-    return canvasPixels(session().backBufferDC)[0] != 0xFF0000;
+    return headlessFramesPresented() != before;
 }
 
 TEST(TickFrameTest, OnlyATickThatChangesTheFrameDrawsIt) {
@@ -111,10 +108,11 @@ TEST(TickFrameTest, OnlyATickThatChangesTheFrameDrawsIt) {
         drew = tickDrew();
     }
     EXPECT_TRUE(drew) << "playing";
-    // Whatever ticks do, the window was shown every frame they drew.
-    EXPECT_EQ(headlessFrame(), std::vector<std::uint32_t>(canvasPixels(session().backBufferDC),
-                                                          canvasPixels(session().backBufferDC) +
-                                                              FrameWidth * FrameHeight));
+    // Whatever ticks do, the window shows the frame of what the Session shows now.
+    FramePainter whole;
+    whole.draw(headlessSession().frameInputs());
+    EXPECT_EQ(headlessFrame(), std::vector<std::uint32_t>(
+                                   whole.pixels(), whole.pixels() + FrameWidth * FrameHeight));
     headlessReset();
 }
 

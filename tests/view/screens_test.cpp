@@ -1,12 +1,10 @@
 // The text screens, the right-aligned numbers, the mode label and the composed frame.
 #include "view_fixture.h"
 
-#include "platform/main_window.h"
-
-#include "platform/headless/headless.h"
-#include "shell/event_log.h"
+#include "view/frame_painter.h"
 
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -47,9 +45,9 @@ using ScreenTest = ViewTest;
 
 TEST_F(ScreenTest, TheLevelMenuShowsTheCursorsNameInCyanOverBlue) {
     for (std::int32_t cursor : {0, 4, 5, -1}) {
-        session().match.cursor = cursor;
+        inputs.cursor = cursor;
         paint(Black);
-        drawLevelMenu(session(), surface);
+        drawLevelMenu(inputs, surface);
         for (int i = 0; i < 5; ++i) {
             int y = 100 + 20 * i;
             bool highlighted = i == cursor;
@@ -72,42 +70,55 @@ TEST_F(ScreenTest, TheModeLabelIsGreyAndTheColourTurnsGreyForEveryMode) {
                  {PlayMode::Client, "client mode"},
                  {static_cast<PlayMode>(9), nullptr}};
     for (auto c : cases) {
-        session().mode = c.mode;
+        inputs.mode = c.mode;
         paint(Black);
         setTextColour(surface, White);
-        drawModeLabel(session(), surface);
-        EXPECT_EQ(textColour(surface), static_cast<std::uint32_t>(Grey)) << c.mode;
+        drawModeLabel(inputs, surface);
+        EXPECT_EQ(textColour(surface), static_cast<std::uint32_t>(Grey))
+            << static_cast<int>(c.mode);
         std::string label = picture(40, 10, 150, 28, Grey);
         paint(Black);
         if (c.label != nullptr) {
             text(50, 10, c.label);
         }
-        EXPECT_EQ(label, picture(40, 10, 150, 28, Grey)) << c.mode;
+        EXPECT_EQ(label, picture(40, 10, 150, 28, Grey)) << static_cast<int>(c.mode);
     }
 }
 
 TEST_F(ScreenTest, WaitingOffersEscOnlyOnceTheConnectionHasGone) {
     for (PlayMode mode : {PlayMode::Server, PlayMode::Client, PlayMode::Single}) {
-        session().mode = mode;
+        inputs.mode = mode;
         paint(Black);
-        drawWaitText(session(), surface);
+        drawWaitText(inputs, surface);
         EXPECT_GT(count(50, 145, 162, 163, White), 0);
-        EXPECT_EQ(count(50, 175, 162, 193, White) > 0, mode == PlayMode::Single) << mode;
+        EXPECT_EQ(count(50, 175, 162, 193, White) > 0, mode == PlayMode::Single)
+            << static_cast<int>(mode);
     }
 }
 
-// Whole frames go through renderFrame and the headless front end's copy of them.
-using FrameTest = ViewTest;
+// Whole frames go through renderFrame, and through a FramePainter into the image a window shows.
+class FrameTest : public ViewTest {
+  protected:
+    std::uint32_t shownPixel(int x, int y) const { return shown[y * FrameWidth + x]; }
 
-int frameCount(int left, int top, int right, int bottom, std::uint32_t colour) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            n += headlessPixel(x, y) == colour;
+    int shownCount(int left, int top, int right, int bottom, std::uint32_t colour) const {
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                n += shownPixel(x, y) == colour;
+            }
         }
+        return n;
     }
-    return n;
-}
+
+    std::vector<std::uint32_t> surfacePixels() const {
+        return std::vector<std::uint32_t>(canvasPixels(surface),
+                                          canvasPixels(surface) + FrameWidth * FrameHeight);
+    }
+
+    // The window's image, red where nothing has been drawn.
+    std::vector<std::uint32_t> shown = std::vector<std::uint32_t>(FrameWidth * FrameHeight, Red);
+};
 
 TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
     const struct {
@@ -120,100 +131,127 @@ TEST_F(FrameTest, EachScreenIsDrawnOnBlackAndTheFontIsPutBack) {
                  {Screen::Finished, 40, 40},
                  {static_cast<Screen>(3), -1, -1}};
     for (auto c : cases) {
-        session() = Session{};
-        session().backBufferDC = surface;
-        session().textFont = font;
-        session().screen = c.screen;
-        session().mode = PlayMode::Server;
+        SCOPED_TRACE(static_cast<int>(c.screen));
+        inputs = FrameInputs{};
+        inputs.screen = c.screen;
+        inputs.mode = PlayMode::Server;
         paint(Red);
-        selectFont(surface, nullptr);
-        onPaint(session(), nullptr);
-        EXPECT_EQ(selectFont(surface, nullptr), nullptr) << "the earlier font is selected again";
-        EXPECT_EQ(frameCount(0, 0, FrameWidth, FrameHeight, Red), 0) << c.screen;
-        EXPECT_EQ(headlessPixel(0, 0), Black);
-        EXPECT_EQ(headlessPixel(549, 379), Black);
+        renderFrame(inputs, surface);
+        EXPECT_EQ(selectFont(surface, font), font) << "the font selected before is kept";
+
+        std::fill(shown.begin(), shown.end(), Red);
+        {
+            FramePainter painter(shown.data());
+            painter.draw(inputs);
+        }
+        EXPECT_EQ(shown, surfacePixels()) << "the painter draws the frame renderFrame draws";
+        EXPECT_EQ(shownCount(0, 0, FrameWidth, FrameHeight, Red), 0);
+        EXPECT_EQ(shownPixel(0, 0), Black);
+        EXPECT_EQ(shownPixel(549, 379), Black);
         if (c.x >= 0) {
-            EXPECT_GT(frameCount(c.x, c.y, c.x + 80, c.y + 18, White) +
-                          frameCount(c.x, c.y, c.x + 80, c.y + 18, FrameGrey),
-                      0)
-                << c.screen;
+            EXPECT_GT(shownCount(c.x, c.y, c.x + 80, c.y + 18, White) +
+                          shownCount(c.x, c.y, c.x + 80, c.y + 18, FrameGrey),
+                      0);
         } else {
-            EXPECT_EQ(frameCount(0, 0, FrameWidth, FrameHeight, Black), FrameWidth * FrameHeight);
+            EXPECT_EQ(shownCount(0, 0, FrameWidth, FrameHeight, Black), FrameWidth * FrameHeight);
         }
         // Only the level menu and the wells carry the mode label.
         bool label = c.screen == Screen::LevelSelect || c.screen == Screen::Playing ||
                      c.screen == Screen::Finished;
-        EXPECT_EQ(frameCount(50, 10, 140, 28, Grey) > 0, label) << c.screen;
+        EXPECT_EQ(shownCount(50, 10, 140, 28, Grey) > 0, label);
     }
 }
 
 TEST_F(FrameTest, AFrameWithoutABackBufferIsLeftOut) {
-    session().backBufferDC = nullptr;
-    session().screen = Screen::Playing;
-    onPaint(session(), nullptr);
+    inputs.screen = Screen::Playing;
+    renderFrame(inputs, nullptr);
+    Canvas* noBitmap = createMemoryCanvas();
+    renderFrame(inputs, noBitmap);
+    FrameSpan spans[MaxFrameSpans];
+    EXPECT_EQ(frameDamage(noBitmap, spans), 0);
+    EXPECT_EQ(canvasPixels(noBitmap), nullptr);
+    deleteCanvas(noBitmap);
     EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, Paper), FrameWidth * FrameHeight);
 }
 
 TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
-    session().screen = Screen::Playing;
-    for (int i = 0; i < 14; ++i) {
-        logEvent(session(), "message : client closed");
-    }
-    logEvent(session(), "接続中...");
-    for (std::int32_t& height : session().opponentHeights) {
+    inputs.screen = Screen::Playing;
+    setLog(inputs, {"message : client closed", "message : client closed", "message : client closed",
+                    "message : client closed", "message : client closed", "message : client closed",
+                    "message : client closed", "message : client closed", "message : client closed",
+                    "message : client closed", "message : client closed", "message : client closed",
+                    "message : client closed", "接続中..."});
+    for (std::int32_t& height : inputs.opponentHeights) {
         height = 13; // keeps the outline away from the log's lines
     }
-    onPaint(session(), nullptr);
+    FramePainter painter(shown.data());
+    painter.draw(inputs);
     for (int line = 0; line < 14; ++line) {
         int y = 50 + 20 * line;
-        EXPECT_GT(frameCount(290, y, 490, y + 18, Grey), 0) << line;
-        EXPECT_EQ(frameCount(290, y + 17, 490, y + 20, Grey), 0) << line;
+        EXPECT_GT(shownCount(290, y, 490, y + 18, Grey), 0) << line;
+        EXPECT_EQ(shownCount(290, y + 17, 490, y + 20, Grey), 0) << line;
     }
     // The newest line is the Shift-JIS one, 3 full-width and 3 half-width characters wide.
-    EXPECT_GT(frameCount(290, 310, 362, 328, Grey), 0);
-    EXPECT_EQ(frameCount(362, 310, 494, 328, Grey), 0);
+    EXPECT_GT(shownCount(290, 310, 362, 328, Grey), 0);
+    EXPECT_EQ(shownCount(362, 310, 494, 328, Grey), 0);
+
+    // Each line reads as its text drawn alone at its place, over the frame without the log.
+    FrameInputs noLog = inputs;
+    setLog(noLog, {});
+    Surface expected;
+    renderFrame(noLog, expected.canvas);
+    setTextColour(expected.canvas, Grey);
+    auto line = [&](int y, const std::string& text) {
+        drawText(expected.canvas, 290, y, text.data(), static_cast<int>(text.size()));
+    };
+    for (int i = 0; i < 13; ++i) {
+        line(50 + 20 * i, "message : client closed");
+    }
+    line(310, "接続中...");
+    EXPECT_EQ(shown, expected.pixels());
 }
 
-// Each input of the frame, changed alone, makes a frame due; what the frame never shows does not.
+// Each input of the frame, changed alone, makes a frame due, and drawing it gives the frame of
+// the new inputs; the same inputs again do not.
 TEST_F(FrameTest, AFrameIsDueExactlyWhenSomethingItIsDrawnFromChanged) {
     const struct {
         const char* name;
-        void (*change)();
+        void (*change)(FrameInputs&);
         bool due;
     } cases[] = {
-        {"the screen", [] { session().screen = Screen::Finished; }, true},
-        {"the mode", [] { session().mode = PlayMode::Client; }, true},
-        {"the cursor", [] { session().match.cursor += 1; }, true},
-        {"the level", [] { session().match.level = 4; }, true},
-        {"the opponent's level", [] { session().opponentLevel = 1; }, true},
-        {"the chain", [] { session().match.chain = 4; }, true},
-        {"the score", [] { session().match.score += 10; }, true},
-        {"the opponent's score", [] { session().opponentScore = -3; }, true},
-        {"the clear timer", [] { session().match.clearTimer = 5; }, true},
-        {"the result", [] { session().match.result = MatchResult::YouWin; }, true},
-        {"the overflow row's last cell", [] { session().match.cells[7][OverflowRow] = 3; }, true},
-        {"a mark", [] { session().match.marks[0][0] = 1; }, true},
-        {"the opponent's last height", [] { session().opponentHeights[7] = 5; }, true},
-        {"the log", [] { logEvent(session(), "accept!"); }, true},
-        {"the font", [] { session().textFont = nullptr; }, true},
-        {"the rise countdown", [] { session().match.riseCountdown += 1; }, false},
-        {"the visited marks", [] { session().match.visited[3][3] = 1; }, false},
-        {"the colour generator", [] { session().match.randomState += 1; }, false},
+        {"the screen", [](FrameInputs& f) { f.screen = Screen::Finished; }, true},
+        {"the mode", [](FrameInputs& f) { f.mode = PlayMode::Client; }, true},
+        {"the cursor", [](FrameInputs& f) { f.cursor += 1; }, true},
+        {"the level", [](FrameInputs& f) { f.level = 4; }, true},
+        {"the opponent's level", [](FrameInputs& f) { f.opponentLevel = 1; }, true},
+        {"the chain", [](FrameInputs& f) { f.chain = 4; }, true},
+        {"the score", [](FrameInputs& f) { f.score += 10; }, true},
+        {"the opponent's score", [](FrameInputs& f) { f.opponentScore = -3; }, true},
+        {"the clear timer", [](FrameInputs& f) { f.clearTimer = 5; }, true},
+        {"the result", [](FrameInputs& f) { f.result = MatchResult::YouWin; }, true},
+        {"the overflow row's last cell", [](FrameInputs& f) { f.cells[7][OverflowRow] = 3; }, true},
+        {"a mark", [](FrameInputs& f) { f.marks[0][0] = 1; }, true},
+        {"the opponent's last height", [](FrameInputs& f) { f.opponentHeights[7] = 5; }, true},
+        {"the log", [](FrameInputs& f) { setLog(f, {"accept!"}); }, true},
+        {"nothing", [](FrameInputs&) {}, false},
     };
     for (auto c : cases) {
-        session() = Session{};
-        session().backBufferDC = surface;
-        session().backBufferBitmap = bitmap;
-        session().textFont = font;
-        session().screen = Screen::Playing;
-        session().mode = PlayMode::Server;
-        session().match.chain = 1;
-        onPaint(session(), nullptr);
-        EXPECT_FALSE(frameInputsChanged(session())) << c.name;
-        c.change();
-        EXPECT_EQ(frameInputsChanged(session()), c.due) << c.name;
-        onPaint(session(), nullptr);
-        EXPECT_FALSE(frameInputsChanged(session())) << c.name;
+        SCOPED_TRACE(c.name);
+        FrameInputs before;
+        before.screen = Screen::Playing;
+        before.mode = PlayMode::Server;
+        before.chain = 1;
+        FramePainter painter(shown.data());
+        painter.draw(before);
+        EXPECT_FALSE(painter.changed(before));
+        FrameInputs after = before;
+        c.change(after);
+        EXPECT_EQ(painter.changed(after), c.due);
+        EXPECT_EQ(painter.drawIfChanged(after), c.due);
+        EXPECT_FALSE(painter.changed(after));
+        Surface expected;
+        renderFrame(after, expected.canvas);
+        EXPECT_EQ(shown, expected.pixels());
     }
 }
 

@@ -1,12 +1,15 @@
-// Test helpers for the view: a fresh game state drawing into a canvas of the test's own.
+// Test helpers for the view: frame inputs of the test's own, drawn into a canvas of its own.
 #pragma once
-
-#include "../support.h"
 
 #include "../canvas/surface_fixture.h"
 
-#include "shell/session.h"
+#include "rules/match.h"
+#include "view/frame_inputs.h"
 #include "view/view.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
 
 // Colours the frames are read for.
 enum : std::uint32_t {
@@ -26,32 +29,36 @@ class ViewTest : public SurfaceTest {
   protected:
     void SetUp() override {
         SurfaceTest::SetUp();
-        session() = Session{};
-        session().backBufferDC = surface;
-        session().backBufferBitmap = bitmap;
-        session().textFont = font;
-        session().match.chain = 1;
-    }
-
-    void TearDown() override {
-        session() = Session{};
-        SurfaceTest::TearDown();
+        inputs.chain = 1;
     }
 
     // The Screen::Playing screen as the frame starts it: black, white text, then the wells.
     void drawPlayingScreen() {
-        session().screen = Screen::Playing;
+        inputs.screen = Screen::Playing;
         paint(Black);
         setTextColour(surface, White);
-        drawWell(session(), surface);
+        drawWell(inputs, surface);
     }
 
     // A block of the colour at (column, row), with its clear mark.
     void block(int column, int row, int colour, int mark = 0) {
-        session().match.cells[column][row] = colour;
-        session().match.marks[column][row] = mark;
+        inputs.cells[column][row] = colour;
+        inputs.marks[column][row] = mark;
     }
+
+    FrameInputs inputs;
 };
+
+// The event log holding these lines, oldest first.
+inline void setLog(FrameInputs& inputs, std::initializer_list<std::string> lines) {
+    std::string log;
+    for (const std::string& line : lines) {
+        log += line + "\n";
+    }
+    ASSERT_LT(log.size(), sizeof inputs.logText);
+    std::memset(inputs.logText, 0, sizeof inputs.logText);
+    std::memcpy(inputs.logText, log.data(), log.size());
+}
 
 // The top-left corner of a cell's rectangle.
 inline int cellLeft(int column) {

@@ -11,8 +11,8 @@ using WellTest = ViewTest;
 TEST_F(WellTest, ASolidBlockFillsItsCellButTheOneLineGap) {
     const struct { int column, row; } cells[] = {{0, 0}, {7, 11}, {3, 5}};
     for (auto c : cells) {
-        session() = Session{};
-        session().match.cursor = 8; // away from the cells read here
+        inputs = FrameInputs{};
+        inputs.cursor = 8; // away from the cells read here
         block(c.column, c.row, 2);
         drawPlayingScreen();
         int l = cellLeft(c.column);
@@ -47,7 +47,7 @@ TEST_F(WellTest, MarkedBlocksGoThroughTheClearPhases) {
     } cases[] = {{0, Solid},   {1, Solid}, {2, WhiteFill}, {3, WhiteFill}, {4, Outline},
                  {5, Outline}, {6, Gone},  {8, Gone},      {9, Gone}};
     for (auto c : cases) {
-        session().match.clearTimer = c.clearTimer;
+        inputs.clearTimer = c.clearTimer;
         block(2, 1, 3, 1);
         block(4, 1, 3, 0); // unmarked: always solid
         drawPlayingScreen();
@@ -109,8 +109,8 @@ TEST_F(WellTest, PopupBoxesGrowWithTheChainAndTheGroup) {
     };
     const int ax = 144;
     for (const PopupCase& c : cases) {
-        session().match.chain = c.chain;
-        session().match.clearTimer = 2;
+        inputs.chain = c.chain;
+        inputs.clearTimer = 2;
         block(3, 2, 1, c.mark);
         drawPlayingScreen();
         int top = 230 - 2;
@@ -138,13 +138,13 @@ TEST_F(WellTest, PopupBoxesGrowWithTheChainAndTheGroup) {
 
 TEST_F(WellTest, PopupsAppearFromTheSecondTickAndClimb) {
     block(0, 0, 1, 40);
-    session().match.chain = 2;
-    session().match.clearTimer = 1;
+    inputs.chain = 2;
+    inputs.clearTimer = 1;
     drawPlayingScreen();
     EXPECT_EQ(count(0, 0, FrameWidth, FrameHeight, DarkBlue), 0);
 
     for (int timer : {2, 5, 8}) {
-        session().match.clearTimer = timer;
+        inputs.clearTimer = timer;
         drawPlayingScreen();
         EXPECT_EQ(pixel(72, 270 - timer), DarkBlue) << timer;
         EXPECT_NE(pixel(72, 270 - timer - 1), DarkBlue) << timer;
@@ -153,8 +153,8 @@ TEST_F(WellTest, PopupsAppearFromTheSecondTickAndClimb) {
 
 TEST_F(WellTest, TheFirstPopupValueIsGreyAndTheLaterOnesGreen) {
     // Two groups of one step with chain 8: the lower one comes first in pass order.
-    session().match.chain = 8;
-    session().match.clearTimer = 3;
+    inputs.chain = 8;
+    inputs.clearTimer = 3;
     block(1, 0, 2, 40);
     block(1, 5, 2, 60);
     block(6, 5, 2, 70);
@@ -174,7 +174,7 @@ TEST_F(WellTest, TheFirstPopupValueIsGreyAndTheLaterOnesGreen) {
 }
 
 TEST_F(WellTest, AnEmptyWellShowsFramesBackgroundsCursorAndAFlatOutline) {
-    session().mode = PlayMode::Server;
+    inputs.mode = PlayMode::Server;
     drawPlayingScreen();
     EXPECT_EQ(pixel(40, 40), FrameGrey);
     EXPECT_EQ(pixel(251, 299), FrameGrey);
@@ -202,7 +202,7 @@ TEST_F(WellTest, TheOutlineFollowsTheHeightsAndBoundsThemTo0To13) {
     const std::int32_t heights[] = {1, 3, 13, 0, -5, 99, INT_MIN, INT_MAX};
     const int bounded[] = {1, 3, 13, 0, 0, 13, 0, 13};
     for (int i = 0; i < WellColumns; ++i) {
-        session().opponentHeights[i] = heights[i];
+        inputs.opponentHeights[i] = heights[i];
     }
     drawPlayingScreen();
     for (int i = 0; i < WellColumns; ++i) {
@@ -216,11 +216,11 @@ TEST_F(WellTest, TheOutlineFollowsTheHeightsAndBoundsThemTo0To13) {
 }
 
 TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
-    session().mode = PlayMode::Client;
-    session().match.score = 1234;
-    session().match.level = 4;
-    session().opponentScore = -50;
-    session().opponentLevel = -1;
+    inputs.mode = PlayMode::Client;
+    inputs.score = 1234;
+    inputs.level = 4;
+    inputs.opponentScore = -50;
+    inputs.opponentLevel = -1;
     drawPlayingScreen();
     EXPECT_GT(count(210, 310, 242, 328, White), 0);
     EXPECT_EQ(count(242, 310, 282, 328, White), 0);
@@ -228,7 +228,7 @@ TEST_F(WellTest, CaptionsShowScoresAndLevelsUnderEachWell) {
     EXPECT_GT(count(460, 310, 484, 328, White), 0) << "-50";
     EXPECT_EQ(count(292, 310, 440, 328, White), 0) << "no level received yet";
 
-    session().mode = PlayMode::Single;
+    inputs.mode = PlayMode::Single;
     drawPlayingScreen();
     EXPECT_EQ(count(282, 310, 550, 328, White), 0) << "single play has no right-hand caption";
 }
@@ -244,11 +244,11 @@ TEST_F(WellTest, FinishedShowsTheResultBannerOverTheRightWell) {
                  {MatchResult::None, 0, nullptr},
                  {static_cast<MatchResult>(7), 0, nullptr}};
     for (auto c : cases) {
-        session().match.result = c.result;
-        session().screen = Screen::Finished;
+        inputs.result = c.result;
+        inputs.screen = Screen::Finished;
         paint(Black);
         setTextColour(surface, White);
-        drawWell(session(), surface);
+        drawWell(inputs, surface);
         std::string banner = picture(282, 170, 494, 188, White);
         std::string hint = picture(346, 200, 466, 218, White);
         EXPECT_EQ(pixel(26, 270), White) << "the cursor is still drawn";
@@ -267,10 +267,10 @@ TEST_F(WellTest, FinishedShowsTheResultBannerOverTheRightWell) {
 
 TEST_F(WellTest, ACursorFarOutsideTheWellDrawsNothingAndDoesNotOverflow) {
     for (std::int32_t cursor : {INT_MIN, INT_MAX, -100000, 100000}) {
-        session().match.cursor = cursor;
-        session().match.clearTimer = INT_MAX;
+        inputs.cursor = cursor;
+        inputs.clearTimer = INT_MAX;
         block(0, 0, 1, INT_MAX);
-        session().match.chain = INT_MAX;
+        inputs.chain = INT_MAX;
         drawPlayingScreen();
         EXPECT_EQ(count(26, 0, 27, FrameHeight, White), 0) << cursor;
     }

@@ -1,236 +1,334 @@
-// The asynchronous sockets of POSIX on their own: which notifications a registered socket posts,
-// and how often, as the versus link expects of the asynchronous-select model. This test stands
-// in for the front end: it records the notifications and runs the poll loop itself.
-#include "loopback_peer.h"
+// The socket layer of POSIX on its own: which SocketEvents a watched socket posts, how often and
+// to which watcher, as the versus link expects of the asynchronous-select model. This test stands
+// in for the front end: it runs the poll loop itself and delivers what was posted.
+#include "frontends/posix/posix_sockets.h"
 
-#include "platform/frontend.h"
-#include "platform/host_names.h"
-#include "platform/posix/async_sockets.h"
-#include "platform/sockets.h"
+#include "frontends/host_names.h"
+#include "tests/net/loopback_peer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+#include <ostream>
 #include <vector>
 
 namespace {
 
-struct Notification {
-    WindowHandle window;
-    unsigned message;
-    std::uintptr_t socket;
-    long event;
-    int error;
-    bool operator==(const Notification&) const = default;
+struct Delivery {
+    const SocketWatcher* watcher;
+    SocketEvent event;
+    bool operator==(const Delivery&) const = default;
 };
+typedef std::vector<Delivery> Deliveries;
 
-std::vector<Notification> posted;
-int watchChanges = 0;
-int windowObject;
-WindowHandle const window = &windowObject;
-const unsigned Message = 0x4321;
-
-} // namespace
-
-void postSocketNotification(WindowHandle target, unsigned message, std::uintptr_t socket,
-                            std::intptr_t lParam) {
-    posted.push_back({target, message, socket, static_cast<long>(lParam & 0xFFFF),
-                      static_cast<int>((lParam >> 16) & 0xFFFF)});
-}
-
-void socketWatchesChanged() {
-    ++watchChanges;
-}
-
-namespace {
-
-// One round of the front end's loop; returns what it posted.
-std::vector<Notification> pump(int timeoutMs = 50) {
-    posted.clear();
-    SocketWatch watches[MaxSocketWatches];
-    int count = currentSocketWatches(watches, MaxSocketWatches);
-    pollfd descriptors[MaxSocketWatches];
-    for (int i = 0; i < count; ++i) {
-        descriptors[i] = {watches[i].descriptor, watches[i].pollEvents, 0};
+const char* nameOf(SocketEventKind kind) {
+    switch (kind) {
+    case SocketEventKind::Read:
+        return "Read";
+    case SocketEventKind::Write:
+        return "Write";
+    case SocketEventKind::Accept:
+        return "Accept";
+    case SocketEventKind::Connect:
+        return "Connect";
+    case SocketEventKind::Close:
+        return "Close";
+    case SocketEventKind::Other:
+        break;
     }
-    if (poll(descriptors, static_cast<nfds_t>(count), timeoutMs) > 0) {
-        for (int i = 0; i < count; ++i) {
-            if (descriptors[i].revents != 0) {
-                socketReady(descriptors[i].fd, descriptors[i].revents);
-            }
+    return "Other";
+}
+
+void PrintTo(const Delivery& delivery, std::ostream* out) {
+    *out << "{watcher " << delivery.watcher << ", "
+         << (delivery.event.side == SocketSide::Server ? "Server" : "Client") << ", socket 0x"
+         << std::hex << delivery.event.socket << std::dec << ", " << nameOf(delivery.event.kind)
+         << ", error " << delivery.event.error << "}";
+}
+
+// Writes every event it is handed into the log the test reads, then runs what the test wants the
+// handler to do next.
+class RecordingWatcher final : public SocketWatcher {
+  public:
+    explicit RecordingWatcher(Deliveries& log) : log_(log) {}
+    void onSocketEvent(const SocketEvent& event) override {
+        log_.push_back({this, event});
+        if (then) {
+            then(event);
         }
     }
-    return posted;
+    std::function<void(const SocketEvent&)> then;
+
+  private:
+    Deliveries& log_;
+};
+
+class CountingListener final : public PosixSocketsListener {
+  public:
+    void watchesChanged() override { ++changes; }
+    void eventPosted() override { ++posts; }
+    int changes = 0;
+    int posts = 0;
+};
+
+SocketEvent event(SocketSide side, SocketHandle socket, SocketEventKind kind, int error = 0) {
+    return SocketEvent{side, socket, kind, error};
 }
 
-std::vector<long> events(const std::vector<Notification>& notifications) {
-    std::vector<long> kinds;
-    for (const Notification& n : notifications) {
-        kinds.push_back(n.event);
+std::vector<SocketEventKind> kinds(const Deliveries& deliveries) {
+    std::vector<SocketEventKind> all;
+    for (const Delivery& delivery : deliveries) {
+        all.push_back(delivery.event.kind);
     }
-    return kinds;
+    return all;
+}
+
+int descriptorOf(SocketHandle socket) {
+    return static_cast<int>(socket & 0xFFFFFFFFu);
 }
 
 std::uint16_t boundPort(SocketHandle socket) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    getsockname(static_cast<int>(socket), reinterpret_cast<sockaddr*>(&address), &length);
+    getsockname(descriptorOf(socket), reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
 }
 
-const long ServerEvents = FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE;
-const long ClientEvents = FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE;
+bool isNonBlocking(SocketHandle socket) {
+    return (fcntl(descriptorOf(socket), F_GETFL, 0) & O_NONBLOCK) != 0;
+}
+
 const std::uint32_t Loopback = htonl(INADDR_LOOPBACK);
+const SocketSide Server = SocketSide::Server;
+const SocketSide Client = SocketSide::Client;
+using enum SocketEventKind;
+
+// Far more than any case posts: a handler that kept posting would stop here.
+const int MaxDeliveriesAtOnce = 100;
 
 class PosixSocketsTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(socketStartup(), 0); }
+    void SetUp() override {
+        sockets.setListener(&listener);
+        ASSERT_EQ(sockets.startup(), 0);
+    }
     void TearDown() override {
         for (SocketHandle s : opened) {
-            closeSocket(s);
+            sockets.close(s);
         }
     }
     SocketHandle track(SocketHandle s) {
         opened.push_back(s);
         return s;
     }
-    // A registered listener on a loopback port the system picks.
-    SocketHandle listener(std::uint16_t* port) {
-        SocketHandle s = track(openTcpSocket());
-        EXPECT_EQ(selectSocketEvents(s, window, Message, ServerEvents), 0);
-        EXPECT_EQ(bindAnyAddress(s, 0), 0);
-        EXPECT_EQ(startListening(s, 5), 0);
+    // A listener watched by the watcher on a loopback port the system picks.
+    SocketHandle watchedServer(std::uint16_t* port) {
+        SocketHandle s = track(sockets.open());
+        EXPECT_EQ(sockets.watch(s, Server, &watcher), 0);
+        EXPECT_EQ(sockets.bindAnyAddress(s, 0), 0);
+        EXPECT_EQ(sockets.listen(s, 5), 0);
         *port = boundPort(s);
         return s;
     }
+    // Accepts a connection the listener has or gets within a second, without the loop.
+    SocketHandle acceptWaiting(SocketHandle server) {
+        if (!waitReadable(descriptorOf(server), 1000)) {
+            return INVALID_SOCKET;
+        }
+        return sockets.accept(server);
+    }
+
+    // One wait of the front end's loop, with what it saw handed to the layer; returns how many
+    // events that posted. Nothing is delivered from inside the layer's calls.
+    int pollOnce(int timeoutMs) {
+        PosixSockets::Watch watches[PosixSockets::MaxWatches];
+        int count = sockets.currentWatches(watches, PosixSockets::MaxWatches);
+        pollfd descriptors[PosixSockets::MaxWatches];
+        for (int i = 0; i < count; ++i) {
+            descriptors[i] = {watches[i].descriptor, watches[i].pollEvents, 0};
+        }
+        const int postsBefore = listener.posts;
+        const std::size_t deliveredBefore = log.size();
+        if (poll(descriptors, static_cast<nfds_t>(count), timeoutMs) > 0) {
+            for (int i = 0; i < count; ++i) {
+                if (descriptors[i].revents != 0) {
+                    sockets.socketReady(descriptors[i].fd, descriptors[i].revents);
+                }
+            }
+        }
+        EXPECT_EQ(log.size(), deliveredBefore) << "socketReady only posts; the loop delivers";
+        return listener.posts - postsBefore;
+    }
+    // Polls until the count of events has been posted or the time is up, delivering none.
+    int pollUntilPosted(int wanted, int timeoutMs) {
+        long long deadline = monotonicMs() + timeoutMs;
+        int posted = 0;
+        while (posted < wanted && monotonicMs() < deadline) {
+            posted += pollOnce(20);
+        }
+        return posted;
+    }
+    // Hands every posted event over, oldest first; returns what the watchers were given.
+    Deliveries deliverAll() {
+        log.clear();
+        for (int i = 0; i < MaxDeliveriesAtOnce && sockets.deliverNext(); ++i) {
+        }
+        EXPECT_FALSE(sockets.hasPosted());
+        return log;
+    }
+    // One round of the front end's loop: a wait, then every event it posted delivered.
+    Deliveries pump(int timeoutMs = 50) {
+        int posted = pollOnce(timeoutMs);
+        Deliveries given = deliverAll();
+        EXPECT_EQ(given.size(), static_cast<std::size_t>(posted))
+            << "every posted event is delivered once";
+        return given;
+    }
+
+    Deliveries log;
+    RecordingWatcher watcher{log};
+    RecordingWatcher other{log};
+    CountingListener listener;
+    PosixSockets sockets;
     std::vector<SocketHandle> opened;
 };
 
 TEST_F(PosixSocketsTest, AcceptAndReadArePostedOnceUntilTheCallThatReEnablesThem) {
     std::uint16_t port = 0;
-    SocketHandle server = listener(&port);
+    SocketHandle server = watchedServer(&port);
     RawSocket first = rawConnect(port);
     RawSocket second = rawConnect(port);
 
-    EXPECT_EQ(pump(), (std::vector<Notification>{{window, Message, server, FD_ACCEPT, 0}}));
-    EXPECT_TRUE(pump().empty()) << "two waiting clients, still one FD_ACCEPT";
-    SocketHandle accepted = track(acceptConnection(server));
+    EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Server, server, Accept)}}));
+    EXPECT_TRUE(pump().empty()) << "two waiting clients, still one Accept";
+    SocketHandle accepted = track(sockets.accept(server));
     ASSERT_NE(accepted, INVALID_SOCKET);
-    EXPECT_GE(accepted, 3u);
+    EXPECT_GE(descriptorOf(accepted), 3);
 
-    // The accepted socket takes the listener's registration; it can send at once.
-    std::vector<Notification> next = pump();
-    EXPECT_EQ(events(next), (std::vector<long>{FD_ACCEPT, FD_WRITE}));
-    EXPECT_EQ(next[1].socket, accepted);
+    // The accepted socket takes the listener's watch; it can send at once.
+    EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Server, server, Accept)},
+                                  {&watcher, event(Server, accepted, Write)}}));
     EXPECT_TRUE(pump().empty());
 
     rawSend(first, Bytes{1, 2, 3});
-    EXPECT_EQ(pump(), (std::vector<Notification>{{window, Message, accepted, FD_READ, 0}}));
-    EXPECT_TRUE(pump().empty()) << "unread data, still one FD_READ";
+    EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Server, accepted, Read)}}));
+    EXPECT_TRUE(pump().empty()) << "unread data, still one Read";
     char byte = 0;
-    EXPECT_EQ(receiveBytes(accepted, &byte, 1), 1);
-    EXPECT_EQ(events(pump()), (std::vector<long>{FD_READ})) << "two bytes left after a receive";
+    EXPECT_EQ(sockets.receive(accepted, &byte, 1), 1);
+    EXPECT_EQ(kinds(pump()), (std::vector{Read})) << "two bytes left after a receive";
     char rest[8];
-    EXPECT_EQ(receiveBytes(accepted, rest, sizeof rest), 2);
+    EXPECT_EQ(sockets.receive(accepted, rest, sizeof rest), 2);
     EXPECT_TRUE(pump().empty());
 
     // The peer's close is told from data by peeking, and posted once.
     rawSend(first, Bytes{9});
     first.close();
-    EXPECT_EQ(events(pump()), (std::vector<long>{FD_READ})) << "data before the close comes first";
-    EXPECT_EQ(receiveBytes(accepted, rest, sizeof rest), 1);
-    EXPECT_EQ(events(pump()), (std::vector<long>{FD_CLOSE}));
+    EXPECT_EQ(kinds(pump()), (std::vector{Read})) << "data before the close comes first";
+    EXPECT_EQ(sockets.receive(accepted, rest, sizeof rest), 1);
+    EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Server, accepted, Close)}}));
     EXPECT_TRUE(pump().empty());
-    EXPECT_EQ(receiveBytes(accepted, rest, sizeof rest), 0);
+    EXPECT_EQ(sockets.receive(accepted, rest, sizeof rest), 0);
     EXPECT_TRUE(pump().empty()) << "a receive after the close does not report it again";
 }
 
-TEST_F(PosixSocketsTest, AConnectCompletesWithFdConnectCarryingItsError) {
+TEST_F(PosixSocketsTest, AConnectCompletesWithAConnectEventCarryingItsError) {
     std::uint16_t port = 0;
     RawSocket server = rawListen(&port);
-    SocketHandle client = track(openTcpSocket());
-    ASSERT_EQ(selectSocketEvents(client, window, Message, ClientEvents), 0);
+    SocketHandle client = track(sockets.open());
+    ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
     EXPECT_TRUE(pump(20).empty()) << "an unconnected socket posts nothing";
-    EXPECT_EQ(connectSocket(client, Loopback, port), SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), SocketError::WouldBlock);
-    EXPECT_EQ(pump(), (std::vector<Notification>{{window, Message, client, FD_CONNECT, 0}}));
-    EXPECT_EQ(events(pump()), (std::vector<long>{FD_WRITE}));
+    EXPECT_EQ(sockets.connect(client, Loopback, port), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::WouldBlock);
+    EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Client, client, Connect)}}));
+    EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Client, client, Write)}}));
 
     std::uint16_t refusing = 0;
     RawSocket notListening = rawRefusingPort(&refusing);
-    SocketHandle refused = track(openTcpSocket());
-    ASSERT_EQ(selectSocketEvents(refused, window, Message, ClientEvents), 0);
-    int result = connectSocket(refused, Loopback, refusing);
+    SocketHandle refused = track(sockets.open());
+    ASSERT_EQ(sockets.watch(refused, Client, &watcher), 0);
+    int result = sockets.connect(refused, Loopback, refusing);
     ASSERT_EQ(result, SOCKET_ERROR);
-    if (lastSocketError() == SocketError::WouldBlock) {
-        EXPECT_EQ(pump(), (std::vector<Notification>{{window, Message, refused, FD_CONNECT,
-                                                      SocketError::ConnectionRefused}}));
+    if (sockets.lastError() == SocketError::WouldBlock) {
+        EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Client, refused, Connect,
+                                                       SocketError::ConnectionRefused)}}));
     } else {
-        EXPECT_EQ(lastSocketError(), SocketError::ConnectionRefused);
+        EXPECT_EQ(sockets.lastError(), SocketError::ConnectionRefused);
     }
     EXPECT_TRUE(pump(20).empty()) << "a failed socket is not watched any more";
 }
 
-TEST_F(PosixSocketsTest, NoEventsCancelsAndANewRegistrationReportsAgain) {
+TEST_F(PosixSocketsTest, AnUnwatchCancelsAndANewWatchReportsAgain) {
     std::uint16_t port = 0;
-    SocketHandle server = listener(&port);
+    SocketHandle server = watchedServer(&port);
     RawSocket client = rawConnect(port);
     pump();
-    SocketHandle accepted = track(acceptConnection(server));
+    SocketHandle accepted = track(sockets.accept(server));
     pump();
     rawSend(client, Bytes{7});
-    const int changes = watchChanges;
-    ASSERT_EQ(selectSocketEvents(accepted, window, Message, 0), 0);
-    EXPECT_GT(watchChanges, changes) << "the front end is told to drop the watch";
-    SocketWatch watches[MaxSocketWatches];
-    int count = currentSocketWatches(watches, MaxSocketWatches);
+    const int changes = listener.changes;
+    ASSERT_EQ(sockets.watch(accepted, Server, nullptr), 0);
+    EXPECT_GT(listener.changes, changes) << "the front end is told to drop the watch";
+    PosixSockets::Watch watches[PosixSockets::MaxWatches];
+    int count = sockets.currentWatches(watches, PosixSockets::MaxWatches);
     for (int i = 0; i < count; ++i) {
-        EXPECT_NE(static_cast<SocketHandle>(watches[i].descriptor), accepted);
+        EXPECT_NE(watches[i].descriptor, descriptorOf(accepted));
     }
     EXPECT_TRUE(pump().empty());
-    ASSERT_EQ(selectSocketEvents(accepted, window, Message + 1, FD_READ), 0);
-    EXPECT_EQ(pump(), (std::vector<Notification>{{window, Message + 1, accepted, FD_READ, 0}}));
+
+    // The new watch names its own watcher and side, and reports the data and the room to send
+    // that held all along.
+    ASSERT_EQ(sockets.watch(accepted, Client, &other), 0);
+    EXPECT_EQ(pump(), (Deliveries{{&other, event(Client, accepted, Read)},
+                                  {&other, event(Client, accepted, Write)}}));
+    EXPECT_TRUE(pump().empty());
+
+    // Reported already and still unread, the data is reported again to a watch made anew.
+    ASSERT_EQ(sockets.watch(accepted, Server, &watcher), 0);
+    EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Server, accepted, Read)},
+                                  {&watcher, event(Server, accepted, Write)}}));
 }
 
 TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
     std::uint16_t taken = 0;
     RawSocket holder = rawListen(&taken);
-    SocketHandle s = track(openTcpSocket());
-    EXPECT_EQ(bindAnyAddress(s, taken), SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), SocketError::AddressInUse);
+    SocketHandle s = track(sockets.open());
+    EXPECT_EQ(sockets.bindAnyAddress(s, taken), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::AddressInUse);
 
     std::uint16_t port = 0;
-    SocketHandle server = listener(&port);
+    SocketHandle server = watchedServer(&port);
     RawSocket client = rawConnect(port);
     pump();
-    SocketHandle accepted = track(acceptConnection(server));
+    SocketHandle accepted = track(sockets.accept(server));
     char byte;
-    EXPECT_EQ(receiveBytes(accepted, &byte, 1), SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), SocketError::WouldBlock);
+    EXPECT_EQ(sockets.receive(accepted, &byte, 1), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::WouldBlock);
 
     // A send to a closed peer fails with a code and never raises SIGPIPE.
     client.close();
     int result = 0;
     for (int i = 0; i < 10 && result != SOCKET_ERROR; ++i) {
-        result = sendBytes(accepted, "xxxx", 4);
+        result = sockets.send(accepted, "xxxx", 4);
         usleep(10000);
     }
     EXPECT_EQ(result, SOCKET_ERROR);
-    EXPECT_EQ(lastSocketError(), SocketError::ConnectionReset);
+    EXPECT_EQ(sockets.lastError(), SocketError::ConnectionReset);
 
-    EXPECT_EQ(closeSocket(0), SOCKET_ERROR) << "never a descriptor this layer did not open";
-    EXPECT_EQ(lastSocketError(), SocketError::NotASocket);
+    EXPECT_EQ(sockets.close(0), SOCKET_ERROR) << "never a descriptor this layer did not open";
+    EXPECT_EQ(sockets.lastError(), SocketError::NotASocket);
 
     std::uint32_t address = 0;
-    EXPECT_EQ(resolveHost("localhost", &address), 1);
+    EXPECT_EQ(sockets.resolve("localhost", &address), 1);
     EXPECT_EQ(address, Loopback);
-    EXPECT_EQ(resolveHost("nowhere.INVALID.", &address), 0);
-    EXPECT_EQ(lastSocketError(), SocketError::HostNotFound);
+    EXPECT_EQ(sockets.resolve("nowhere.INVALID.", &address), 0);
+    EXPECT_EQ(sockets.lastError(), SocketError::HostNotFound);
 }
 
 // "localhost" and the names under it are the loopback address without a hosts file; names that
@@ -259,33 +357,39 @@ TEST(HostNames, ReservedNamesAreAnsweredWithoutTheResolver) {
         {"invalid.localhost", true, false},
         {"xinvalid", false, false},
     };
+    PosixSockets sockets;
     for (const Case& c : cases) {
         EXPECT_EQ(host_names::isLoopbackName(c.name), c.loopback) << '"' << c.name << '"';
         EXPECT_EQ(host_names::isInvalidName(c.name), c.invalid) << '"' << c.name << '"';
         if (c.loopback) {
             std::uint32_t address = 0;
-            EXPECT_EQ(resolveHost(c.name, &address), 1) << '"' << c.name << '"';
+            EXPECT_EQ(sockets.resolve(c.name, &address), 1) << '"' << c.name << '"';
             EXPECT_EQ(address, Loopback) << '"' << c.name << '"';
+        }
+        if (c.invalid) {
+            std::uint32_t address = 0;
+            EXPECT_EQ(sockets.resolve(c.name, &address), 0) << '"' << c.name << '"';
+            EXPECT_EQ(sockets.lastError(), SocketError::HostNotFound) << '"' << c.name << '"';
         }
     }
 }
 
 TEST_F(PosixSocketsTest, ARestartedServerBindsItsPortAgainAtOnce) {
     std::uint16_t port = 0;
-    SocketHandle server = listener(&port);
+    SocketHandle server = watchedServer(&port);
     RawSocket client = rawConnect(port);
     pump();
-    SocketHandle accepted = acceptConnection(server);
+    SocketHandle accepted = sockets.accept(server);
     // The server closes first, which leaves its side of the connection waiting on the port.
-    shutdownSocket(accepted);
-    closeSocket(accepted);
-    closeSocket(server);
+    sockets.shutdown(accepted);
+    sockets.close(accepted);
+    sockets.close(server);
     opened.clear();
     EXPECT_TRUE(rawSeesClose(client, 1000));
 
-    SocketHandle again = track(openTcpSocket());
-    EXPECT_EQ(bindAnyAddress(again, port), 0);
-    EXPECT_EQ(startListening(again, 5), 0);
+    SocketHandle again = track(sockets.open());
+    EXPECT_EQ(sockets.bindAnyAddress(again, port), 0);
+    EXPECT_EQ(sockets.listen(again, 5), 0);
 }
 
 // A server bound to every address or to the loopback address alone listens where it was asked,
@@ -293,19 +397,19 @@ TEST_F(PosixSocketsTest, ARestartedServerBindsItsPortAgainAtOnce) {
 TEST_F(PosixSocketsTest, EachBindListensOnTheAddressItNames) {
     struct BindCase {
         const char* name;
-        int (*bindOn)(SocketHandle, std::uint16_t);
+        int (PosixSockets::*bindOn)(SocketHandle, std::uint16_t);
         std::uint32_t address;
     };
-    const BindCase cases[] = {{"any address", bindAnyAddress, htonl(INADDR_ANY)},
-                              {"loopback alone", bindLoopbackAddress, Loopback}};
+    const BindCase cases[] = {{"any address", &PosixSockets::bindAnyAddress, htonl(INADDR_ANY)},
+                              {"loopback alone", &PosixSockets::bindLoopbackAddress, Loopback}};
     for (const BindCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SocketHandle s = track(openTcpSocket());
-        ASSERT_EQ(c.bindOn(s, 0), 0);
-        ASSERT_EQ(startListening(s, 5), 0);
+        SocketHandle s = track(sockets.open());
+        ASSERT_EQ((sockets.*c.bindOn)(s, 0), 0);
+        ASSERT_EQ(sockets.listen(s, 5), 0);
         sockaddr_in address{};
         socklen_t length = sizeof address;
-        getsockname(static_cast<int>(s), reinterpret_cast<sockaddr*>(&address), &length);
+        getsockname(descriptorOf(s), reinterpret_cast<sockaddr*>(&address), &length);
         EXPECT_EQ(address.sin_addr.s_addr, c.address);
         EXPECT_NE(address.sin_port, 0);
     }
@@ -315,12 +419,199 @@ TEST_F(PosixSocketsTest, DescriptorsOfTheStandardStreamsAreNeverHandedOut) {
     int savedInput = dup(0);
     ASSERT_GE(savedInput, 0);
     close(0);
-    SocketHandle s = openTcpSocket();
+    SocketHandle s = sockets.open();
     dup2(savedInput, 0);
     close(savedInput);
     track(s);
-    EXPECT_NE(s, INVALID_SOCKET);
-    EXPECT_GE(s, 3u);
+    ASSERT_NE(s, INVALID_SOCKET);
+    EXPECT_GE(descriptorOf(s), 3);
+    EXPECT_EQ(sockets.bindLoopbackAddress(s, 0), 0) << "the socket moved above works";
+}
+
+// The system gives a closed descriptor's number to the next socket; a handle kept from the old
+// socket names nothing then, so a late call on it never reaches the new one.
+TEST_F(PosixSocketsTest, AHandleOfAClosedSocketNeverNamesTheNextOneOnItsDescriptor) {
+    SocketHandle old = sockets.open();
+    ASSERT_NE(old, INVALID_SOCKET);
+    ASSERT_EQ(sockets.close(old), 0);
+    SocketHandle next = track(sockets.open());
+    ASSERT_EQ(descriptorOf(next), descriptorOf(old)) << "the number is given again";
+    EXPECT_NE(next, old);
+
+    struct Call {
+        const char* name;
+        std::function<int()> run;
+    };
+    char byte = 0;
+    const Call calls[] = {
+        {"watch", [&] { return sockets.watch(old, Server, &watcher); }},
+        {"bind", [&] { return sockets.bindLoopbackAddress(old, 0); }},
+        {"listen", [&] { return sockets.listen(old, 5); }},
+        {"connect", [&] { return sockets.connect(old, Loopback, 1); }},
+        {"send", [&] { return sockets.send(old, "x", 1); }},
+        {"receive", [&] { return sockets.receive(old, &byte, 1); }},
+        {"shutdown", [&] { return sockets.shutdown(old); }},
+        {"close", [&] { return sockets.close(old); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        EXPECT_EQ(call.run(), SOCKET_ERROR);
+        EXPECT_EQ(sockets.lastError(), SocketError::NotASocket);
+    }
+    EXPECT_EQ(sockets.accept(old), INVALID_SOCKET);
+    EXPECT_EQ(sockets.lastError(), SocketError::NotASocket);
+
+    // The new socket was left alone: still open, unbound, unwatched.
+    EXPECT_FALSE(isNonBlocking(next));
+    EXPECT_EQ(boundPort(next), 0);
+    EXPECT_EQ(sockets.bindLoopbackAddress(next, 0), 0);
+}
+
+// The Session closes and unwatches sockets from its handlers, with events of them still waiting;
+// none of those may reach a watcher, which may be gone with its socket.
+TEST_F(PosixSocketsTest, AnEventPostedBeforeItsSocketIsClosedOrUnwatchedIsNeverDelivered) {
+    enum class Ending { Close, Unwatch };
+    struct Case {
+        const char* name;
+        Ending ending;
+        bool fromHandler; // from the handler of the event posted before it, else before delivery
+    };
+    const Case cases[] = {
+        {"closed before delivery", Ending::Close, false},
+        {"unwatched before delivery", Ending::Unwatch, false},
+        {"closed by an earlier event's handler", Ending::Close, true},
+        {"unwatched by an earlier event's handler", Ending::Unwatch, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint16_t port = 0;
+        SocketHandle server = watchedServer(&port);
+        RawSocket firstPeer = rawConnect(port);
+        RawSocket secondPeer = rawConnect(port);
+        SocketHandle first = track(acceptWaiting(server));
+        SocketHandle second = track(acceptWaiting(server));
+        ASSERT_NE(first, INVALID_SOCKET);
+        ASSERT_NE(second, INVALID_SOCKET);
+        sockets.watch(server, Server, nullptr);
+        ASSERT_EQ(pollUntilPosted(2, 1000), 2) << "a Write for each";
+        deliverAll();
+
+        // A Read waits for each; one of the two sockets ends before its Read is handed over.
+        rawSend(firstPeer, Bytes{1});
+        rawSend(secondPeer, Bytes{2});
+        ASSERT_EQ(pollUntilPosted(2, 1000), 2);
+        auto end = [&](SocketHandle s) {
+            if (c.ending == Ending::Close) {
+                EXPECT_EQ(sockets.close(s), 0);
+            } else {
+                EXPECT_EQ(sockets.watch(s, Server, nullptr), 0);
+            }
+        };
+        SocketHandle kept = second;
+        if (c.fromHandler) {
+            watcher.then = [&, ended = false](const SocketEvent& e) mutable {
+                if (!ended) {
+                    ended = true;
+                    kept = e.socket;
+                    end(e.socket == first ? second : first);
+                }
+            };
+        } else {
+            end(first);
+        }
+        Deliveries given = deliverAll();
+        watcher.then = nullptr;
+        EXPECT_EQ(given, (Deliveries{{&watcher, event(Server, kept, Read)}}));
+        EXPECT_TRUE(pump(20).empty()) << "nor is it posted again";
+
+        for (SocketHandle s : opened) {
+            sockets.close(s);
+        }
+        opened.clear();
+    }
+}
+
+// Winsock hands the listener's watch on to each socket it accepts, and its mode with it.
+TEST_F(PosixSocketsTest, AnAcceptedSocketTakesOverTheListenersWatch) {
+    enum class Watch { Watched, Unwatched, Never };
+    struct Case {
+        const char* name;
+        Watch watch;
+        SocketSide side;
+        RecordingWatcher* by;
+    };
+    const Case cases[] = {
+        {"a server's listener", Watch::Watched, Server, &watcher},
+        {"a listener watched as the client's", Watch::Watched, Client, &other},
+        {"a listener no longer watched", Watch::Unwatched, Server, nullptr},
+        {"a listener never watched", Watch::Never, Server, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketHandle server = track(sockets.open());
+        if (c.watch != Watch::Never) {
+            ASSERT_EQ(sockets.watch(server, c.side, c.by != nullptr ? c.by : &watcher), 0);
+        }
+        if (c.watch == Watch::Unwatched) {
+            ASSERT_EQ(sockets.watch(server, c.side, nullptr), 0);
+        }
+        ASSERT_EQ(sockets.bindLoopbackAddress(server, 0), 0);
+        ASSERT_EQ(sockets.listen(server, 5), 0);
+        RawSocket peer = rawConnect(boundPort(server));
+        ASSERT_TRUE(waitReadable(descriptorOf(server), 1000));
+        Deliveries accepts = pump(20);
+        if (c.by != nullptr && c.side == Server) {
+            EXPECT_EQ(accepts, (Deliveries{{c.by, event(Server, server, Accept)}}));
+        } else {
+            EXPECT_TRUE(accepts.empty()) << "only a watched server's socket is told of accepts";
+        }
+        SocketHandle accepted = track(sockets.accept(server));
+        ASSERT_NE(accepted, INVALID_SOCKET);
+        EXPECT_EQ(isNonBlocking(accepted), c.watch != Watch::Never);
+
+        Deliveries writes = pump();
+        rawSend(peer, Bytes{5});
+        Deliveries reads = pump();
+        if (c.by != nullptr) {
+            EXPECT_EQ(writes, (Deliveries{{c.by, event(c.side, accepted, Write)}}));
+            EXPECT_EQ(reads, (Deliveries{{c.by, event(c.side, accepted, Read)}}));
+        } else {
+            EXPECT_TRUE(writes.empty());
+            EXPECT_TRUE(reads.empty());
+        }
+
+        for (SocketHandle s : opened) {
+            sockets.close(s);
+        }
+        opened.clear();
+    }
+}
+
+// The loop hands events over in the order they were posted, one per call, and an event a
+// handler posts waits behind those already waiting; the listener hears of each post.
+TEST_F(PosixSocketsTest, DeliveryHandsTheOldestEventOverFirst) {
+    const SocketEvent first = event(Server, 0x100000007u, Accept);
+    const SocketEvent second = event(Client, 0x200000008u, Connect, SocketError::TimedOut);
+    const SocketEvent third = event(Client, 0x200000008u, Close, SocketError::ConnectionReset);
+    const SocketEvent fourth = event(Server, 0x300000009u, Read);
+    EXPECT_FALSE(sockets.hasPosted());
+    EXPECT_FALSE(sockets.deliverNext());
+
+    sockets.post(&watcher, first);
+    sockets.post(&other, second);
+    sockets.post(&other, third);
+    EXPECT_EQ(listener.posts, 3);
+    EXPECT_TRUE(sockets.hasPosted());
+    EXPECT_TRUE(log.empty()) << "posting delivers nothing";
+    watcher.then = [&](const SocketEvent&) { sockets.post(&watcher, fourth); };
+
+    ASSERT_TRUE(sockets.deliverNext());
+    EXPECT_EQ(log, (Deliveries{{&watcher, first}})) << "one event per call";
+    EXPECT_EQ(listener.posts, 4);
+    watcher.then = nullptr;
+    EXPECT_EQ(deliverAll(), (Deliveries{{&other, second}, {&other, third}, {&watcher, fourth}}));
+    EXPECT_FALSE(sockets.deliverNext());
+    EXPECT_EQ(listener.posts, 4) << "delivery posts nothing itself";
 }
 
 } // namespace
