@@ -27,8 +27,9 @@ void copyText(const char* text, char* target, int capacity) {
 
 } // namespace
 
-// A box runs a nested loop in which the player may start a new server or connection, so the Link
-// closes what it failed on and the game's state is set first, and the box comes last.
+// A failing step shows its box before it writes its log line, as the game does. The box runs a
+// nested loop in which the player may start a new server or connection, so the Link closes what it
+// failed on, and the game's state is set, before the box.
 void Session::showError(const char* text) {
     host_.showMessageBox(text, "ERROR");
 }
@@ -53,8 +54,8 @@ void Session::onAcceptEvent(const LinkEvent& event) {
     switch (event.kind) {
     case LinkEventKind::Failed:
         if (event.step == LinkStep::Accept) {
-            logEvent("accept error");
             showErrorCode("socket accept ERROR %d", event.code);
+            logEvent("accept error");
         } else {
             logEvent("accept!");
             showError(" WSAAsyncSelect Set ERROR");
@@ -103,9 +104,9 @@ void Session::applyLinkEvents(const std::vector<LinkEvent>& events) {
             if (event.step == LinkStep::Connect) {
                 // An attempt that ends in an error (a refused or unreachable server) takes the
                 // client back to the title screen, still in client mode, to try again.
-                logEvent("error4");
                 state_.screen = Screen::Title;
                 showErrorCode("connect ERROR %d", event.code);
+                logEvent("error4");
             } else {
                 onAcceptEvent(event);
             }
@@ -206,21 +207,21 @@ bool Session::connectToServer(const char* hostText, const char* portText) {
             logEvent("error1");
             break;
         case LinkStep::MakeSocket:
-            logEvent("error2");
             showError("socketメイクエラー");
+            logEvent("error2");
             break;
         case LinkStep::Watch:
-            logEvent("error3");
             showErrorCode("WSAAsyncSelect Set ERROR %d", event.code);
+            logEvent("error3");
             break;
         case LinkStep::Resolve:
-            logEvent("host not found");
             showErrorCode("host not found ERROR %d", event.code);
+            logEvent("host not found");
             break;
         default:
             logEvent(" socket4-1");
-            logEvent("error4");
             showErrorCode("connect ERROR %d", event.code);
+            logEvent("error4");
             break;
         }
         return false;

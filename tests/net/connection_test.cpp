@@ -282,22 +282,26 @@ TEST_F(ConnectionTest, AFailureBoxClosesTheSocketItFailedOnNotOneMadeWhileItWasO
     RawSocket notListening = rawRefusingPort(&refusing);
     std::uint16_t serverPort = 0;
     RawSocket server = rawListen(&serverPort);
+    // The failure's own log line, if it has one, comes after its box and so after whatever the
+    // player did in the box.
     struct Path {
         const char* name;
         std::function<void()> fail;
         std::string box;
+        std::string line;
     };
     const Path paths[] = {
-        {"bind", [&] { startServerOn(taken); }, "socket Bindエラー"},
+        {"bind", [&] { startServerOn(taken); }, "socket Bindエラー", ""},
         {"host lookup", [&] { connectTo("nowhere.invalid", refusing); },
-         "host not found ERROR 11001"},
-        {"connect call", [&] { connectTo("255.255.255.255", refusing); }, "connect ERROR 10051"},
+         "host not found ERROR 11001", "host not found"},
+        {"connect call", [&] { connectTo("255.255.255.255", refusing); }, "connect ERROR 10051",
+         "error4"},
         {"refused connect",
          [&] {
              connectTo("127.0.0.1", refusing);
              pumpUntil([] { return !headlessMessageBoxes().empty(); }, 2000);
          },
-         "connect ERROR 10061"},
+         "connect ERROR 10061", "error4"},
     };
     for (const Path& path : paths) {
         for (bool newServer : {true, false}) {
@@ -316,8 +320,14 @@ TEST_F(ConnectionTest, AFailureBoxClosesTheSocketItFailedOnNotOneMadeWhileItWasO
             ASSERT_EQ(headlessMessageBoxes().size(), 1u);
             EXPECT_EQ(headlessMessageBoxes()[0].text, path.box);
             EXPECT_EQ(openDescriptors(), before + 1) << "the failed socket is closed, the new open";
+            std::vector<std::string> lines = logLines();
+            if (!path.line.empty()) {
+                ASSERT_GE(lines.size(), 2u);
+                EXPECT_EQ(lines.back(), path.line);
+                lines.pop_back();
+            }
+            EXPECT_EQ(lines.back(), newServer ? "listen OK" : "start session - exit");
             if (newServer) {
-                EXPECT_EQ(logLines().back(), "listen OK");
                 RawSocket client = rawConnect(newPort);
                 ASSERT_GE(client.fd, 0);
                 EXPECT_TRUE(pumpUntil([] { return link().peerAccepted() == 1; }, 2000));
