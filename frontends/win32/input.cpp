@@ -1,8 +1,8 @@
 // The virtual-key codes and menu ids of the Windows program, translated into the game's keys
 // and commands.
-#include "platform/win32/input.h"
+#include "frontends/win32/input.h"
 
-#include "platform/win32/resource_ids.h"
+#include "frontends/win32/resource_ids.h"
 
 namespace {
 

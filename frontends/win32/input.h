@@ -2,7 +2,7 @@
 // values, so that the translation is tested on every system.
 #pragma once
 
-#include "shell/input.h"
+#include "seam/input.h"
 
 #include <cstdint>
 

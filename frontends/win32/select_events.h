@@ -1,11 +1,10 @@
-// The asynchronous-select model's notification words, with the values Windows Sockets gives them,
-// what each side's sockets are watched for, and a notification in the game's terms. The Windows
-// program has the words from its system headers; the POSIX layer, which emulates the model, from
-// here.
+// The asynchronous-select model's words with the values Windows Sockets gives them: the main
+// window's messages that the sockets' notifications are posted as, what each side's sockets are
+// watched for, and a notification in the game's terms. Plain C++, so that the decoding is tested
+// on every system; only the Windows front end uses it.
 #pragma once
 
-#include "platform/sockets.h"
-#include "platform/types.h"
+#include "seam/sockets.h"
 
 #include <cstdint>
 
@@ -26,6 +25,15 @@
 #define FD_CLOSE 0x20
 #endif
 
+// The main window's messages for its sockets, WM_USER + 1 to WM_USER + 3: the server's sockets'
+// notifications, the client's, and the mark the socket layer posts behind the notifications
+// still queued for a socket it stopped watching (wParam the socket).
+enum : unsigned {
+    ServerSocketMessage = 0x0401,
+    ClientSocketMessage = 0x0402,
+    ForgottenSocketMessage = 0x0403,
+};
+
 // The message that tells of a side's sockets and the events they are watched for: a server's
 // sockets hear of reads, writes, accepts and closes; the client's of reads, writes, its connect
 // and its close.
@@ -36,15 +44,19 @@ struct SideWatch {
 
 inline SideWatch sideWatchOf(SocketSide side) {
     if (side == SocketSide::Server) {
-        return {ServerSocketEvent, FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE};
+        return {ServerSocketMessage, FD_READ | FD_WRITE | FD_ACCEPT | FD_CLOSE};
     }
-    return {ClientSocketEvent, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE};
+    return {ClientSocketMessage, FD_READ | FD_WRITE | FD_CONNECT | FD_CLOSE};
 }
 
-// A notification in the game's terms: the event in lParam's low word, a connect's or a close's
-// error code in its high word.
+inline bool isSocketMessage(unsigned message) {
+    return message == ServerSocketMessage || message == ClientSocketMessage;
+}
+
+// A notification in the game's terms: the side of its message, the event in lParam's low word,
+// a connect's or a close's error code in its high word.
 inline SocketEvent socketEventOf(unsigned message, std::uintptr_t socket, std::intptr_t lParam) {
-    SocketEvent event{message == ServerSocketEvent ? SocketSide::Server : SocketSide::Client,
+    SocketEvent event{message == ServerSocketMessage ? SocketSide::Server : SocketSide::Client,
                       socket, SocketEventKind::Other, static_cast<int>((lParam >> 16) & 0xFFFF)};
     switch (lParam & 0xFFFF) {
     case FD_READ:

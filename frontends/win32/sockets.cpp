@@ -1,11 +1,14 @@
-// The versus link's socket operations on Windows Sockets 1.1: notifications come from
-// WSAAsyncSelect as messages to the main window, so no loop of the game's own is needed.
-#include <windows.h>
-#include <winsock.h>
+// The versus link's socket operations on Windows Sockets 1.1, with WSAAsyncSelect's notifications
+// handed to the watcher of each socket.
+#include "frontends/win32/sockets.h"
 
-#include "platform/host_names.h"
-#include "platform/sockets.h"
-#include "platform/win32/select_events.h"
+#include "frontends/host_names.h"
+#include "frontends/win32/select_events.h"
+
+static_assert(ServerSocketMessage == WM_USER + 1 && ClientSocketMessage == WM_USER + 2 &&
+              ForgottenSocketMessage == WM_USER + 3);
+static_assert(FD_READ == 0x01 && FD_WRITE == 0x02 && FD_ACCEPT == 0x08 && FD_CONNECT == 0x10 &&
+              FD_CLOSE == 0x20);
 
 namespace {
 
@@ -21,31 +24,6 @@ void sendWithoutDelay(SOCKET socket) {
     }
 }
 
-} // namespace
-
-int socketStartup() {
-    WSADATA data;
-    return WSAStartup(0x0101, &data);
-}
-
-SocketHandle openTcpSocket() {
-    SOCKET made = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sendWithoutDelay(made);
-    return made;
-}
-
-int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
-    SideWatch watch = sideWatchOf(side);
-    return WSAAsyncSelect(socket, static_cast<HWND>(window), watch.message, watch.events);
-}
-
-// No events cancels every notification.
-int unwatchSocket(SocketHandle socket, WindowHandle window) {
-    return WSAAsyncSelect(socket, static_cast<HWND>(window), 0, 0);
-}
-
-namespace {
-
 // Binds to the IPv4 address (host byte order) on the port.
 int bindTo(SocketHandle socket, u_long hostAddress, std::uint16_t port) {
     sockaddr_in address = {};
@@ -57,25 +35,71 @@ int bindTo(SocketHandle socket, u_long hostAddress, std::uint16_t port) {
 
 } // namespace
 
-int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
+void WinsockSockets::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    watchers_.deliver(message, wParam, lParam);
+}
+
+void WinsockSockets::forget(SocketHandle socket) {
+    if (!watchers_.forget(socket)) {
+        return;
+    }
+    // The mark goes behind every notification Winsock queued for the socket; posting it must not
+    // change the error code the caller reads next.
+    int error = WSAGetLastError();
+    if (window_ == nullptr || PostMessageA(window_, ForgottenSocketMessage, socket, 0) == FALSE) {
+        watchers_.markNotPosted(socket);
+    }
+    WSASetLastError(error);
+}
+
+int WinsockSockets::startup() {
+    WSADATA data;
+    return WSAStartup(0x0101, &data);
+}
+
+SocketHandle WinsockSockets::open() {
+    SOCKET made = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sendWithoutDelay(made);
+    return made;
+}
+
+int WinsockSockets::watch(SocketHandle socket, SocketSide side, SocketWatcher* watcher) {
+    if (watcher == nullptr) {
+        // No events cancels every notification; those already queued are drained.
+        int result = WSAAsyncSelect(socket, window_, 0, 0);
+        forget(socket);
+        return result;
+    }
+    SideWatch watch = sideWatchOf(side);
+    int result = WSAAsyncSelect(socket, window_, watch.message, watch.events);
+    if (result == 0) {
+        watchers_.record(socket, watcher);
+    }
+    return result;
+}
+
+int WinsockSockets::bindAnyAddress(SocketHandle socket, std::uint16_t port) {
     return bindTo(socket, INADDR_ANY, port);
 }
 
-int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
+int WinsockSockets::bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
     return bindTo(socket, INADDR_LOOPBACK, port);
 }
 
-int startListening(SocketHandle socket, int backlog) {
-    return listen(socket, backlog);
+int WinsockSockets::listen(SocketHandle socket, int backlog) {
+    return ::listen(socket, backlog);
 }
 
-SocketHandle acceptConnection(SocketHandle socket) {
-    SOCKET accepted = accept(socket, nullptr, nullptr);
-    sendWithoutDelay(accepted);
+SocketHandle WinsockSockets::accept(SocketHandle socket) {
+    SOCKET accepted = ::accept(socket, nullptr, nullptr);
+    if (accepted != INVALID_SOCKET) {
+        sendWithoutDelay(accepted);
+        watchers_.handOn(socket, accepted);
+    }
     return accepted;
 }
 
-int resolveHost(const char* hostText, std::uint32_t* address) {
+int WinsockSockets::resolve(const char* hostText, std::uint32_t* address) {
     if (hostText != nullptr && host_names::isLoopbackName(hostText)) {
         *address = host_names::loopbackAddress();
         return 1;
@@ -94,30 +118,32 @@ int resolveHost(const char* hostText, std::uint32_t* address) {
     return 1;
 }
 
-int connectSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+int WinsockSockets::connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = address;
     peer.sin_port = htons(port);
-    return connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    return ::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
 }
 
-int sendBytes(SocketHandle socket, const void* bytes, int count) {
-    return send(socket, static_cast<const char*>(bytes), count, 0);
+int WinsockSockets::send(SocketHandle socket, const void* bytes, int count) {
+    return ::send(socket, static_cast<const char*>(bytes), count, 0);
 }
 
-int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
+int WinsockSockets::receive(SocketHandle socket, void* bytes, int capacity) {
     return recv(socket, static_cast<char*>(bytes), capacity, 0);
 }
 
-int shutdownSocket(SocketHandle socket) {
-    return shutdown(socket, ShutdownBoth);
+int WinsockSockets::shutdown(SocketHandle socket) {
+    return ::shutdown(socket, ShutdownBoth);
 }
 
-int closeSocket(SocketHandle socket) {
-    return closesocket(socket);
+int WinsockSockets::close(SocketHandle socket) {
+    int result = closesocket(socket);
+    forget(socket);
+    return result;
 }
 
-int lastSocketError() {
+int WinsockSockets::lastError() {
     return WSAGetLastError();
 }

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +204,16 @@ void openConnection(const Options& options) {
     headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()), start);
 }
 
+bool isOpenHandle(SocketHandle socket) {
+    return socket != 0 && socket != INVALID_SOCKET;
+}
+
+// The server stopped: a client it accepted has left, and it listens no more.
+bool serverGone(const Options& options) {
+    const Link& link = headlessSession().link();
+    return options.server && !link.peerAccepted() && !isOpenHandle(link.listenSocket());
+}
+
 bool listening() {
     return std::strstr(headlessSession().state().logText, "listen OK") != nullptr;
 }
@@ -252,10 +263,12 @@ int main(int argc, char** argv) {
     long long nextTick = nowMs() + TickMs;
     const long long startedAt = nowMs();
     for (;;) {
-        while (nowMs() < nextTick) {
+        while (nowMs() < nextTick && !serverGone(options)) {
             headlessPump(static_cast<int>(nextTick - nowMs()));
         }
-        nextTick += TickMs;
+        // A loop held up (the process stopped, the machine busy) goes on at the game's pace from
+        // now: ticks it missed are not made up in a burst.
+        nextTick = std::max(nextTick + TickMs, nowMs() + TickMs / 2);
         headlessTick();
         const SessionState& game = headlessSession().state();
         const long long now = nowMs();
@@ -275,7 +288,9 @@ int main(int argc, char** argv) {
             chosen = false;
         }
         const bool allPlayed = options.games > 0 && gamesPlayed >= options.games;
-        if (!connected && everConnected) {
+        // A player who came and went between two ticks stopped the server as surely as one who
+        // played: it serves again at once, whatever a tick saw.
+        if (!connected && (everConnected || serverGone(options))) {
             if (allPlayed) {
                 return 0;
             }
@@ -303,7 +318,11 @@ int main(int argc, char** argv) {
                     headlessKey(Key::Down);
                 }
                 headlessKey(Key::Space);
+                // What the choice did is the screen now (waiting or playing); a peer's answer
+                // that brings level selection back, however soon, is a new screen to choose on.
                 chosen = true;
+                screen = headlessSession().state().screen;
+                screenSince = now;
             }
             break;
         case Screen::Playing:

@@ -1,7 +1,7 @@
 // The Windows program's translation of virtual-key codes and menu ids into the game's keys and
 // commands, built and run on every system.
-#include "platform/win32/input.h"
-#include "platform/win32/resource_ids.h"
+#include "frontends/win32/input.h"
+#include "frontends/win32/resource_ids.h"
 
 #include <gtest/gtest.h>
 

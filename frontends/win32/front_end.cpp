@@ -1,0 +1,280 @@
+// The Windows front end's main window: its class and window procedure, which turn the window's
+// messages into Session calls, the timer, the frames shown from the DIB section, the scale of
+// the frame on the window's monitor, and quitting.
+#include "frontends/win32/front_end.h"
+
+#include "frontends/win32/input.h"
+#include "frontends/win32/resource_ids.h"
+#include "frontends/win32/select_events.h"
+#include "frontends/win32/window_scale.h"
+#include "view/frame_span.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+namespace {
+
+// Caption, system menu, minimize and maximize boxes, and no sizing border.
+const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+static_assert(MainWindowStyle == 0x00CB0000);
+
+enum : UINT_PTR { TimerIdentifier = 1 };
+
+typedef UINT(WINAPI* DpiForWindow)(HWND);
+
+} // namespace
+
+int frameScale(HWND window) {
+    // Asked of user32 by name: systems without per-monitor DPI do not have it.
+    static const DpiForWindow dpiForWindow = reinterpret_cast<DpiForWindow>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    UINT dpi = dpiForWindow != nullptr && window != nullptr ? dpiForWindow(window) : 96;
+    return dpi >= 192 ? static_cast<int>(dpi / 96) : 1;
+}
+
+void fitWindowToScale(HWND window) {
+    int scale = frameScale(window);
+    SetWindowPos(window, nullptr, 0, 0, FrameWidth * scale, FrameHeight * scale,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Win32FrontEnd::FrameImage::FrameImage() {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = FrameWidth;
+    info.bmiHeader.biHeight = -FrameHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    context = section != nullptr ? CreateCompatibleDC(nullptr) : nullptr;
+    if (context == nullptr) {
+        if (section != nullptr) {
+            DeleteObject(section);
+            section = nullptr;
+        }
+        return;
+    }
+    previous = SelectObject(context, section);
+    pixels = static_cast<std::uint32_t*>(bits);
+}
+
+Win32FrontEnd::FrameImage::~FrameImage() {
+    if (context != nullptr) {
+        SelectObject(context, previous);
+        DeleteDC(context);
+    }
+    if (section != nullptr) {
+        DeleteObject(section);
+    }
+}
+
+// The painter draws straight into the DIB section, or into memory of its own when there is none
+// (and then no frame reaches the window).
+Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
+    : instance_(instance), painter_(image_.pixels, FrameWidth), session_(*this, sockets_) {}
+
+// The Session goes first, closing its sockets while the window (if any) and its image are still
+// there.
+Win32FrontEnd::~Win32FrontEnd() = default;
+
+bool Win32FrontEnd::createMainWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance_;
+    windowClass.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(IDI_GAME_ICON));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
+    windowClass.lpszClassName = MainWindowName;
+    RegisterClassA(&windowClass);
+
+    // WM_NCCREATE, inside this call, hands the window to the front end.
+    HWND window =
+        CreateWindowExA(0, MainWindowName, MainWindowName, MainWindowStyle, CW_USEDEFAULT,
+                        CW_USEDEFAULT, FrameWidth, FrameHeight, nullptr, nullptr, instance_, this);
+    if (window == nullptr) {
+        return false;
+    }
+    fitWindowToScale(window);
+    return true;
+}
+
+LRESULT CALLBACK Win32FrontEnd::windowProc(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* frontEnd = static_cast<Win32FrontEnd*>(
+            reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frontEnd));
+        frontEnd->window_ = window;
+        frontEnd->sockets_.setWindow(window);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    auto* frontEnd = reinterpret_cast<Win32FrontEnd*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    // A few messages (WM_GETMINMAXINFO) come before WM_NCCREATE.
+    if (frontEnd == nullptr) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return frontEnd->onMessage(window, message, wParam, lParam);
+}
+
+LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return 0;
+    case WM_DESTROY:
+        if (timer_ != 0) {
+            KillTimer(window, timer_);
+            timer_ = 0;
+        }
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        // Nothing reaches the front end from the window any more; the sockets' notifications
+        // have nowhere to go.
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        sockets_.setWindow(nullptr);
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_PAINT:
+        onPaint(window);
+        return 0;
+    case WM_TIMER:
+        onTimer(window);
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI: the frame's new whole factor sets the window's size.
+        fitWindowToScale(window);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        // Keys the game does not use are the game's all the same: nothing else handles them.
+        // Every key acts on its release; a press, auto-repeated or not, does nothing.
+        Key key;
+        if (message == WM_KEYUP && keyOfVirtualKey(wParam, &key)) {
+            session_.onKeyRelease(key);
+        }
+        return 0;
+    }
+    case WM_COMMAND: {
+        Command command;
+        if (!commandOfMenuId(wParam, &command)) {
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+        session_.onCommand(command);
+        return 0;
+    }
+    case ServerSocketMessage:
+    case ClientSocketMessage:
+        sockets_.dispatch(message, wParam, lParam);
+        return DefWindowProcA(window, message, wParam, lParam);
+    case ForgottenSocketMessage:
+        sockets_.dispatch(message, wParam, lParam);
+        return 0;
+    default:
+        // Keys with Alt held, and F10, come as system keys and belong to the system.
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+// One tick, whose frame goes straight to the window. A dialog opened inside it runs ticks of
+// its own, so the tick around it gets its target back afterwards.
+void Win32FrontEnd::onTimer(HWND window) {
+    FrameTarget target{GetDC(window), false};
+    const FrameTarget* outer = tickTarget_;
+    tickTarget_ = &target;
+    session_.onTick();
+    tickTarget_ = outer;
+    ReleaseDC(window, target.context);
+}
+
+void Win32FrontEnd::onPaint(HWND window) {
+    PAINTSTRUCT paint;
+    FrameTarget target{BeginPaint(window, &paint), true};
+    painter_.draw(session_.frameInputs());
+    showFrame(target);
+    EndPaint(window, &paint);
+}
+
+void Win32FrontEnd::showFrame(const FrameTarget& target) {
+    // The back buffer is the DIB section itself.
+    if (target.context == nullptr || image_.pixels == nullptr ||
+        painter_.pixels() != image_.pixels) {
+        return;
+    }
+    // A tick's frame is the box around the spans it drew, blitted at once so that nothing sees
+    // it half shown; a paint shows the whole frame.
+    FrameSpan spans[MaxFrameSpans];
+    int count = painter_.frameDamage(spans);
+    FrameSpan box{0, 0, FrameWidth, FrameHeight};
+    if (!target.wholeFrame) {
+        if (count == 0) {
+            return;
+        }
+        box = boxAround(spans, count);
+    }
+    // The frame was written straight into the section's memory: GDI sees it once its own queued
+    // work on the section is done.
+    GdiFlush();
+    HDC window = target.context;
+    int scale = frameScale(WindowFromDC(window));
+    if (scale != 1) {
+        SetStretchBltMode(window, COLORONCOLOR);
+    }
+    // From (0, 0); the window's device context clips it to the client area. A scaled frame keeps
+    // every pixel a sharp square.
+    int width = box.right - box.left;
+    int height = box.bottom - box.top;
+    if (scale == 1) {
+        BitBlt(window, box.left, box.top, width, height, image_.context, box.left, box.top,
+               SRCCOPY);
+    } else {
+        StretchBlt(window, box.left * scale, box.top * scale, width * scale, height * scale,
+                   image_.context, box.left, box.top, width, height, SRCCOPY);
+    }
+}
+
+void Win32FrontEnd::startTimer(unsigned milliseconds) {
+    // The same id again replaces the running timer.
+    timer_ = SetTimer(window_, TimerIdentifier, milliseconds, nullptr);
+}
+
+// The frame covers the whole window it is drawn on, so nothing is erased first.
+void Win32FrontEnd::requestRepaint() {
+    if (window_ != nullptr) {
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+}
+
+// A tick's frame: drawn only when the tick changed what it is drawn from, and shown on the
+// tick's device context (or the window's, for one asked for outside a tick).
+void Win32FrontEnd::presentFrame() {
+    if (!painter_.drawIfChanged(session_.frameInputs())) {
+        return;
+    }
+    if (tickTarget_ != nullptr) {
+        showFrame(*tickTarget_);
+        return;
+    }
+    if (window_ == nullptr) {
+        return;
+    }
+    FrameTarget target{GetDC(window_), false};
+    showFrame(target);
+    ReleaseDC(window_, target.context);
+}
+
+// WM_DESTROY stops the timer and posts the quit message with code 0.
+void Win32FrontEnd::quit() {
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+}
+
+std::uint32_t Win32FrontEnd::tickCount() {
+    return GetTickCount();
+}

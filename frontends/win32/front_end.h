@@ -1,0 +1,77 @@
+// The Windows front end: the main window with its class and window procedure, the image it shows
+// and the painter drawing into it, the 50 ms timer, the dialogs and boxes of the resources, the
+// Windows Sockets layer, and the Session they run.
+#pragma once
+
+#include <windows.h>
+#include <winsock.h>
+
+#include "frontends/win32/frame_target.h"
+#include "frontends/win32/sockets.h"
+#include "game/session.h"
+#include "seam/host.h"
+#include "view/frame_painter.h"
+
+#include <cstdint>
+
+// The main window's title and class name, and the caption of the program's own boxes.
+inline constexpr char MainWindowName[] = "VORLIX K/8";
+
+class Win32FrontEnd final : public Host {
+  public:
+    explicit Win32FrontEnd(HINSTANCE instance);
+    ~Win32FrontEnd();
+    Win32FrontEnd(const Win32FrontEnd&) = delete;
+    Win32FrontEnd& operator=(const Win32FrontEnd&) = delete;
+
+    // Registers the window class and makes the main window, sized for its monitor's scale and
+    // not yet shown; false when it could not be made.
+    bool createMainWindow();
+    HWND mainWindow() const { return window_; }
+    Session& session() { return session_; }
+
+    void startTimer(unsigned milliseconds) override;
+    void requestRepaint() override;
+    void presentFrame() override;
+    void showAboutBox() override;
+    bool runServerDialog(char* portText, int portCapacity) override;
+    bool runClientDialog(char* hostText, int hostCapacity, char* portText,
+                         int portCapacity) override;
+    void showMessageBox(const char* text, const char* caption) override;
+    void quit() override;
+    std::uint32_t tickCount() override;
+
+  private:
+    // The image the window shows: a top-down 32-bit DIB section, its words 0x00RRGGBB as the
+    // canvas lays them, selected into a memory device context that frames are copied to the
+    // window from. Null pixels when the system gave none.
+    struct FrameImage {
+        FrameImage();
+        ~FrameImage();
+        FrameImage(const FrameImage&) = delete;
+        FrameImage& operator=(const FrameImage&) = delete;
+
+        HDC context = nullptr;
+        HBITMAP section = nullptr;
+        HGDIOBJ previous = nullptr;
+        std::uint32_t* pixels = nullptr;
+    };
+
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void onTimer(HWND window);
+    void onPaint(HWND window);
+    // Copies the painter's last frame to the target: the whole frame, or the box around the
+    // spans it drew anew.
+    void showFrame(const FrameTarget& target);
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    UINT_PTR timer_ = 0;
+    // The device context of the tick under way, which its frame is shown on.
+    const FrameTarget* tickTarget_ = nullptr;
+    FrameImage image_;
+    FramePainter painter_;
+    WinsockSockets sockets_;
+    Session session_;
+};
