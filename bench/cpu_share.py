@@ -15,7 +15,7 @@ import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/release"
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-CPU = os.path.join(BUILD, "platform/gtk/vorlix-cpu")
+CPU = os.path.join(BUILD, "bin/vorlix-cpu")
 PEER = os.path.join(BUILD, "tests/net/vorlix_peer")
 LEVEL = "2"
 

@@ -478,7 +478,7 @@ def main():
     parser.add_argument("--wine", action="append", metavar="VORLIX_EXE")
     options = parser.parse_args()
     default = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "release",
-                           "platform", "gtk", "vorlix")
+                           "bin", "vorlix")
     programs = options.programs or [default]
 
     runs = []

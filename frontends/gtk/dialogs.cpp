@@ -1,36 +1,35 @@
 // The GTK front end's modal boxes: the About box (dialog 103), the client and server settings
 // (dialogs 104 and 105) and the "ERROR" message box, each running a nested loop in which the
 // game goes on ticking, painting and handling its sockets.
-#include "platform/frontend.h"
-#include "platform/gtk/gtk_internal.h"
-#include "platform/start_connection.h"
+#include "frontends/gtk/gtk_front_end.h"
 #include "game/version.h"
 
 namespace {
 
-// One open box: set when it ends, with the button that ended it.
+// One open box: set when it ends, with whether OK ended it.
 struct BoxState {
+    GtkFrontEnd* frontEnd;
     bool done = false;
-    int result = IDCANCEL;
+    bool ok = false;
 };
 
-void endBox(BoxState* box, int result) {
+void endBox(BoxState* box, bool ok) {
     box->done = true;
-    box->result = result;
-    wakeNestedLoops();
+    box->ok = ok;
+    box->frontEnd->wakeNestedLoops();
 }
 
 void onOkClicked(GtkButton*, gpointer data) {
-    endBox(static_cast<BoxState*>(data), IDOK);
+    endBox(static_cast<BoxState*>(data), true);
 }
 
 void onCancelClicked(GtkButton*, gpointer data) {
-    endBox(static_cast<BoxState*>(data), IDCANCEL);
+    endBox(static_cast<BoxState*>(data), false);
 }
 
 // The settings dialogs end with Cancel on their close box and on Esc.
 gboolean onCancellingDelete(GtkWidget*, GdkEvent*, gpointer data) {
-    endBox(static_cast<BoxState*>(data), IDCANCEL);
+    endBox(static_cast<BoxState*>(data), false);
     return TRUE;
 }
 
@@ -38,7 +37,7 @@ gboolean onCancellingKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     if (event->keyval != GDK_KEY_Escape) {
         return FALSE;
     }
-    endBox(static_cast<BoxState*>(data), IDCANCEL);
+    endBox(static_cast<BoxState*>(data), false);
     return TRUE;
 }
 
@@ -87,14 +86,12 @@ void makeDefault(GtkWidget* window, GtkWidget* button) {
     gtk_window_set_default(GTK_WINDOW(window), button);
 }
 
-// Runs a box until it ends; the program's quit ends it as Cancel.
-int runBox(GtkWidget* window, GtkWidget* firstFocus, BoxState* box) {
+// Shows a box with the focus on its first control and runs it until it ends or the program quits.
+void runBox(GtkWidget* window, GtkWidget* firstFocus, BoxState* box) {
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(firstFocus);
     gtk_window_present(GTK_WINDOW(window));
-    runNestedLoop(&box->done);
-    gtk_widget_destroy(window);
-    return box->done ? box->result : IDCANCEL;
+    box->frontEnd->runNestedLoop(&box->done);
 }
 
 GtkWidget* newEntry(const char* text) {
@@ -121,14 +118,14 @@ void setTabOrder(GtkWidget* grid, GtkWidget* ok, GtkWidget* cancel, GtkWidget* f
     g_list_free(chain);
 }
 
+} // namespace
+
 // A settings dialog with its boxes laid out as resources 104 and 105: the labelled boxes on the
 // left, OK and Cancel stacked on the right. hostText is null for the server's, which has no host.
-int runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
-                      int portCapacity) {
-    if (takeStartAnswer(hostText, hostCapacity, portText, portCapacity)) {
-        return IDOK; // answered from the command line, and not shown
-    }
-    BoxState box;
+// The program's quit ends it as Cancel.
+bool GtkFrontEnd::runSettingsDialog(const char* caption, char* hostText, int hostCapacity,
+                                    char* portText, int portCapacity) {
+    BoxState box{this};
     GtkWidget* window = newBox(caption);
     g_signal_connect(window, "delete-event", G_CALLBACK(onCancellingDelete), &box);
     g_signal_connect(window, "key-press-event", G_CALLBACK(onCancellingKey), &box);
@@ -151,40 +148,33 @@ int runSettingsDialog(const char* caption, char* hostText, int hostCapacity, cha
                 hostEntry != nullptr ? portEntry : nullptr);
     makeDefault(window, ok);
 
-    int result = IDCANCEL;
-    gtk_widget_show_all(window);
-    gtk_widget_grab_focus(ok);
-    gtk_window_present(GTK_WINDOW(window));
-    runNestedLoop(&box.done);
-    if (box.done && box.result == IDOK) {
+    runBox(window, ok, &box);
+    bool accepted = box.done && box.ok;
+    if (accepted) {
         if (hostEntry != nullptr) {
             shiftJisFromUtf8(gtk_entry_get_text(GTK_ENTRY(hostEntry)), hostText, hostCapacity);
         }
         shiftJisFromUtf8(gtk_entry_get_text(GTK_ENTRY(portEntry)), portText, portCapacity);
-        result = IDOK;
     }
     gtk_widget_destroy(window);
-    return result;
+    return accepted;
 }
 
-} // namespace
-
-void showAboutBox(WindowHandle owner) {
-    BoxState box;
+void GtkFrontEnd::showAboutBox() {
+    BoxState box{this};
     GtkWidget* window = newBox("VORLIX K/8 について");
     g_signal_connect(window, "delete-event", G_CALLBACK(keepOpen), nullptr);
-    if (owner != nullptr && owner == frontEnd.window && frontEnd.windowAlive) {
-        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(frontEnd.window));
+    if (windowAlive_) {
+        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(window_));
         // The box opens at the top-left corner of the main window's frame.
         int x = 0;
         int y = 0;
-        GdkWindow* mainSurface = gtk_widget_get_window(frontEnd.window);
+        GdkWindow* mainSurface = gtk_widget_get_window(window_);
         if (mainSurface != nullptr) {
             gdk_window_get_origin(mainSurface, &x, &y);
             int areaX = 0;
             int areaY = 0;
-            gtk_widget_translate_coordinates(frontEnd.frameArea, frontEnd.window, 0, 0, &areaX,
-                                             &areaY);
+            gtk_widget_translate_coordinates(frameArea_, window_, 0, 0, &areaX, &areaY);
             gtk_window_move(GTK_WINDOW(window), x + areaX, y + areaY);
         }
     }
@@ -196,26 +186,28 @@ void showAboutBox(WindowHandle owner) {
     makeDefault(window, ok);
     // Only the main window is disabled while the box is open: it takes no keys or commands,
     // and a box that opens meanwhile (an "ERROR" box) still takes its own.
-    bool disabled = frontEnd.windowAlive && gtk_widget_get_sensitive(frontEnd.window);
+    bool disabled = windowAlive_ && gtk_widget_get_sensitive(window_);
     if (disabled) {
-        gtk_widget_set_sensitive(frontEnd.window, FALSE);
+        gtk_widget_set_sensitive(window_, FALSE);
     }
     runBox(window, ok, &box);
-    if (disabled && frontEnd.windowAlive) {
-        gtk_widget_set_sensitive(frontEnd.window, TRUE);
+    gtk_widget_destroy(window);
+    if (disabled && windowAlive_) {
+        gtk_widget_set_sensitive(window_, TRUE);
     }
 }
 
-int runServerDialog(char* portText, int portCapacity) {
+bool GtkFrontEnd::runServerDialog(char* portText, int portCapacity) {
     return runSettingsDialog("サーバ設定", nullptr, 0, portText, portCapacity);
 }
 
-int runClientDialog(char* hostText, int hostCapacity, char* portText, int portCapacity) {
+bool GtkFrontEnd::runClientDialog(char* hostText, int hostCapacity, char* portText,
+                                  int portCapacity) {
     return runSettingsDialog("クライアント設定", hostText, hostCapacity, portText, portCapacity);
 }
 
-void showMessageBox(const char* text, const char* caption) {
-    BoxState box;
+void GtkFrontEnd::showMessageBox(const char* text, const char* caption) {
+    BoxState box{this};
     char* message = utf8FromShiftJis(text != nullptr ? text : "");
     GtkWidget* window = gtk_message_dialog_new(nullptr, static_cast<GtkDialogFlags>(0),
                                                GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", message);
@@ -229,4 +221,5 @@ void showMessageBox(const char* text, const char* caption) {
     g_signal_connect(window, "delete-event", G_CALLBACK(onCancellingDelete), &box);
     makeDefault(window, ok);
     runBox(window, ok, &box);
+    gtk_widget_destroy(window);
 }

@@ -1,5 +1,5 @@
 # Writes the window's icons, the committed PNG files of every size, as C byte arrays for
-# platform/gtk/main_window.cpp: windowIconFiles, the 32-pixel icon first.
+# frontends/gtk/main_window.cpp: windowIconFiles, the 32-pixel icon first.
 #
 # Usage: cmake -DRESOURCES=DIR -DOUTPUT=FILE -P embed_icons.cmake
 set(text "// The window's icons, the PNG files of resources/ as bytes; made by embed_icons.cmake.\n")

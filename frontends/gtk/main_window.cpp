@@ -1,11 +1,8 @@
 // The GTK main window: menu 101, the frame area, the keys the game uses, the icon, and the
 // conversion of the game's Shift-JIS texts for GTK.
-#include "platform/main_window.h"
-#include "platform/frontend.h"
-#include "platform/gtk/gtk_internal.h"
-#include "platform/types.h"
-#include "shell/session.h"
-#include "shell/shift_jis.h"
+#include "frontends/gtk/gtk_front_end.h"
+#include "seam/shift_jis.h"
+#include "seam/types.h"
 
 #include <cstddef>
 #include <cstring>
@@ -58,94 +55,6 @@ bool keyOf(const GdkEventKey* event, Key* key) {
     return false;
 }
 
-gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer) {
-    Key key;
-    if (!keyOf(event, &key) || !frontEnd.windowAlive) {
-        return FALSE;
-    }
-    // GDK reports a held key as repeated presses and one release, so the game acts once.
-    if (event->type == GDK_KEY_PRESS) {
-        onKeyDown(session(), frontEnd.window, key);
-    } else {
-        onKeyRelease(session(), frontEnd.window, key);
-        repaintIfRequested();
-    }
-    return TRUE;
-}
-
-// The close box ends the program as the menu's exit does.
-gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer) {
-    destroyWindow(frontEnd.window);
-    return TRUE;
-}
-
-// A command travels through GLib as its number plus one, so that no item carries 0.
-gboolean deliverCommand(gpointer data) {
-    Command command = static_cast<Command>(GPOINTER_TO_UINT(data) - 1);
-    if (frontEnd.windowAlive) {
-        onCommand(session(), frontEnd.window, command);
-    }
-    return G_SOURCE_REMOVE;
-}
-
-void onMenuItemActivate(GtkMenuItem* item, gpointer) {
-    postCommand(
-        static_cast<Command>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "command")) - 1));
-}
-
-// A menu bar item without a popup acts on an ordinary click, as it does on the system's own
-// menus; GTK would only select it on a quick click, so the click is taken here.
-gboolean onBarItemPress(GtkWidget*, GdkEventButton* event, gpointer) {
-    return event->button == 1 ? TRUE : FALSE;
-}
-
-gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer) {
-    if (event->button != 1) {
-        return FALSE;
-    }
-    GtkAllocation area;
-    gtk_widget_get_allocation(item, &area);
-    // Released over the item itself: its event window covers exactly its allocation.
-    if (event->x >= 0 && event->y >= 0 && event->x < area.width && event->y < area.height) {
-        gtk_menu_shell_deactivate(GTK_MENU_SHELL(frontEnd.menuBar));
-        onMenuItemActivate(GTK_MENU_ITEM(item), nullptr);
-    }
-    return TRUE;
-}
-
-// An item with no command opens its popup only.
-GtkWidget* newMenuItem(const char* shiftJisText, const Command* command) {
-    char* label = utf8FromShiftJis(shiftJisText);
-    GtkWidget* item = gtk_menu_item_new_with_label(label);
-    g_free(label);
-    if (command != nullptr) {
-        g_object_set_data(G_OBJECT(item), "command",
-                          GUINT_TO_POINTER(static_cast<unsigned>(*command) + 1));
-        g_signal_connect(item, "activate", G_CALLBACK(onMenuItemActivate), nullptr);
-    }
-    return item;
-}
-
-GtkWidget* createMenuBar() {
-    GtkWidget* bar = gtk_menu_bar_new();
-    GtkWidget* startItem = newMenuItem("開始", nullptr);
-    GtkWidget* startMenu = gtk_menu_new();
-    for (const MenuEntry& entry : startMenuEntries) {
-        GtkWidget* item = entry.text != nullptr ? newMenuItem(entry.text, &entry.command)
-                                                : gtk_separator_menu_item_new();
-        gtk_menu_shell_append(GTK_MENU_SHELL(startMenu), item);
-    }
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(startItem), startMenu);
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar), startItem);
-
-    const Command about = Command::About;
-    GtkWidget* aboutItem = newMenuItem("about", &about);
-    g_signal_connect(aboutItem, "button-press-event", G_CALLBACK(onBarItemPress), nullptr);
-    g_signal_connect(aboutItem, "button-release-event", G_CALLBACK(onBarItemRelease), nullptr);
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar), aboutItem);
-    return bar;
-}
-
 // Icon 106 at every size, the 32-pixel one first, as the window manager reads them; an image that
 // does not decode is left out.
 GList* createIcons() {
@@ -169,37 +78,124 @@ GList* createIcons() {
 
 } // namespace
 
-void postCommand(Command command) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, deliverCommand,
-                    GUINT_TO_POINTER(static_cast<unsigned>(command) + 1), nullptr);
+gboolean GtkFrontEnd::onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    Key key;
+    if (!keyOf(event, &key) || !self.windowAlive_) {
+        return FALSE;
+    }
+    // GDK reports a held key as repeated presses and one release, so the game acts once, on the
+    // release; a press is taken and does nothing.
+    if (event->type == GDK_KEY_RELEASE) {
+        self.session_.onKeyRelease(key);
+        self.repaintIfRequested();
+    }
+    return TRUE;
 }
 
-GtkWidget* createMainWindow() {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "VORLIX K/8");
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+// The close box ends the program as the menu's exit does.
+gboolean GtkFrontEnd::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkFrontEnd*>(data)->quit();
+    return TRUE;
+}
+
+gboolean GtkFrontEnd::deliverCommand(gpointer data) {
+    const CommandTarget& target = *static_cast<const CommandTarget*>(data);
+    if (target.frontEnd->windowAlive_) {
+        target.frontEnd->session_.onCommand(target.command);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// A menu command reaches the Session once the menu has closed, as a posted command would.
+void GtkFrontEnd::postCommand(Command command) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliverCommand, &commandTargets_[static_cast<int>(command)],
+                    nullptr);
+}
+
+void GtkFrontEnd::onMenuItemActivate(GtkMenuItem*, gpointer data) {
+    const CommandTarget& target = *static_cast<const CommandTarget*>(data);
+    target.frontEnd->postCommand(target.command);
+}
+
+// A menu bar item without a popup acts on an ordinary click, as it does on the system's own
+// menus; GTK would only select it on a quick click, so the click is taken here.
+gboolean GtkFrontEnd::onBarItemPress(GtkWidget*, GdkEventButton* event, gpointer) {
+    return event->button == 1 ? TRUE : FALSE;
+}
+
+gboolean GtkFrontEnd::onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer data) {
+    if (event->button != 1) {
+        return FALSE;
+    }
+    GtkAllocation area;
+    gtk_widget_get_allocation(item, &area);
+    // Released over the item itself: its event window covers exactly its allocation.
+    if (event->x >= 0 && event->y >= 0 && event->x < area.width && event->y < area.height) {
+        const CommandTarget& target = *static_cast<const CommandTarget*>(data);
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(target.frontEnd->menuBar_));
+        onMenuItemActivate(GTK_MENU_ITEM(item), data);
+    }
+    return TRUE;
+}
+
+// An item with no command opens its popup only.
+GtkWidget* GtkFrontEnd::newMenuItem(const char* shiftJisText, const Command* command) {
+    char* label = utf8FromShiftJis(shiftJisText);
+    GtkWidget* item = gtk_menu_item_new_with_label(label);
+    g_free(label);
+    if (command != nullptr) {
+        g_signal_connect(item, "activate", G_CALLBACK(onMenuItemActivate),
+                         &commandTargets_[static_cast<int>(*command)]);
+    }
+    return item;
+}
+
+GtkWidget* GtkFrontEnd::createMenuBar() {
+    GtkWidget* bar = gtk_menu_bar_new();
+    GtkWidget* startItem = newMenuItem("開始", nullptr);
+    GtkWidget* startMenu = gtk_menu_new();
+    for (const MenuEntry& entry : startMenuEntries) {
+        GtkWidget* item = entry.text != nullptr ? newMenuItem(entry.text, &entry.command)
+                                                : gtk_separator_menu_item_new();
+        gtk_menu_shell_append(GTK_MENU_SHELL(startMenu), item);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(startItem), startMenu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), startItem);
+
+    const Command about = Command::About;
+    GtkWidget* aboutItem = newMenuItem("about", &about);
+    CommandTarget* aboutTarget = &commandTargets_[static_cast<int>(about)];
+    g_signal_connect(aboutItem, "button-press-event", G_CALLBACK(onBarItemPress), aboutTarget);
+    g_signal_connect(aboutItem, "button-release-event", G_CALLBACK(onBarItemRelease), aboutTarget);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), aboutItem);
+    return bar;
+}
+
+void GtkFrontEnd::createMainWindow() {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), "VORLIX K/8");
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     GList* icons = createIcons();
-    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+    gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
     g_list_free_full(icons, g_object_unref);
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    frontEnd.menuBar = createMenuBar();
-    gtk_box_pack_start(GTK_BOX(column), frontEnd.menuBar, FALSE, FALSE, 0);
-    frontEnd.frameArea = gtk_drawing_area_new();
-    gtk_widget_set_size_request(frontEnd.frameArea, FrameWidth, FrameHeight);
-    gtk_widget_set_halign(frontEnd.frameArea, GTK_ALIGN_FILL);
-    gtk_widget_set_valign(frontEnd.frameArea, GTK_ALIGN_FILL);
-    gtk_box_pack_start(GTK_BOX(column), frontEnd.frameArea, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window), column);
+    menuBar_ = createMenuBar();
+    gtk_box_pack_start(GTK_BOX(column), menuBar_, FALSE, FALSE, 0);
+    frameArea_ = gtk_drawing_area_new();
+    gtk_widget_set_size_request(frameArea_, FrameWidth, FrameHeight);
+    gtk_widget_set_halign(frameArea_, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(frameArea_, GTK_ALIGN_FILL);
+    gtk_box_pack_start(GTK_BOX(column), frameArea_, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
 
-    frontEnd.frameImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, FrameWidth, FrameHeight);
-    g_signal_connect(frontEnd.frameArea, "draw", G_CALLBACK(drawFrameArea), nullptr);
-    g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyEvent), nullptr);
-    g_signal_connect(window, "key-release-event", G_CALLBACK(onKeyEvent), nullptr);
-    g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), nullptr);
-    frontEnd.window = window;
-    frontEnd.windowAlive = true;
-    return window;
+    frameImage_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, FrameWidth, FrameHeight);
+    g_signal_connect(frameArea_, "draw", G_CALLBACK(drawFrameArea), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyEvent), this);
+    g_signal_connect(window_, "key-release-event", G_CALLBACK(onKeyEvent), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
+    windowAlive_ = true;
 }
 
 char* utf8FromShiftJis(const char* bytes) {

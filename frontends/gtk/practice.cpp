@@ -1,27 +1,27 @@
 // Practice against the computer: the opponent program started beside this one on a free
 // loopback port, ended when this program ends.
-#include "platform/gtk/gtk_internal.h"
+#include "frontends/gtk/practice.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 
 enum : int { ListeningWithinMs = 10000 };
 
-GPid opponent = 0;
+// The opponent that an exit() ends, where no destructor runs; atexit takes no user data, so the
+// one running opponent is found here.
+PracticeOpponent* runningOpponent = nullptr;
 
-void endOpponent() {
-    if (opponent > 0) {
-        kill(opponent, SIGTERM);
-        waitpid(opponent, nullptr, 0);
-        opponent = 0;
+void endRunningOpponent() {
+    if (runningOpponent != nullptr) {
+        runningOpponent->end();
     }
 }
 
@@ -61,31 +61,49 @@ int readListeningPort(int output) {
 
 } // namespace
 
-int startPracticeOpponent(int strength) {
+PracticeOpponent::~PracticeOpponent() {
+    end();
+    if (runningOpponent == this) {
+        runningOpponent = nullptr;
+    }
+}
+
+void PracticeOpponent::end() {
+    if (process_ > 0) {
+        kill(process_, SIGTERM);
+        waitpid(process_, nullptr, 0);
+        process_ = 0;
+    }
+}
+
+int PracticeOpponent::start(int strength) {
+    end();
     std::string program = ownFolder() + "/vorlix-cpu";
     std::string strengthText = std::to_string(strength);
-    char* argv[] = {program.data(),
-                    const_cast<char*>("--serve"),
-                    const_cast<char*>("0"),
-                    const_cast<char*>("--once"),
-                    const_cast<char*>("--strength"),
-                    strengthText.data(),
-                    nullptr};
+    char serve[] = "--serve";
+    char anyPort[] = "0";
+    char once[] = "--once";
+    char strengthOption[] = "--strength";
+    char* argv[] = {program.data(),      serve,  anyPort, once, strengthOption,
+                    strengthText.data(), nullptr};
     gint output = -1;
     GError* error = nullptr;
     if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                  nullptr, &opponent, nullptr, &output, nullptr, &error)) {
+                                  nullptr, &process_, nullptr, &output, nullptr, &error)) {
         g_printerr("vorlix: cannot start %s: %s\n", program.c_str(), error->message);
         g_error_free(error);
-        opponent = 0;
+        process_ = 0;
         return 0;
     }
-    std::atexit(endOpponent);
+    if (runningOpponent == nullptr) {
+        std::atexit(endRunningOpponent);
+    }
+    runningOpponent = this;
     int port = readListeningPort(output);
     close(output);
     if (port == 0) {
         g_printerr("vorlix: %s did not start listening\n", program.c_str());
-        endOpponent();
+        end();
     }
     return port;
 }

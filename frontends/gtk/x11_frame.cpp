@@ -1,23 +1,24 @@
 // The X11 side of presenting frames: an XImage header over the cairo image's own pixels, and a
 // graphics context on the native window that holds the frame area.
-#include "platform/gtk/x11_frame.h"
+#include "frontends/gtk/x11_frame.h"
 
 #include <algorithm>
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+
+struct X11Frame::Target {
+    Display* display = nullptr;
+    Window window = 0;
+    GC context = nullptr;
+};
+#else
+struct X11Frame::Target {};
 #endif
 
 namespace {
 
 #ifdef GDK_WINDOWING_X11
-struct X11Target {
-    Display* display = nullptr;
-    Window window = 0;
-    GC context = nullptr;
-};
-X11Target target;
-
 // The native window that holds the widget's pixels and the widget's place in it.
 GdkWindow* nativeWindowOf(GtkWidget* widget, int* x, int* y) {
     GdkWindow* window = gtk_widget_get_window(widget);
@@ -56,7 +57,13 @@ bool plainVisual(GdkWindow* window) {
 
 } // namespace
 
-bool putFrameSpans(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan* spans,
+X11Frame::X11Frame() : target_(std::make_unique<Target>()) {}
+
+X11Frame::~X11Frame() {
+    release();
+}
+
+bool X11Frame::put(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan* spans,
                    int count) {
 #ifdef GDK_WINDOWING_X11
     if (frameArea == nullptr || image == nullptr || !gtk_widget_is_drawable(frameArea) ||
@@ -71,11 +78,11 @@ bool putFrameSpans(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan
     }
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(native));
     Window window = GDK_WINDOW_XID(native);
-    if (target.window != window || target.display != display) {
-        releaseFrameSpans();
-        target.display = display;
-        target.window = window;
-        target.context = XCreateGC(display, window, 0, nullptr);
+    if (target_->window != window || target_->display != display) {
+        release();
+        target_->display = display;
+        target_->window = window;
+        target_->context = XCreateGC(display, window, 0, nullptr);
     }
     // The image's rows as cairo keeps them: native-endian 0x00RRGGBB words.
     XImage header{};
@@ -107,7 +114,7 @@ bool putFrameSpans(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan
     int right = std::min(box.right, place.width);
     int bottom = std::min(box.bottom, place.height);
     if (box.left < right && box.top < bottom) {
-        XPutImage(display, window, target.context, &header, box.left, box.top, x + box.left,
+        XPutImage(display, window, target_->context, &header, box.left, box.top, x + box.left,
                   y + box.top, static_cast<unsigned>(right - box.left),
                   static_cast<unsigned>(bottom - box.top));
     }
@@ -122,11 +129,11 @@ bool putFrameSpans(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan
 #endif
 }
 
-void releaseFrameSpans() {
+void X11Frame::release() {
 #ifdef GDK_WINDOWING_X11
-    if (target.context != nullptr) {
-        XFreeGC(target.display, target.context);
+    if (target_->context != nullptr) {
+        XFreeGC(target_->display, target_->context);
     }
-    target = X11Target{};
+    *target_ = Target{};
 #endif
 }

@@ -1,27 +1,11 @@
-// The Linux desktop program: start-up as the game's entry does it, then the GTK main loop.
-#include "platform/gtk/gtk_internal.h"
-#include "platform/main_window.h"
-#include "platform/posix/clock.h"
-#include "platform/start_connection.h"
-#include "shell/options.h"
-#include "shell/session.h"
+// The Linux desktop program: the command line, then the GTK front end's window painted once, the
+// Session started, and the main loop.
+#include "frontends/gtk/gtk_front_end.h"
+#include "game/options.h"
+
+#include <gtk/gtk.h>
 
 #include <cstdio>
-
-namespace {
-
-// Waits for the first frame to be drawn, the way the window is painted once before the game is
-// seeded; a display that never draws the window does not hold the start up for long.
-void paintOnce() {
-    long long deadline = monotonicMilliseconds() + 2000;
-    while (!frontEnd.firstFrameDrawn && !quitRequested() && monotonicMilliseconds() < deadline) {
-        if (!g_main_context_iteration(nullptr, FALSE)) {
-            g_usleep(1000);
-        }
-    }
-}
-
-} // namespace
 
 // The command line is the game's own: none of it reaches GTK, so the help and the version need no
 // display.
@@ -41,21 +25,12 @@ int main(int argc, char** argv) {
         g_printerr("vorlix: cannot open the display %s\n", display != nullptr ? display : "(none)");
         return 1;
     }
-    Session game;
-    frontEnd.session = &game;
-    GtkWidget* window = createMainWindow();
-    onCreate(session(), window);
-    session().mainWindow = window;
-    gtk_widget_show_all(window);
-    paintOnce();
-    onStarted(session());
-    int practicePort = 0;
+    GtkFrontEnd frontEnd;
+    frontEnd.showAndPaintOnce();
     if (options.connection == StartConnection::Practice &&
-        (practicePort = startPracticeOpponent(options.strength)) == 0) {
+        !frontEnd.startPracticeOpponent(options)) {
         return 1;
     }
-    openStartConnection(session(), window, options, practicePort);
-    bool never = false;
-    runNestedLoop(&never);
-    return frontEndExitCode();
+    frontEnd.session().start(options);
+    return frontEnd.run();
 }

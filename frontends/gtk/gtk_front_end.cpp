@@ -1,0 +1,306 @@
+// The GTK front end's side of the Host: the timer, quitting, repaints, presenting the frame, the
+// tick count, the nested loops, and the GLib watches that drive the POSIX socket layer.
+#include "frontends/gtk/gtk_front_end.h"
+#include "frontends/posix/clock.h"
+#include "seam/types.h"
+
+#include <glib-unix.h>
+
+GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
+    for (int i = 0; i < CommandCount; ++i) {
+        commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
+    }
+    createMainWindow();
+    cairo_surface_flush(frameImage_);
+    auto* shown = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(frameImage_));
+    int stride = cairo_image_surface_get_stride(frameImage_) / static_cast<int>(sizeof *shown);
+    // An image that could not be made has no pixels: the painter then draws into memory of its
+    // own, and nothing reaches the window.
+    painter_ = shown != nullptr ? std::make_unique<FramePainter>(shown, stride)
+                                : std::make_unique<FramePainter>();
+    sockets_.setListener(this);
+}
+
+GtkFrontEnd::~GtkFrontEnd() {
+    sockets_.setListener(nullptr);
+    removeSources();
+    if (windowAlive_) {
+        windowAlive_ = false;
+        gtk_widget_destroy(window_);
+    }
+    x11Frame_.release();
+    painter_.reset();
+    if (frameImage_ != nullptr) {
+        cairo_surface_destroy(frameImage_);
+    }
+}
+
+void GtkFrontEnd::removeSources() {
+    for (guint* source : {&timerSource_, &repaintSource_, &deliverySource_}) {
+        if (*source != 0) {
+            g_source_remove(*source);
+            *source = 0;
+        }
+    }
+    for (guint source : socketSources_) {
+        g_source_remove(source);
+    }
+    socketSources_.clear();
+    for (CommandTarget& target : commandTargets_) {
+        while (g_source_remove_by_user_data(&target)) {
+        }
+    }
+}
+
+void GtkFrontEnd::showAndPaintOnce() {
+    gtk_widget_show_all(window_);
+    long long deadline = monotonicMilliseconds() + 2000;
+    while (!firstFrameDrawn_ && !quitting_ && monotonicMilliseconds() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+}
+
+bool GtkFrontEnd::startPracticeOpponent(StartOptions& options) {
+    int port = opponent_.start(options.strength);
+    if (port == 0) {
+        return false;
+    }
+    g_snprintf(options.port, sizeof options.port, "%d", port);
+    return true;
+}
+
+int GtkFrontEnd::run() {
+    bool never = false;
+    runNestedLoop(&never);
+    // The only way out of the loop is quit(), whose exit code is 0.
+    return 0;
+}
+
+void GtkFrontEnd::paintFrameImage(cairo_t* cr, int width, int height) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // Only a maximized window has room around the frame; it shows the black background there.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (width > FrameWidth) {
+        cairo_rectangle(cr, FrameWidth, 0, width - FrameWidth, height);
+    }
+    if (height > FrameHeight) {
+        cairo_rectangle(cr, 0, FrameHeight, FrameWidth, height - FrameHeight);
+    }
+    cairo_fill(cr);
+    cairo_set_source_surface(cr, frameImage_, 0, 0);
+    // On a display with a scale factor each frame pixel is a sharp square of device pixels.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, FrameWidth, FrameHeight);
+    cairo_fill(cr);
+}
+
+// Draws the rows through GTK's paint cycle of the frame area's window, at once.
+void GtkFrontEnd::drawImageNow(const FrameSpan* spans, int count) {
+    GdkWindow* surface = gtk_widget_get_window(frameArea_);
+    if (surface == nullptr || !gtk_widget_get_mapped(frameArea_)) {
+        return;
+    }
+    GtkAllocation place;
+    gtk_widget_get_allocation(frameArea_, &place);
+    // A widget without a window of its own draws at its place in its parent's.
+    int x = gtk_widget_get_has_window(frameArea_) ? 0 : place.x;
+    int y = gtk_widget_get_has_window(frameArea_) ? 0 : place.y;
+    // From the first changed row to the last, across the whole area.
+    int top = spans[0].top;
+    cairo_rectangle_int_t changed{x, y + top, place.width, spans[count - 1].bottom - top};
+    cairo_region_t* region = cairo_region_create_rectangle(&changed);
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(surface, region);
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    cairo_translate(cr, x, y);
+    paintFrameImage(cr, place.width, place.height);
+    gdk_window_end_draw_frame(surface, context);
+    cairo_region_destroy(region);
+}
+
+// Shows the frame just drawn into the image: the back buffer is the image itself, so nothing is
+// copied.
+void GtkFrontEnd::present(PresentWay way) {
+    if (frameImage_ == nullptr || painter_ == nullptr ||
+        reinterpret_cast<const unsigned char*>(painter_->pixels()) !=
+            cairo_image_surface_get_data(frameImage_)) {
+        return;
+    }
+    // Cairo keeps what it has sent of the image to the display until it hears the pixels changed.
+    cairo_surface_mark_dirty(frameImage_);
+    FrameSpan spans[MaxFrameSpans];
+    int count = painter_->frameDamage(spans);
+    if (way == PresentWay::InDraw || count == 0) {
+        return;
+    }
+    if (firstFrameDrawn_ && x11Frame_.put(frameArea_, frameImage_, spans, count)) {
+        return;
+    }
+    if (way == PresentWay::AfterTick) {
+        tickFramePending_ = true;
+        gtk_widget_queue_draw(frameArea_);
+    } else {
+        drawImageNow(spans, count);
+    }
+}
+
+gboolean GtkFrontEnd::drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    if (!self.tickFramePending_ && self.windowAlive_) {
+        self.painter_->draw(self.session_.frameInputs());
+        self.present(PresentWay::InDraw);
+    }
+    self.tickFramePending_ = false;
+    self.paintFrameImage(cr, gtk_widget_get_allocated_width(widget),
+                         gtk_widget_get_allocated_height(widget));
+    self.firstFrameDrawn_ = true;
+    return TRUE;
+}
+
+gboolean GtkFrontEnd::repaintNow(gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    self.repaintSource_ = 0;
+    if (self.windowAlive_) {
+        self.painter_->draw(self.session_.frameInputs());
+        self.present(PresentWay::AtOnce);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void GtkFrontEnd::repaintIfRequested() {
+    if (repaintSource_ != 0) {
+        g_source_remove(repaintSource_);
+        repaintNow(this);
+    }
+}
+
+void GtkFrontEnd::requestRepaint() {
+    if (windowAlive_ && repaintSource_ == 0) {
+        repaintSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, repaintNow, this, nullptr);
+    }
+}
+
+// Each frame shows the state after its tick; a tick that leaves everything the frame is drawn
+// from as it was presents nothing, as the window already shows that frame.
+void GtkFrontEnd::presentFrame() {
+    if (windowAlive_ && painter_->drawIfChanged(session_.frameInputs())) {
+        present(PresentWay::AfterTick);
+    }
+}
+
+gboolean GtkFrontEnd::onTimerSource(gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    if (self.windowAlive_) {
+        self.session_.onTick();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkFrontEnd::startTimer(unsigned milliseconds) {
+    // A window that has gone runs no timer, as a destroyed window's timer is never set.
+    if (!windowAlive_) {
+        return;
+    }
+    if (timerSource_ != 0) {
+        g_source_remove(timerSource_);
+    }
+    // GLib schedules the next period from the tick just handled: a late tick is not made up.
+    timerSource_ = g_timeout_add(milliseconds, onTimerSource, this);
+}
+
+std::uint32_t GtkFrontEnd::tickCount() {
+    // Wraps after 49.7 days, as the system's tick count does.
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(monotonicMilliseconds()));
+}
+
+void GtkFrontEnd::quit() {
+    if (!windowAlive_) {
+        return;
+    }
+    windowAlive_ = false;
+    if (timerSource_ != 0) {
+        g_source_remove(timerSource_);
+        timerSource_ = 0;
+    }
+    quitting_ = true;
+    wakeNestedLoops();
+    // No socket event is handed to the Session after its window has gone.
+    if (deliverySource_ != 0) {
+        g_source_remove(deliverySource_);
+        deliverySource_ = 0;
+    }
+    GtkWidget* widget = window_;
+    window_ = nullptr;
+    menuBar_ = nullptr;
+    frameArea_ = nullptr;
+    gtk_widget_destroy(widget);
+    x11Frame_.release();
+    painter_.reset();
+    cairo_surface_destroy(frameImage_);
+    frameImage_ = nullptr;
+}
+
+// Socket events are handed to the Session one by one, in the order they were posted; each is
+// delivered by an idle of its own, queued before the event is handed over, so a message box
+// opened by one handler still sees the next events in its nested loop.
+gboolean GtkFrontEnd::deliverSocketEvent(gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    self.deliverySource_ = 0;
+    if (!self.windowAlive_ || !self.sockets_.hasPosted()) {
+        return G_SOURCE_REMOVE;
+    }
+    self.deliverySource_ = g_idle_add_full(G_PRIORITY_DEFAULT, deliverSocketEvent, &self, nullptr);
+    self.sockets_.deliverNext();
+    return G_SOURCE_REMOVE;
+}
+
+void GtkFrontEnd::eventPosted() {
+    if (windowAlive_ && deliverySource_ == 0) {
+        deliverySource_ = g_idle_add_full(G_PRIORITY_DEFAULT, deliverSocketEvent, this, nullptr);
+    }
+}
+
+gboolean GtkFrontEnd::onSocketSource(gint descriptor, GIOCondition condition, gpointer data) {
+    // GLib's conditions carry poll()'s values.
+    static_cast<GtkFrontEnd*>(data)->sockets_.socketReady(descriptor,
+                                                          static_cast<short>(condition));
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkFrontEnd::rebuildSocketWatches() {
+    for (guint source : socketSources_) {
+        g_source_remove(source);
+    }
+    socketSources_.clear();
+    PosixSockets::Watch watches[PosixSockets::MaxWatches];
+    int count = sockets_.currentWatches(watches, PosixSockets::MaxWatches);
+    for (int i = 0; i < count; ++i) {
+        GIOCondition condition = static_cast<GIOCondition>(watches[i].pollEvents);
+        socketSources_.push_back(g_unix_fd_add_full(G_PRIORITY_DEFAULT, watches[i].descriptor,
+                                                    condition, onSocketSource, this, nullptr));
+    }
+}
+
+void GtkFrontEnd::watchesChanged() {
+    rebuildSocketWatches();
+}
+
+void GtkFrontEnd::runNestedLoop(const bool* done) {
+    if (quitting_ || *done) {
+        return;
+    }
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    nestedLoops_.push_back(loop);
+    while (!quitting_ && !*done) {
+        g_main_loop_run(loop);
+    }
+    nestedLoops_.pop_back();
+    g_main_loop_unref(loop);
+}
+
+void GtkFrontEnd::wakeNestedLoops() {
+    for (GMainLoop* loop : nestedLoops_) {
+        g_main_loop_quit(loop);
+    }
+}

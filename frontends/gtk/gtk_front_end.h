@@ -1,0 +1,136 @@
+// The Linux desktop front end: the GTK main window with its menu, keys and frame image, the boxes
+// with their nested loops, the GLib watches over the POSIX sockets, and the Session it drives.
+#pragma once
+
+#include "frontends/gtk/practice.h"
+#include "frontends/gtk/x11_frame.h"
+#include "frontends/posix/posix_sockets.h"
+#include "game/options.h"
+#include "game/session.h"
+#include "seam/host.h"
+#include "seam/input.h"
+#include "view/frame_painter.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GtkFrontEnd final : public Host, private PosixSocketsListener {
+  public:
+    // Builds the main window with its menu, frame area, keys and icon, and the Session over this
+    // Host and the POSIX sockets; nothing is shown yet. GTK must be initialised.
+    GtkFrontEnd();
+    ~GtkFrontEnd();
+    GtkFrontEnd(const GtkFrontEnd&) = delete;
+    GtkFrontEnd& operator=(const GtkFrontEnd&) = delete;
+
+    // Shows the main window and waits for its first frame to be drawn, the way the window is
+    // painted once before the game is seeded; a display that never draws the window does not
+    // hold the start up for long.
+    void showAndPaintOnce();
+    // Starts the computer opponent for --practice and writes its port into the options; false
+    // when it could not start.
+    bool startPracticeOpponent(StartOptions& options);
+    Session& session() { return session_; }
+    // Runs the main loop until the program quits; returns its exit code.
+    int run();
+
+    void startTimer(unsigned milliseconds) override;
+    void requestRepaint() override;
+    void presentFrame() override;
+    void showAboutBox() override;
+    bool runServerDialog(char* portText, int portCapacity) override;
+    bool runClientDialog(char* hostText, int hostCapacity, char* portText,
+                         int portCapacity) override;
+    void showMessageBox(const char* text, const char* caption) override;
+    void quit() override;
+    std::uint32_t tickCount() override;
+
+    // The boxes' nested loops: each runs until its *done is set or the program quits; a box that
+    // ends wakes them so that they look at their flags again.
+    void runNestedLoop(const bool* done);
+    void wakeNestedLoops();
+
+  private:
+    // How a drawn frame reaches the window: a tick's frame and a repaint the Session asked for go
+    // straight to the window, the parts that changed only, without waiting for GTK's next frame,
+    // so a key's effect shows at once; a draw's frame by that draw itself. Where the rows cannot
+    // go straight to the window, a tick's frame waits for a queued draw and a repaint is drawn
+    // through GTK at once.
+    enum class PresentWay { AfterTick, InDraw, AtOnce };
+
+    // What a menu item and a posted command carry through GLib: the front end and the command.
+    struct CommandTarget {
+        GtkFrontEnd* frontEnd;
+        Command command;
+    };
+    static constexpr int CommandCount = static_cast<int>(Command::Exit) + 1;
+
+    // The main window (main_window.cpp).
+    void createMainWindow();
+    GtkWidget* createMenuBar();
+    GtkWidget* newMenuItem(const char* shiftJisText, const Command* command);
+    void postCommand(Command command);
+    static gboolean onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer data);
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean deliverCommand(gpointer data);
+    static void onMenuItemActivate(GtkMenuItem*, gpointer data);
+    static gboolean onBarItemPress(GtkWidget*, GdkEventButton* event, gpointer);
+    static gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer data);
+
+    // Frames, the timer and the sockets' watches (gtk_front_end.cpp).
+    void present(PresentWay way);
+    void paintFrameImage(cairo_t* cr, int width, int height);
+    void drawImageNow(const FrameSpan* spans, int count);
+    // Draws the repaint the Session asked for now rather than when the main loop is next idle: a
+    // key's frame goes out from the key's own handler.
+    void repaintIfRequested();
+    void rebuildSocketWatches();
+    void removeSources();
+    void watchesChanged() override;
+    void eventPosted() override;
+    static gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data);
+    static gboolean repaintNow(gpointer data);
+    static gboolean onTimerSource(gpointer data);
+    static gboolean deliverSocketEvent(gpointer data);
+    static gboolean onSocketSource(gint descriptor, GIOCondition condition, gpointer data);
+
+    // The settings dialogs as resources 104 and 105 lay them out (dialogs.cpp).
+    bool runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
+                           int portCapacity);
+
+    GtkWidget* window_ = nullptr;    // the main window
+    GtkWidget* menuBar_ = nullptr;   // menu 101
+    GtkWidget* frameArea_ = nullptr; // shows the 550 x 380 frame at its top-left corner
+    cairo_surface_t* frameImage_ = nullptr;
+    bool windowAlive_ = false;
+    // A tick presented a fresh frame that the next draw shows as it is.
+    bool tickFramePending_ = false;
+    bool firstFrameDrawn_ = false;
+    bool quitting_ = false;
+    std::vector<GMainLoop*> nestedLoops_;
+
+    guint timerSource_ = 0;
+    guint repaintSource_ = 0;
+    guint deliverySource_ = 0;
+    // One GLib watch per descriptor that the socket layer wants watched.
+    std::vector<guint> socketSources_;
+    CommandTarget commandTargets_[CommandCount];
+
+    X11Frame x11Frame_;
+    PracticeOpponent opponent_;
+    // The frames are drawn straight into frameImage_, which outlives the painter.
+    std::unique_ptr<FramePainter> painter_;
+    // The Session holds sockets of the layer, which outlives it.
+    PosixSockets sockets_;
+    Session session_;
+};
+
+// A Shift-JIS byte string as UTF-8 for GTK (g_free the result); bytes it cannot convert show as
+// "?".
+char* utf8FromShiftJis(const char* bytes);
+// A widget's UTF-8 text back into the game's Shift-JIS, at most capacity - 1 bytes and never half a
+// double-byte character, always terminated.
+void shiftJisFromUtf8(const char* utf8, char* target, int capacity);

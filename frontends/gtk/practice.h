@@ -1,0 +1,24 @@
+// Practice against the computer: the opponent program started beside this one on a free
+// loopback port, ended when this program ends.
+#pragma once
+
+#include <glib.h>
+
+class PracticeOpponent {
+  public:
+    PracticeOpponent() = default;
+    // Ends the opponent if it still runs.
+    ~PracticeOpponent();
+    PracticeOpponent(const PracticeOpponent&) = delete;
+    PracticeOpponent& operator=(const PracticeOpponent&) = delete;
+
+    // Starts vorlix-cpu, found beside this program's own file, as a server on a free loopback
+    // port at the strength (1 to 3), and waits until it listens; returns its port, 0 when it
+    // could not start. The opponent leaves when its connection closes, and is ended with this
+    // program, an exit() included.
+    int start(int strength);
+    void end();
+
+  private:
+    GPid process_ = 0;
+};
