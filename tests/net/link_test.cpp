@@ -1,104 +1,29 @@
-// The Link alone over a scripted socket layer: what it reports of an accept, a refused connect,
-// the peer's close, a message cut across reads and a queue past its bound, and which sockets it
-// closed before it reported.
+// The Link alone over the loopback network of the fakes, with the test as the other side: what it
+// reports of accepts, connects, the peer's close, messages cut across reads, reads and sends that
+// fail and a queue past its bound; which sockets it closes and how; which notifications it takes.
 #include "net/link.h"
+#include "tests/fakes/fake_sockets.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
-namespace {
+using Op = FakeSockets::Op;
 
-// What the scripted layer does and did.
-struct FakeSockets {
-    std::deque<SocketHandle> madeSockets;   // what openTcpSocket hands out, in order
-    std::deque<SocketHandle> acceptedPeers; // what acceptConnection hands out
-    int connectResult = 0;
-    int lastError = 0;
-    std::deque<std::string> reads; // one receive call each
-    int sendCapacity = 1 << 30;    // bytes sendBytes still takes before it would block
-    std::vector<unsigned char> wire;
-    std::vector<SocketHandle> closed;
-};
-
-FakeSockets fake;
-
-} // namespace
-
-int socketStartup() {
-    return 0;
-}
-SocketHandle openTcpSocket() {
-    SocketHandle socket = fake.madeSockets.front();
-    fake.madeSockets.pop_front();
-    return socket;
-}
-int watchSocket(SocketHandle, WindowHandle, SocketSide) {
-    return 0;
-}
-int unwatchSocket(SocketHandle, WindowHandle) {
-    return 0;
-}
-int bindAnyAddress(SocketHandle, std::uint16_t) {
-    return 0;
-}
-int bindLoopbackAddress(SocketHandle, std::uint16_t) {
-    return 0;
-}
-int startListening(SocketHandle, int) {
-    return 0;
-}
-SocketHandle acceptConnection(SocketHandle) {
-    SocketHandle socket = fake.acceptedPeers.front();
-    fake.acceptedPeers.pop_front();
-    return socket;
-}
-int resolveHost(const char*, std::uint32_t* address) {
-    *address = 0x0100007f;
-    return 1;
-}
-int connectSocket(SocketHandle, std::uint32_t, std::uint16_t) {
-    return fake.connectResult;
-}
-int sendBytes(SocketHandle, const void* bytes, int count) {
-    int taken = count < fake.sendCapacity ? count : fake.sendCapacity;
-    if (taken == 0) {
-        fake.lastError = SocketError::WouldBlock;
-        return SOCKET_ERROR;
-    }
-    fake.sendCapacity -= taken;
-    const unsigned char* at = static_cast<const unsigned char*>(bytes);
-    fake.wire.insert(fake.wire.end(), at, at + taken);
-    return taken;
-}
-int receiveBytes(SocketHandle, void* bytes, int capacity) {
-    std::string read = fake.reads.front();
-    fake.reads.pop_front();
-    int count = static_cast<int>(read.size()) < capacity ? static_cast<int>(read.size()) : capacity;
-    std::memcpy(bytes, read.data(), static_cast<std::size_t>(count));
-    return count;
-}
-int shutdownSocket(SocketHandle) {
-    return 0;
-}
-int closeSocket(SocketHandle socket) {
-    fake.closed.push_back(socket);
-    return 0;
-}
-int lastSocketError() {
-    return fake.lastError;
+// Failures print the events by their fields.
+void PrintTo(const LinkEvent& event, std::ostream* out) {
+    *out << "{kind " << static_cast<int>(event.kind) << ", side " << static_cast<int>(event.side)
+         << ", socket " << event.socket << ", step " << static_cast<int>(event.step) << ", code "
+         << event.code << ", message " << static_cast<int>(event.message.kind) << "}";
 }
 
 namespace {
 
-const SocketHandle Listener = 5;
-const SocketHandle Client = 6;
-const SocketHandle Peer = 9;
-const SocketHandle SecondPeer = 10;
+const std::uint16_t Port = 50000;
+const std::uint16_t NobodyListens = 50999;
 const std::array<std::int32_t, HeightFields> Rising = {1, 2, 3, 4, 5, 6, 7, 8};
 
 std::string bytesOf(const Message& message) {
@@ -107,150 +32,574 @@ std::string bytesOf(const Message& message) {
     return std::string(reinterpret_cast<const char*>(bytes), count);
 }
 
-LinkEvent expected(LinkEventKind kind, SocketSide side, SocketHandle socket, LinkStep step = {},
-                   int code = 0, Message message = {}) {
-    LinkEvent event;
-    event.kind = kind;
-    event.side = side;
-    event.socket = socket;
-    event.step = step;
-    event.code = code;
-    event.message = message;
-    return event;
-}
+// The Link under test with its watcher, which hands every delivered notification to the Link as
+// the Session does and keeps what the Link reported.
+class LinkRig final : public SocketWatcher {
+  public:
+    explicit LinkRig(FakeSockets& net) : link(net, *this) {}
+    void onSocketEvent(const SocketEvent& event) override { link.onSocketEvent(event, reported); }
 
-struct LinkCase {
-    const char* name;
-    // Runs the case on a new link and fake layer, appending what the link reported.
-    void (*run)(Link& link, std::vector<LinkEvent>& events);
+    Link link;
     std::vector<LinkEvent> reported;
-    std::vector<SocketHandle> closed;
-    SocketHandle peer;
 };
 
-Link& listening(Link& link) {
-    fake.madeSockets = {Listener};
-    EXPECT_EQ(link.listen().kind, LinkEventKind::Listening);
-    return link;
+// The other side of the Link's connections, played by the test over the same network: it
+// accepts whatever comes to its listener and reads on demand.
+class Remote final : public SocketWatcher {
+  public:
+    explicit Remote(FakeSockets& net) : net_(net) {}
+
+    SocketHandle connectTo(std::uint16_t port) {
+        SocketHandle socket = made(net_.open());
+        net_.watch(socket, SocketSide::Client, this);
+        std::uint32_t address = 0;
+        net_.resolve("127.0.0.1", &address);
+        net_.connect(socket, address, port);
+        return socket;
+    }
+    SocketHandle listenOn(std::uint16_t port) {
+        SocketHandle socket = made(net_.open());
+        net_.watch(socket, SocketSide::Server, this);
+        net_.bindLoopbackAddress(socket, port);
+        net_.listen(socket, 5);
+        return socket;
+    }
+    void send(SocketHandle socket, const std::string& bytes) {
+        ASSERT_EQ(net_.send(socket, bytes.data(), static_cast<int>(bytes.size())),
+                  static_cast<int>(bytes.size()));
+    }
+    // Everything that has reached the socket so far.
+    std::string read(SocketHandle socket) {
+        std::string bytes;
+        char chunk[256];
+        int count = 0;
+        while ((count = net_.receive(socket, chunk, sizeof chunk)) > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(count));
+        }
+        return bytes;
+    }
+    void onSocketEvent(const SocketEvent& event) override {
+        heard.push_back(event);
+        if (event.kind == SocketEventKind::Accept) {
+            accepted.push_back(made(net_.accept(event.socket)));
+        }
+    }
+    bool owns(SocketHandle socket) const {
+        for (SocketHandle own : own_) {
+            if (own == socket) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<SocketHandle> accepted;
+    std::vector<SocketEvent> heard;
+
+  private:
+    SocketHandle made(SocketHandle socket) {
+        own_.push_back(socket);
+        return socket;
+    }
+
+    FakeSockets& net_;
+    std::vector<SocketHandle> own_;
+};
+
+// The sockets the Link closed, in order (the remote's own closes left out).
+std::vector<SocketHandle> closedByLink(const FakeSockets& net, const Remote& remote) {
+    std::vector<SocketHandle> closed;
+    for (const FakeSockets::Call& call : net.calls()) {
+        if (call.op == Op::Close && !remote.owns(call.socket)) {
+            closed.push_back(call.socket);
+        }
+    }
+    return closed;
 }
 
-void accept(Link& link, std::vector<LinkEvent>& events) {
-    fake.acceptedPeers = {Peer, SecondPeer};
-    listening(link).onSocketEvent({SocketSide::Server, Listener, SocketEventKind::Accept, 0},
-                                  events);
-    link.onSocketEvent({SocketSide::Server, Listener, SocketEventKind::Accept, 0}, events);
+// The sockets a case names, known once it has run; 0 is a handle never opened, INVALID_SOCKET a
+// closed one.
+enum Role : int { NeverOpened, Closed, Listener, Client, Peer, SecondPeer, Roles };
+
+struct Expected {
+    LinkEventKind kind;
+    SocketSide side;
+    Role socket;
+    LinkStep step = {};
+    int code = 0;
+    Message message = {};
+};
+
+struct Network {
+    FakeSockets net;
+    Remote remote{net};
+    LinkRig rig{net};
+    SocketHandle named[Roles] = {0, INVALID_SOCKET, 0, 0, 0, 0};
+};
+
+// The server side accepting the remote's connections as they are delivered.
+void listening(Network& run) {
+    ASSERT_EQ(run.rig.link.listen(Port, false).kind, LinkEventKind::Listening);
+    run.named[Listener] = run.rig.link.listenSocket();
 }
 
-void connectRefused(Link& link, std::vector<LinkEvent>& events) {
-    fake.madeSockets = {Client};
-    fake.connectResult = SOCKET_ERROR;
-    fake.lastError = SocketError::WouldBlock;
-    events.push_back(link.connect("127.0.0.1", 4000));
-    link.onSocketEvent(
-        {SocketSide::Client, Client, SocketEventKind::Connect, SocketError::ConnectionRefused},
-        events);
+void accept(Network& run) {
+    listening(run);
+    SocketHandle first = run.remote.connectTo(Port);
+    SocketHandle second = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    run.named[Peer] = run.net.peerOf(first);
+    run.named[SecondPeer] = run.net.peerOf(second);
+    EXPECT_FALSE(run.net.isOpen(run.named[SecondPeer]));
+    EXPECT_TRUE(run.net.isOpen(run.named[Peer]));
+}
+
+void connectRefused(Network& run) {
+    LinkEvent started = run.rig.link.connect("127.0.0.1", NobodyListens);
+    run.rig.reported.push_back(started);
+    run.named[Client] = started.socket;
+    run.net.deliverAll();
     // The refused attempt's socket is no longer held: a late notification of it is dropped.
-    link.onSocketEvent({SocketSide::Client, Client, SocketEventKind::Read, 0}, events);
+    run.rig.onSocketEvent({SocketSide::Client, started.socket, SocketEventKind::Read, 0});
 }
 
-void peerClose(Link& link, std::vector<LinkEvent>& events) {
-    fake.madeSockets = {Client};
-    fake.connectResult = 0;
-    events.push_back(link.connect("127.0.0.1", 4000));
-    link.onSocketEvent({SocketSide::Client, Client, SocketEventKind::Close, 0}, events);
+// A connect made at once is reported by connect() and again by its Connect event, which the
+// socket layers give for it too.
+void peerClose(Network& run) {
+    run.remote.listenOn(Port);
+    run.net.setConnectsCompleteAtOnce(true);
+    LinkEvent made = run.rig.link.connect("localhost", Port);
+    run.rig.reported.push_back(made);
+    run.named[Client] = made.socket;
+    run.net.deliverAll();
+    ASSERT_EQ(run.remote.accepted.size(), 1u);
+    run.net.close(run.remote.accepted[0]);
+    run.net.deliverAll();
 }
 
-void messageSplitAcrossReads(Link& link, std::vector<LinkEvent>& events) {
-    fake.acceptedPeers = {Peer};
+void messageSplitAcrossReads(Network& run) {
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    run.named[Peer] = run.net.peerOf(remote);
     std::string bytes = bytesOf(scoreReportMessage(120, 3)) + bytesOf(heightsMessage(Rising));
-    fake.reads = {bytes.substr(0, 3), bytes.substr(3, 9), bytes.substr(12)};
-    listening(link).onSocketEvent({SocketSide::Server, Listener, SocketEventKind::Accept, 0},
-                                  events);
-    for (int read = 0; read < 3; ++read) {
-        link.onSocketEvent({SocketSide::Server, Peer, SocketEventKind::Read, 0}, events);
+    for (std::string read : {bytes.substr(0, 3), bytes.substr(3, 9), bytes.substr(12)}) {
+        run.remote.send(remote, read);
+        EXPECT_EQ(run.net.deliverAll(), 1);
     }
 }
 
-void queuePastItsBound(Link& link, std::vector<LinkEvent>& events) {
-    fake.acceptedPeers = {Peer};
-    listening(link).onSocketEvent({SocketSide::Server, Listener, SocketEventKind::Accept, 0},
-                                  events);
-    fake.sendCapacity = 5;
+void queuePastItsBound(Network& run) {
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    run.named[Peer] = run.net.peerOf(remote);
+    run.net.setSendRoom(run.named[Peer], 5);
     std::string bytes = bytesOf(heightsMessage({}));
     std::size_t messages = OutgoingBound / bytes.size() + 1;
-    for (std::size_t sent = 0; sent < messages && events.size() == 1; ++sent) {
-        link.send(Peer, bytes.data(), static_cast<int>(bytes.size()), events);
+    for (std::size_t sent = 0; sent < messages && run.rig.reported.size() == 1; ++sent) {
+        run.rig.link.send(bytes.data(), static_cast<int>(bytes.size()), run.rig.reported);
     }
     // The link reports the overflow and leaves the close to its owner.
-    EXPECT_GT(link.outgoingBytesHeld(Peer), OutgoingBound);
+    EXPECT_GT(run.rig.link.outgoingBytesHeld(), OutgoingBound);
+    EXPECT_TRUE(run.net.isOpen(run.named[Peer]));
+}
+
+void receiveFails(Network& run) {
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    run.named[Peer] = run.net.peerOf(remote);
+    run.remote.send(remote, bytesOf(lostMessage(7)));
+    run.net.failNext(Op::Receive, SocketError::ConnectionAborted);
+    run.net.deliverAll();
+}
+
+void acceptFails(Network& run) {
+    listening(run);
+    run.net.failNext(Op::Accept, SocketError::NoBuffers);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    run.named[Peer] = run.net.peerOf(remote);
+}
+
+void acceptedConnectionCannotBeWatched(Network& run) {
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.failNext(Op::Watch, SocketError::NoBuffers);
+    run.net.deliverAll();
+    run.named[Peer] = run.net.peerOf(remote);
+    EXPECT_TRUE(run.rig.link.peerAccepted());
+    EXPECT_EQ(run.rig.link.acceptedSocket(), run.named[Peer]);
+}
+
+void connectedThenRemoteResets(Network& run) {
+    run.remote.listenOn(Port);
+    LinkEvent started = run.rig.link.connect("localhost", Port);
+    run.rig.reported.push_back(started);
+    run.named[Client] = started.socket;
+    run.net.deliverAll();
+    ASSERT_EQ(run.remote.accepted.size(), 1u);
+    run.net.reset(run.remote.accepted[0]);
+    run.net.deliverAll();
 }
 
 TEST(LinkTest, EachCaseReportsItsEventsAndClosesOnlyWhatItFailedOn) {
-    const LinkCase cases[] = {
+    const struct {
+        const char* name;
+        void (*run)(Network& run);
+        std::vector<Expected> reported;
+        std::vector<Role> closed;
+        Role peer;
+    } cases[] = {
         {"accept, then a second client while the first plays",
          accept,
-         {expected(LinkEventKind::Accepted, SocketSide::Server, Peer),
-          expected(LinkEventKind::SecondClientClosed, SocketSide::Server, SecondPeer)},
+         {{LinkEventKind::Accepted, SocketSide::Server, Peer},
+          {LinkEventKind::SecondClientClosed, SocketSide::Server, SecondPeer}},
          {SecondPeer},
          Peer},
         {"connect refused",
          connectRefused,
-         {expected(LinkEventKind::Connecting, SocketSide::Client, Client),
-          expected(LinkEventKind::Failed, SocketSide::Client, Client, LinkStep::Connect,
-                   SocketError::ConnectionRefused)},
+         {{LinkEventKind::Connecting, SocketSide::Client, Client},
+          {LinkEventKind::Failed, SocketSide::Client, Client, LinkStep::Connect,
+           SocketError::ConnectionRefused}},
          {Client},
-         INVALID_SOCKET},
-        {"peer close",
+         Closed},
+        {"a connect made at once, then the peer's close",
          peerClose,
-         {expected(LinkEventKind::Connected, SocketSide::Client, Client),
-          expected(LinkEventKind::Closed, SocketSide::Client, Client)},
+         {{LinkEventKind::Connected, SocketSide::Client, Client},
+          {LinkEventKind::Connected, SocketSide::Client, Client},
+          {LinkEventKind::Closed, SocketSide::Client, Client}},
+         {},
+         Client},
+        {"a connect under way, then the peer's reset",
+         connectedThenRemoteResets,
+         {{LinkEventKind::Connecting, SocketSide::Client, Client},
+          {LinkEventKind::Connected, SocketSide::Client, Client},
+          {LinkEventKind::Closed, SocketSide::Client, Client}},
          {},
          Client},
         {"two messages split across three reads",
          messageSplitAcrossReads,
-         {expected(LinkEventKind::Accepted, SocketSide::Server, Peer),
-          expected(LinkEventKind::Message, SocketSide::Server, Peer, {}, 0,
-                   scoreReportMessage(120, 3)),
-          expected(LinkEventKind::Message, SocketSide::Server, Peer, {}, 0,
-                   heightsMessage(Rising))},
+         {{LinkEventKind::Accepted, SocketSide::Server, Peer},
+          {LinkEventKind::Message, SocketSide::Server, Peer, {}, 0, scoreReportMessage(120, 3)},
+          {LinkEventKind::Message, SocketSide::Server, Peer, {}, 0, heightsMessage(Rising)}},
          {},
          Peer},
         {"queue past its bound",
          queuePastItsBound,
-         {expected(LinkEventKind::Accepted, SocketSide::Server, Peer),
-          expected(LinkEventKind::QueueOverflow, SocketSide::Server, Peer)},
+         {{LinkEventKind::Accepted, SocketSide::Server, Peer},
+          {LinkEventKind::QueueOverflow, SocketSide::Server, Peer}},
          {},
          Peer},
+        {"a read that fails, and the next one that gets the bytes",
+         receiveFails,
+         {{LinkEventKind::Accepted, SocketSide::Server, Peer},
+          {LinkEventKind::Failed, SocketSide::Server, Peer, LinkStep::Receive,
+           SocketError::ConnectionAborted},
+          {LinkEventKind::Message, SocketSide::Server, Peer, {}, 0, lostMessage(7)}},
+         {},
+         Peer},
+        {"an accept that fails, and the next one that takes the waiting client",
+         acceptFails,
+         {{LinkEventKind::Failed, SocketSide::Server, Closed, LinkStep::Accept,
+           SocketError::NoBuffers},
+          {LinkEventKind::Accepted, SocketSide::Server, Peer}},
+         {},
+         Peer},
+        {"an accepted connection that cannot be watched is kept, and is not the peer",
+         acceptedConnectionCannotBeWatched,
+         {{LinkEventKind::Failed, SocketSide::Server, Peer, LinkStep::WatchAccepted, 0}},
+         {},
+         NeverOpened},
     };
-    for (const LinkCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake = FakeSockets{};
-        Link link;
-        std::vector<LinkEvent> events;
-        c.run(link, events);
-        EXPECT_EQ(events, c.reported);
-        EXPECT_EQ(fake.closed, c.closed);
-        EXPECT_EQ(link.peerSocket, c.peer);
+        Network run;
+        c.run(run);
+        auto handle = [&run](Role role) { return run.named[role]; };
+        std::vector<LinkEvent> reported;
+        for (const Expected& e : c.reported) {
+            LinkEvent event;
+            event.kind = e.kind;
+            event.side = e.side;
+            event.socket = handle(e.socket);
+            event.step = e.step;
+            event.code = e.code;
+            event.message = e.message;
+            reported.push_back(event);
+        }
+        std::vector<SocketHandle> closed;
+        for (Role role : c.closed) {
+            closed.push_back(handle(role));
+        }
+        EXPECT_EQ(run.rig.reported, reported);
+        EXPECT_EQ(closedByLink(run.net, run.remote), closed);
+        EXPECT_EQ(run.rig.link.peerSocket(), handle(c.peer));
+        EXPECT_EQ(run.net.callsOnClosedHandles(), 0);
     }
 }
 
 TEST(LinkTest, QueuedBytesGoOutInOrderOnTheWriteEvent) {
-    fake = FakeSockets{};
-    fake.acceptedPeers = {Peer};
-    Link link;
-    std::vector<LinkEvent> events;
-    listening(link).onSocketEvent({SocketSide::Server, Listener, SocketEventKind::Accept, 0},
-                                  events);
+    Network run;
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    SocketHandle peer = run.net.peerOf(remote);
     std::string bytes = bytesOf(levelChosenMessage(2)) + bytesOf(lostMessage(77));
-    fake.sendCapacity = 3;
-    link.send(Peer, bytes.data(), 12, events);
-    link.send(Peer, bytes.data() + 12, static_cast<int>(bytes.size()) - 12, events);
-    EXPECT_EQ(link.outgoingBytesHeld(Peer), bytes.size() - 3);
-    fake.sendCapacity = 1 << 30;
-    link.onSocketEvent({SocketSide::Server, Peer, SocketEventKind::Write, 0}, events);
-    EXPECT_EQ(link.outgoingBytesHeld(Peer), 0u);
-    EXPECT_EQ(std::string(fake.wire.begin(), fake.wire.end()), bytes);
-    EXPECT_EQ(events.size(), 1u);
+    run.net.setSendRoom(peer, 3);
+    run.rig.link.send(bytes.data(), 12, run.rig.reported);
+    run.rig.link.send(bytes.data() + 12, static_cast<int>(bytes.size()) - 12, run.rig.reported);
+    EXPECT_EQ(run.rig.link.outgoingBytesHeld(), bytes.size() - 3);
+    EXPECT_EQ(run.remote.read(remote), bytes.substr(0, 3));
+    // A Write with room for part of the queue sends that part, and the rest waits again.
+    run.net.setSendRoom(peer, 4);
+    run.net.deliverAll();
+    EXPECT_EQ(run.rig.link.outgoingBytesHeld(), bytes.size() - 7);
+    EXPECT_EQ(run.remote.read(remote), bytes.substr(3, 4));
+    run.net.setSendRoom(peer, FakeSockets::Unlimited);
+    std::vector<SocketEvent> owedToPeer;
+    for (const SocketEvent& event : run.net.postedEvents()) {
+        if (event.socket == peer) {
+            owedToPeer.push_back(event);
+        }
+    }
+    EXPECT_EQ(owedToPeer,
+              (std::vector<SocketEvent>{{SocketSide::Server, peer, SocketEventKind::Write, 0}}));
+    run.net.deliverAll();
+    EXPECT_EQ(run.rig.link.outgoingBytesHeld(), 0u);
+    EXPECT_EQ(run.remote.read(remote), bytes.substr(7));
+    EXPECT_EQ(run.rig.reported.size(), 1u);
+}
+
+TEST(LinkTest, AWholeMessageSentAtOnceIsNotQueued) {
+    Network run;
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    run.rig.link.send(scoreReportMessage(300, 2), run.rig.reported);
+    EXPECT_EQ(run.rig.link.outgoingBytesHeld(), 0u);
+    EXPECT_EQ(run.remote.read(remote), bytesOf(scoreReportMessage(300, 2)));
+}
+
+TEST(LinkTest, ASendOnABrokenConnectionQueuesNothingAndReportsNothing) {
+    Network run;
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    run.net.close(remote);
+    run.rig.link.send(lostMessage(5), run.rig.reported);
+    EXPECT_EQ(run.rig.link.outgoingBytesHeld(), 0u);
+    // Only the accept was reported; the close comes as its own notification.
+    EXPECT_EQ(run.rig.reported.size(), 1u);
+    run.net.deliverAll();
+    ASSERT_EQ(run.rig.reported.size(), 2u);
+    EXPECT_EQ(run.rig.reported[1].kind, LinkEventKind::Closed);
+}
+
+TEST(LinkTest, WithNoPeerNothingIsSentOrRead) {
+    Network run;
+    listening(run);
+    run.rig.link.send(lostMessage(5), run.rig.reported);
+    run.rig.link.receive(run.rig.reported);
+    EXPECT_TRUE(run.rig.reported.empty());
+    EXPECT_EQ(run.net.callsOf(Op::Send, run.rig.link.listenSocket()), 0);
+    EXPECT_EQ(run.net.callsOf(Op::Receive, run.rig.link.listenSocket()), 0);
+}
+
+TEST(LinkTest, ReceiveReadsThePeerConnection) {
+    Network run;
+    run.remote.listenOn(Port);
+    run.rig.link.connect("localhost", Port);
+    run.net.deliverAll();
+    ASSERT_EQ(run.remote.accepted.size(), 1u);
+    run.remote.send(run.remote.accepted[0], bytesOf(levelChosenMessage(4)));
+    run.rig.reported.clear();
+    run.rig.link.receive(run.rig.reported);
+    ASSERT_EQ(run.rig.reported.size(), 1u);
+    EXPECT_EQ(run.rig.reported[0].kind, LinkEventKind::Message);
+    EXPECT_EQ(run.rig.reported[0].side, SocketSide::Client);
+    EXPECT_EQ(run.rig.reported[0].message, levelChosenMessage(4));
+}
+
+// Which of listen() and connect() failed at which step, the code reported and whether the socket
+// it made was closed; every earlier step ran.
+TEST(LinkTest, AFailedListenOrConnectClosesTheSocketItMadeAndSaysWhere) {
+    const struct {
+        const char* name;
+        bool connect;
+        Op failing;
+        int code;
+        LinkStep step;
+        int reportedCode;
+        bool socketMade;
+    } cases[] = {
+        {"listen: startup", false, Op::Startup, SocketError::NetworkDown, LinkStep::Startup, 0,
+         false},
+        {"listen: socket", false, Op::Open, SocketError::TooManySockets, LinkStep::MakeSocket, 0,
+         false},
+        {"listen: watch", false, Op::Watch, SocketError::Invalid, LinkStep::Watch,
+         SocketError::Invalid, true},
+        {"listen: bind", false, Op::BindAny, SocketError::AddressInUse, LinkStep::Bind, 0, true},
+        {"listen: listen", false, Op::Listen, SocketError::Invalid, LinkStep::Listen, 0, true},
+        {"connect: startup", true, Op::Startup, SocketError::NetworkDown, LinkStep::Startup, 0,
+         false},
+        {"connect: socket", true, Op::Open, SocketError::TooManySockets, LinkStep::MakeSocket, 0,
+         false},
+        {"connect: watch", true, Op::Watch, SocketError::Invalid, LinkStep::Watch,
+         SocketError::Invalid, true},
+        {"connect: resolve", true, Op::Resolve, SocketError::HostNotFound, LinkStep::Resolve,
+         SocketError::HostNotFound, true},
+        {"connect: connect", true, Op::Connect, SocketError::NetworkUnreachable, LinkStep::Connect,
+         SocketError::NetworkUnreachable, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Network run;
+        const SocketHandle wouldBeMade = run.net.nextHandle();
+        run.net.failNext(c.failing, c.code);
+        LinkEvent event =
+            c.connect ? run.rig.link.connect("127.0.0.1", Port) : run.rig.link.listen(Port, false);
+        const SocketHandle made = c.socketMade ? wouldBeMade : INVALID_SOCKET;
+        EXPECT_EQ(event.kind, LinkEventKind::Failed);
+        EXPECT_EQ(event.side, c.connect ? SocketSide::Client : SocketSide::Server);
+        EXPECT_EQ(event.step, c.step);
+        EXPECT_EQ(event.code, c.reportedCode);
+        EXPECT_EQ(event.socket, made);
+        EXPECT_EQ(closedByLink(run.net, run.remote),
+                  c.socketMade ? std::vector<SocketHandle>{made} : std::vector<SocketHandle>{});
+        // Nothing is held after the failure; a socket library that never started left the
+        // handle never opened.
+        EXPECT_EQ(c.connect ? run.rig.link.clientSocket() : run.rig.link.listenSocket(),
+                  c.step == LinkStep::Startup ? 0 : INVALID_SOCKET);
+        EXPECT_FALSE(run.rig.link.holdsPeer(made));
+        EXPECT_EQ(run.net.callsOnClosedHandles(), 0);
+    }
+}
+
+TEST(LinkTest, AHostNameThatCannotBeLookedUpIsNeverConnectedTo) {
+    Network run;
+    LinkEvent event = run.rig.link.connect("nowhere.invalid", Port);
+    EXPECT_EQ(event.step, LinkStep::Resolve);
+    EXPECT_EQ(event.code, SocketError::HostNotFound);
+    EXPECT_EQ(run.net.callsOf(Op::Connect, event.socket), 0);
+}
+
+TEST(LinkTest, TheServerBindsWhereItIsToldAndKeepsItsPort) {
+    for (bool loopbackOnly : {false, true}) {
+        SCOPED_TRACE(loopbackOnly ? "loopback only" : "every address");
+        Network run;
+        ASSERT_EQ(run.rig.link.listen(4321, loopbackOnly).kind, LinkEventKind::Listening);
+        const SocketHandle listener = run.rig.link.listenSocket();
+        EXPECT_EQ(run.net.callsOf(Op::BindLoopback, listener), loopbackOnly ? 1 : 0);
+        EXPECT_EQ(run.net.callsOf(Op::BindAny, listener), loopbackOnly ? 0 : 1);
+        EXPECT_EQ(run.rig.link.serverPort(), 4321);
+        // The port is really the one listened on: a client reaches it.
+        SocketHandle remote = run.remote.connectTo(4321);
+        run.net.deliverAll();
+        EXPECT_EQ(run.rig.link.peerSocket(), run.net.peerOf(remote));
+    }
+}
+
+// Every held socket is closed by unwatching it, shutting it down and closing it, in that order
+// and once, however often the stop is asked for; the Link's end closes what is left.
+TEST(LinkTest, EachHeldSocketIsUnwatchedShutDownAndClosedOnce) {
+    Network run;
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    const SocketHandle listener = run.rig.link.listenSocket();
+    const SocketHandle accepted = run.rig.link.acceptedSocket();
+    Remote other(run.net);
+    other.listenOn(Port + 1);
+    LinkRig clientRig(run.net);
+    const SocketHandle client = clientRig.link.connect("localhost", Port + 1).socket;
+    run.net.deliverAll();
+    clientRig.link.closeClient();
+    clientRig.link.closeClient();
+    EXPECT_EQ(clientRig.link.clientSocket(), INVALID_SOCKET);
+    run.rig.link.stopServer();
+    run.rig.link.stopServer();
+    EXPECT_FALSE(run.rig.link.peerAccepted());
+    EXPECT_EQ(run.rig.link.listenSocket(), INVALID_SOCKET);
+    EXPECT_EQ(run.rig.link.acceptedSocket(), INVALID_SOCKET);
+
+    for (SocketHandle socket : {listener, accepted, client}) {
+        SCOPED_TRACE(socket);
+        std::vector<Op> last;
+        for (const FakeSockets::Call& call : run.net.calls()) {
+            if (call.socket == socket) {
+                last.push_back(call.op);
+            }
+        }
+        ASSERT_GE(last.size(), 3u);
+        EXPECT_EQ(std::vector<Op>(last.end() - 3, last.end()),
+                  (std::vector<Op>{Op::Unwatch, Op::Shutdown, Op::Close}));
+        EXPECT_EQ(run.net.callsOf(Op::Close, socket), 1);
+    }
+    EXPECT_EQ(run.net.callsOnClosedHandles(), 0);
+    // The remote hears the close of its connection as an orderly one.
+    run.net.deliverAll();
+    ASSERT_FALSE(run.remote.heard.empty());
+    EXPECT_EQ(run.remote.heard.back(),
+              (SocketEvent{SocketSide::Client, remote, SocketEventKind::Close, 0}));
+
+    FakeSockets net;
+    SocketHandle held[2] = {};
+    {
+        Remote remoteOfEnd(net);
+        remoteOfEnd.listenOn(Port + 2);
+        LinkRig ending(net);
+        ending.link.listen(Port, false);
+        ending.link.connect("localhost", Port + 2);
+        held[0] = ending.link.listenSocket();
+        held[1] = ending.link.clientSocket();
+    }
+    for (SocketHandle socket : held) {
+        EXPECT_EQ(net.callsOf(Op::Close, socket), 1);
+        EXPECT_FALSE(net.isOpen(socket));
+    }
+}
+
+// A notification is taken only for a socket the Link holds on that side: one for a socket closed
+// since, or named with the other side, does nothing.
+TEST(LinkTest, NotificationsOfSocketsNotHeldOnThatSideAreDropped) {
+    Network run;
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    const SocketHandle accepted = run.rig.link.acceptedSocket();
+    const SocketHandle listener = run.rig.link.listenSocket();
+    run.remote.send(remote, bytesOf(lostMessage(3)));
+    const struct {
+        const char* name;
+        SocketEvent event;
+        bool held;
+    } cases[] = {
+        {"the accepted connection", {SocketSide::Server, accepted, SocketEventKind::Read, 0}, true},
+        {"the listener", {SocketSide::Server, listener, SocketEventKind::Accept, 0}, true},
+        {"the accepted one named as the client's",
+         {SocketSide::Client, accepted, SocketEventKind::Read, 0},
+         false},
+        {"a handle never opened", {SocketSide::Server, 0, SocketEventKind::Read, 0}, false},
+        {"a closed handle", {SocketSide::Server, INVALID_SOCKET, SocketEventKind::Read, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run.rig.link.holds(c.event), c.held);
+    }
+    const int receivesBefore = run.net.callsOf(Op::Receive, accepted);
+    run.rig.onSocketEvent({SocketSide::Client, accepted, SocketEventKind::Read, 0});
+    EXPECT_EQ(run.net.callsOf(Op::Receive, accepted), receivesBefore);
+
+    run.rig.link.stopServer();
+    const std::size_t reportedBefore = run.rig.reported.size();
+    const int acceptsBefore = run.net.callsOf(Op::Accept, listener);
+    run.rig.onSocketEvent({SocketSide::Server, listener, SocketEventKind::Accept, 0});
+    run.rig.onSocketEvent({SocketSide::Server, accepted, SocketEventKind::Read, 0});
+    EXPECT_EQ(run.rig.reported.size(), reportedBefore);
+    EXPECT_EQ(run.net.callsOf(Op::Accept, listener), acceptsBefore);
+    EXPECT_EQ(run.net.callsOnClosedHandles(), 0);
 }
 
 } // namespace

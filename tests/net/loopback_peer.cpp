@@ -1,7 +1,7 @@
 // The fake peer's raw loopback sockets, with every wait bounded.
 #include "loopback_peer.h"
 
-#include "platform/posix/clock.h"
+#include "frontends/posix/clock.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,18 +1,15 @@
-// Fuzz target of the receive path: an arbitrary byte stream, cut into reads of arbitrary sizes
-// (some of them empty or failing), is handed to receiveMessage on every screen and mode. The
-// game's own rules and event log run behind it; the socket layer and the front end are played
-// by this file.
+// Fuzz target of the receive path: an arbitrary byte stream from the peer, cut into reads of
+// arbitrary sizes (some of them failing, some finding nothing), reaches a Session on every screen
+// and mode through its Link, over the loopback network of the fakes with a scripted Host. The
+// game's own rules, versus handlers and event log run behind it.
 //
-// Input: byte 0 picks the screen and mode; then records of one length byte and that many bytes
-// of stream, each record one read. The length 255 is a failed read.
-#include "platform/frontend.h"
-#include "platform/sockets.h"
-#include "rules/match.h"
-#include "shell/connection.h"
-#include "shell/event_log.h"
-#include "shell/flow.h"
-#include "shell/session.h"
-#include "shell/versus.h"
+// Input: byte 0 picks the screen, the mode and the level; then records of one length byte and
+// that many bytes of stream, each record one send of the peer and the read it is met by. The
+// length 255 is a read that fails, the length 0 a notification with nothing behind it.
+#include "game/session.h"
+#include "tests/fakes/fake_sockets.h"
+#include "tests/fakes/scripted_host.h"
+#include "tests/session_probe.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,136 +18,89 @@
 
 namespace {
 
-const std::uint8_t* nextRead = nullptr;
-std::size_t nextReadSize = 0;
-bool nextReadFails = false;
-const SocketHandle Peer = 7;
+const std::uint16_t Port = 50000;
 
-// The session the received messages act on.
-Session theSession;
+// The peer: it reads whatever the Session answers, so that nothing piles up.
+class Peer final : public SocketWatcher {
+  public:
+    explicit Peer(FakeSockets& net) : net_(net) {}
+    void onSocketEvent(const SocketEvent& event) override {
+        if (event.kind == SocketEventKind::Read) {
+            std::uint8_t bytes[1024];
+            while (net_.receive(event.socket, bytes, sizeof bytes) > 0) {
+            }
+        }
+    }
 
-Session& session() {
-    return theSession;
+  private:
+    FakeSockets& net_;
+};
+
+void checkInvariants(const Session& session, const FakeSockets& net) {
+    const SessionState& state = session.state();
+    for (int c = 0; c < WellColumns; ++c) {
+        if (state.opponentHeights[c] < 0 || state.opponentHeights[c] > WellRows) {
+            std::abort();
+        }
+    }
+    if (state.match.pendingRises < 0 || std::memchr(state.logText, '\0', LogTextSize) == nullptr ||
+        net.callsOnClosedHandles() != 0) {
+        std::abort();
+    }
 }
 
 } // namespace
-
-// The socket layer: reads come from the fuzzer's input, sends go nowhere.
-int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
-    if (socket != Peer || capacity < 0) {
-        std::abort();
-    }
-    if (nextReadFails) {
-        return SOCKET_ERROR;
-    }
-    std::size_t count = nextReadSize < static_cast<std::size_t>(capacity)
-                            ? nextReadSize
-                            : static_cast<std::size_t>(capacity);
-    std::memcpy(bytes, nextRead, count);
-    return static_cast<int>(count);
-}
-void sendMessage(Session&, SocketHandle, const void*, int) {}
-int lastSocketError() {
-    return SocketError::WouldBlock;
-}
-// The rest of the socket layer is never reached from the receive path.
-int socketStartup() {
-    std::abort();
-}
-SocketHandle openTcpSocket() {
-    std::abort();
-}
-int watchSocket(SocketHandle, WindowHandle, SocketSide) {
-    std::abort();
-}
-int unwatchSocket(SocketHandle, WindowHandle) {
-    std::abort();
-}
-int bindAnyAddress(SocketHandle, std::uint16_t) {
-    std::abort();
-}
-int bindLoopbackAddress(SocketHandle, std::uint16_t) {
-    std::abort();
-}
-int startListening(SocketHandle, int) {
-    std::abort();
-}
-SocketHandle acceptConnection(SocketHandle) {
-    std::abort();
-}
-int resolveHost(const char*, std::uint32_t*) {
-    std::abort();
-}
-int connectSocket(SocketHandle, std::uint32_t, std::uint16_t) {
-    std::abort();
-}
-int sendBytes(SocketHandle, const void*, int) {
-    std::abort();
-}
-int shutdownSocket(SocketHandle) {
-    std::abort();
-}
-int closeSocket(SocketHandle) {
-    std::abort();
-}
-
-// The front end, and the connections that the flow's other keys would open or close: the
-// receive path reaches only the flow's return to level selection.
-void showMessageBox(const char*, const char*) {}
-int openServerDialog(Session&) {
-    return 0;
-}
-int openClientDialog(Session&) {
-    return 0;
-}
-int stopServer(Session&) {
-    return 1;
-}
-int closeClient(Session&) {
-    return 1;
-}
-
-// The event log's drawing is never reached from here.
-void setTextColour(Canvas*, std::uint32_t) {}
-void drawText(Canvas*, int, int, const char*, int) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
     }
+    FakeSockets net;
+    ScriptedHost host;
+    Peer peer(net);
+    Session session(host, net);
+
+    // The Session serves, and the peer's connection is accepted as the loop would deliver it.
+    if (SessionProbe::link(session).listen(Port, true).kind != LinkEventKind::Listening) {
+        std::abort();
+    }
+    const SocketHandle remote = net.open();
+    std::uint32_t address = 0;
+    net.watch(remote, SocketSide::Client, &peer);
+    net.resolve("127.0.0.1", &address);
+    net.connect(remote, address, Port);
+    net.deliverAll();
+    const SocketHandle accepted = session.link().peerSocket();
+    if (accepted != net.peerOf(remote)) {
+        std::abort();
+    }
+
     static const Screen screens[] = {Screen::Title, Screen::LevelSelect, Screen::Playing,
                                      Screen::WaitingForOpponent, Screen::Finished};
-    session() = Session{};
-    forgetReceivedBytes(session(), Peer);
-    session().screen = screens[data[0] % 5];
+    SessionState& state = SessionProbe::state(session);
+    state.screen = screens[data[0] % 5];
     // PlayMode::Single, PlayMode::Server or PlayMode::Client.
-    session().mode = static_cast<PlayMode>(1 + (data[0] / 5) % 3);
-    session().match.level = data[0] % 5;
-    session().opponentLevel = -1;
-    session().link.peerSocket = Peer;
-    startGame(session());
+    state.mode = static_cast<PlayMode>(1 + (data[0] / 5) % 3);
+    state.match.level = data[0] % 5;
+    state.opponentLevel = -1;
+    SessionProbe::startGame(session);
 
     std::size_t at = 1;
     while (at < size) {
         std::size_t length = data[at++];
-        nextReadFails = length == 255;
-        if (nextReadFails) {
-            length = 0;
+        const SocketEvent read{SocketSide::Server, accepted, SocketEventKind::Read, 0};
+        if (length == 255) {
+            net.failNext(FakeSockets::Op::Receive, SocketError::ConnectionReset);
+            session.onSocketEvent(read);
+        } else if (length == 0) {
+            session.onSocketEvent(read);
+        } else {
+            length = length < size - at ? length : size - at;
+            net.send(remote, data + at, static_cast<int>(length));
+            at += length;
         }
-        nextRead = data + at;
-        nextReadSize = length < size - at ? length : size - at;
-        at += nextReadSize;
-        receiveMessage(session(), Peer);
-
-        for (int c = 0; c < WellColumns; ++c) {
-            if (session().opponentHeights[c] < 0 || session().opponentHeights[c] > WellRows) {
-                std::abort();
-            }
-        }
-        if (session().match.pendingRises < 0 ||
-            std::memchr(session().logText, '\0', LogTextSize) == nullptr) {
-            std::abort();
-        }
+        net.deliverAll();
+        checkInvariants(session, net);
     }
     return 0;
 }

@@ -1,104 +1,45 @@
-// Fuzz target of the whole program core (shell, flow, wire, connection, rules, view) under the
-// headless front end, driven by a sequence of events: ticks, keys, menu commands, bytes arriving,
-// the peer's orderly close or reset, accepts, connect results, dialog answers, and events that
-// arrive while a box is open. This file plays the socket layer: it never reuses a handle and can
-// make a send partial or have it would-block. It also plays the canvas, whose drawing calls do
-// nothing, so that the frames the view composes on every tick and key cost little.
+// Fuzz target of the whole game core (the Session with its flow, versus handlers, connections,
+// log, rules, Link and the view drawing its frames) under a scripted Host, over the loopback
+// network of the fakes, driven by a sequence of events: ticks, keys, menu commands, bytes from the
+// peer, the peer's orderly close or reset, clients arriving, connect results, dialog answers,
+// events while a dialog or box is open, sends that are cut short or would block, failing socket
+// calls and the delivery of the notifications owed. The peer is played by this file on the same
+// network: it listens for the Session's connects, connects to the Session's server, sends the
+// bytes it is given and reads everything the Session sends it.
 //
-// It stops the run (abort) when a handle is used after it was closed, when the bytes a peer
-// received are not whole messages in the order sent, or when a game invariant breaks.
+// It stops the run (abort) when a handle is used after it was closed, when the bytes the peer
+// received are not whole messages of known kinds in the order sent, or when a game invariant
+// breaks.
 //
-// Input: records of an operation byte and an argument byte; "bytes arriving" is followed by
-// that many bytes.
-#include "platform/frontend.h"
-#include "platform/headless/headless.h"
-#include "platform/posix/async_sockets.h"
-#include "platform/sockets.h"
-#include "shell/connection.h"
-#include "shell/session.h"
-#include "view/canvas.h"
+// Input: byte 0 seeds the colours (the tick count) and picks the command line's connection (its
+// top two bits); then records of an operation byte and an argument byte; "the peer sends" is
+// followed by that many bytes.
+#include "game/options.h"
+#include "game/session.h"
+#include "tests/fakes/fake_sockets.h"
+#include "tests/fakes/scripted_host.h"
+#include "view/frame_painter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
-
-Session& session() {
-    return headlessSession();
-}
-
-enum Phase { Fresh, Listening, Connecting, Connected, Failed };
-enum SendMode { Whole, Partial, WouldBlock };
-
-struct FakeSocket {
-    SocketHandle handle = 0;
-    bool open = true;
-    Phase phase = Fresh;
-    WindowHandle window = nullptr;
-    unsigned message = 0;
-    long events = 0;
-    std::deque<std::uint8_t> inbound;
-    bool peerClosed = false;
-    bool reset = false;
-    bool writeOwed = false;
-    int acceptsWaiting = 0;
-    std::vector<std::uint8_t> received; // what the peer has been sent, in order
-};
-
-std::vector<FakeSocket> sockets;
-SocketHandle nextHandle = 1000; // grows for the whole run: no handle is ever handed out twice
-int lastError = 0;
-SendMode sendMode = Whole;
-int partialLimit = 1;
 
 [[noreturn]] void fail(const char*) {
     std::abort();
 }
 
-// The socket the handle names, or null for one never handed out; a closed one is a finding.
-FakeSocket* find(SocketHandle handle) {
-    for (FakeSocket& s : sockets) {
-        if (s.handle == handle) {
-            if (!s.open) {
-                fail("a handle used after it was closed");
-            }
-            return &s;
-        }
-    }
-    lastError = SocketError::NotASocket;
-    return nullptr;
-}
+// The ports the dialogs are answered with: the Session's own server's, one the peer keeps bound
+// without listening (a server cannot bind it and a client is refused), and the peer's listener's.
+enum : std::uint16_t { ServerPort = 50000, BusyPort = 1, PeerPort = 50001 };
+// Dialogs and boxes opened inside one another's nested loops, at most.
+enum : int { MaxNesting = 16 };
 
-FakeSocket* newest(Phase phase) {
-    for (auto s = sockets.rbegin(); s != sockets.rend(); ++s) {
-        if (s->open && s->phase == phase) {
-            return &*s;
-        }
-    }
-    return nullptr;
-}
-
-void notify(FakeSocket* s, long event, int error = 0) {
-    if (s != nullptr && (s->events & event) != 0) {
-        postSocketNotification(s->window, s->message, s->handle,
-                               static_cast<std::intptr_t>((error << 16) | event));
-    }
-}
-
-SocketHandle adopt(Phase phase) {
-    FakeSocket s;
-    s.handle = nextHandle++;
-    s.phase = phase;
-    sockets.push_back(s);
-    return s.handle;
-}
-
-// The bytes a peer received must be whole wire messages of known kinds, one after another; a
-// connection closed with part of a message still queued leaves only that message's start.
 std::int32_t fieldAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[at]) |
                                      (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
@@ -106,65 +47,253 @@ std::int32_t fieldAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
                                      (static_cast<std::uint32_t>(bytes[at + 3]) << 24));
 }
 
-void checkReceived(const FakeSocket& s, bool closed) {
-    std::size_t at = 0;
-    const std::vector<std::uint8_t>& bytes = s.received;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 4) {
-            break;
+// One connection of the peer's, and everything the Session sent on it.
+struct Connection {
+    Connection(SocketHandle made, bool isConnected) : socket(made), connected(isConnected) {}
+
+    SocketHandle socket = INVALID_SOCKET;
+    bool connected = false; // accepted, or its connect succeeded
+    bool open = true;       // the peer has not closed it
+    std::vector<std::uint8_t> received;
+    std::size_t checked = 0; // the bytes of whole messages checked so far
+};
+
+// The other side of every connection.
+class Peer final : public SocketWatcher {
+  public:
+    explicit Peer(FakeSockets& net) : net_(net) {
+        busy_ = net_.open();
+        net_.bindLoopbackAddress(busy_, BusyPort);
+        listen(true);
+    }
+
+    void listen(bool open) {
+        if (open && listener_ == INVALID_SOCKET) {
+            listener_ = net_.open();
+            if (listener_ == INVALID_SOCKET) {
+                return;
+            }
+            if (net_.watch(listener_, SocketSide::Server, this) != 0 ||
+                net_.bindAnyAddress(listener_, PeerPort) != 0 || net_.listen(listener_, 5) != 0) {
+                net_.close(listener_);
+                listener_ = INVALID_SOCKET;
+            }
+        } else if (!open && listener_ != INVALID_SOCKET) {
+            net_.close(listener_);
+            listener_ = INVALID_SOCKET;
         }
-        std::int32_t kind = fieldAt(bytes, at);
-        std::size_t size = 0;
-        switch (kind) {
-        case 4:
-        case 8:
-        case 32:
-            size = 8;
-            break;
-        case 256:
-            size = 12;
-            if (at + 12 <= bytes.size() && fieldAt(bytes, at + 4) < 0) {
-                fail("a negative score sent");
+    }
+
+    void connectTo(std::uint16_t port) {
+        std::uint32_t address = 0;
+        if (net_.resolve("127.0.0.1", &address) == 0) {
+            return;
+        }
+        SocketHandle socket = net_.open();
+        if (socket == INVALID_SOCKET) {
+            return;
+        }
+        connections_.emplace_back(socket, false);
+        if (net_.watch(socket, SocketSide::Client, this) != 0 ||
+            (net_.connect(socket, address, port) != 0 &&
+             net_.lastError() != SocketError::WouldBlock)) {
+            close(connections_.back(), false);
+        }
+    }
+
+    // The newest connection that is made and still open.
+    Connection* newest() {
+        for (auto c = connections_.rbegin(); c != connections_.rend(); ++c) {
+            if (c->open && c->connected) {
+                return &*c;
+            }
+        }
+        return nullptr;
+    }
+
+    void send(Connection& connection, const std::uint8_t* bytes, std::size_t count) {
+        net_.send(connection.socket, bytes, static_cast<int>(count));
+    }
+
+    void close(Connection& connection, bool reset) {
+        drain(connection);
+        check(connection, nullptr);
+        connection.open = false;
+        if (reset) {
+            net_.reset(connection.socket);
+        } else {
+            net_.shutdown(connection.socket);
+            net_.close(connection.socket);
+        }
+    }
+
+    void onSocketEvent(const SocketEvent& event) override {
+        if (event.socket == listener_) {
+            if (event.kind == SocketEventKind::Accept) {
+                SocketHandle accepted = net_.accept(listener_);
+                if (accepted != INVALID_SOCKET) {
+                    connections_.emplace_back(accepted, true);
+                }
+            }
+            return;
+        }
+        Connection* connection = find(event.socket);
+        if (connection == nullptr) {
+            fail("an event of a socket the peer has closed");
+        }
+        switch (event.kind) {
+        case SocketEventKind::Connect:
+            if (event.error == 0) {
+                connection->connected = true;
+            } else {
+                close(*connection, false);
             }
             break;
-        case 1024:
-            size = 36;
+        case SocketEventKind::Read:
+            drain(*connection);
+            break;
+        case SocketEventKind::Close:
+            // The Session closed its end: the peer closes its own, as a program would.
+            close(*connection, false);
             break;
         default:
-            fail("a message cut or out of order");
-        }
-        if (bytes.size() - at < size) {
             break;
         }
-        at += size;
     }
-    // What is left is the start of one message: held back in the queue, or cut by a close.
-    std::size_t left = bytes.size() - at;
-    if (left > 0 && !closed && outgoingBytesHeld(session(), s.handle) == 0) {
-        fail("part of a message sent and the rest never queued");
+
+    // Reads what every open connection holds and checks what the Session has sent so far.
+    void checkAll(const Session& session) {
+        for (Connection& connection : connections_) {
+            if (connection.open) {
+                drain(connection);
+                check(connection, &session);
+            }
+        }
     }
-}
+
+  private:
+    Connection* find(SocketHandle socket) {
+        for (Connection& connection : connections_) {
+            if (connection.socket == socket && connection.open) {
+                return &connection;
+            }
+        }
+        return nullptr;
+    }
+
+    void drain(Connection& connection) {
+        if (!connection.open || !connection.connected) {
+            return;
+        }
+        std::uint8_t bytes[1024];
+        int count = 0;
+        while ((count = net_.receive(connection.socket, bytes, sizeof bytes)) > 0) {
+            connection.received.insert(connection.received.end(), bytes, bytes + count);
+        }
+    }
+
+    // The bytes received must be whole wire messages of known kinds, one after another. What is
+    // left over is the start of one message: the rest is still queued by the Session's Link, or
+    // the Session's end was closed (session null: the connection is ending).
+    void check(Connection& connection, const Session* session) {
+        const std::vector<std::uint8_t>& bytes = connection.received;
+        std::size_t& at = connection.checked;
+        while (bytes.size() - at >= 4) {
+            std::size_t size = 0;
+            switch (fieldAt(bytes, at)) {
+            case 4:
+            case 8:
+            case 32:
+                size = 8;
+                break;
+            case 256:
+                size = 12;
+                if (at + 12 <= bytes.size() && fieldAt(bytes, at + 4) < 0) {
+                    fail("a negative score sent");
+                }
+                break;
+            case 1024:
+                size = 36;
+                break;
+            default:
+                fail("a message cut or out of order");
+            }
+            if (bytes.size() - at < size) {
+                break;
+            }
+            at += size;
+        }
+        // A read that failed part way leaves the rest for the next drain.
+        if (session == nullptr || at == bytes.size() || net_.unread(connection.socket) != 0) {
+            return;
+        }
+        const SocketHandle sessionEnd = net_.peerOf(connection.socket);
+        if (net_.isOpen(sessionEnd) && sessionEnd == session->link().peerSocket() &&
+            session->link().outgoingBytesHeld() == 0) {
+            fail("part of a message sent and the rest never queued");
+        }
+    }
+
+    FakeSockets& net_;
+    SocketHandle busy_ = INVALID_SOCKET;
+    SocketHandle listener_ = INVALID_SOCKET;
+    std::vector<Connection> connections_;
+};
+
+// One run of the program: the network it and its peer are on, its Host, and its Session. The
+// program's end takes its sockets with it, and the peer starts again with the next program.
+struct Program {
+    FakeSockets net;
+    ScriptedHost host;
+    Peer peer{net};
+    std::unique_ptr<Session> session;
+
+    explicit Program(std::uint8_t start) {
+        // Connects wait for the input to settle them.
+        net.holdConnects(true);
+        host.setTickCount(start);
+        session = std::make_unique<Session>(host, net);
+        StartOptions options;
+        options.connection = static_cast<StartConnection>(start >> 6);
+        session->start(options);
+    }
+    ~Program() {
+        // The Session goes first: its Link closes what it holds through the network.
+        session.reset();
+    }
+};
+
+std::unique_ptr<Program> program;
+FramePainter* painter = nullptr;
 
 void checkInvariants() {
+    const Session& session = *program->session;
+    const SessionState& state = session.state();
     for (int c = 0; c < WellColumns; ++c) {
-        if (session().opponentHeights[c] < 0 || session().opponentHeights[c] > WellRows) {
+        if (state.opponentHeights[c] < 0 || state.opponentHeights[c] > WellRows) {
             fail("an opponent height outside the well");
         }
     }
-    if (session().match.pendingRises < 0 || session().match.score < 0 ||
-        session().match.chain < 0 || session().match.chain > (1 << 30)) {
+    if (state.match.pendingRises < 0 || state.match.score < 0 || state.match.chain < 0 ||
+        state.match.chain > (1 << 30)) {
         fail("a count out of its range");
     }
-    if (std::memchr(session().logText, '\0', LogTextSize) == nullptr) {
+    if (std::memchr(state.logText, '\0', LogTextSize) == nullptr) {
         fail("the log has lost its end");
     }
-    for (const FakeSocket& s : sockets) {
-        if (s.open) {
-            if (outgoingBytesHeld(session(), s.handle) > 64 * 1024) {
-                fail("the outgoing queue passed its bound");
-            }
-            checkReceived(s, false);
-        }
+    if (session.link().outgoingBytesHeld() > OutgoingBound) {
+        fail("the outgoing queue passed its bound");
+    }
+    if (program->net.callsOnClosedHandles() != 0) {
+        fail("a handle used after it was closed");
+    }
+    program->peer.checkAll(session);
+}
+
+// The frames the Session asked for are drawn, as a front end draws them.
+void drawAskedForFrames() {
+    if (program->host.takeRepaints() + program->host.takeFramesPresented() > 0) {
+        painter->drawIfChanged(program->session->frameInputs());
     }
 }
 
@@ -172,35 +301,52 @@ void checkInvariants() {
 const std::uint8_t* input = nullptr;
 std::size_t inputSize = 0;
 std::size_t at = 0;
+int nesting = 0;
 
 void runOperations(int count);
 
+// Runs the next operations inside a dialog's or box's nested loop.
+std::function<void()> nestedOperations(int count) {
+    return [count] {
+        if (nesting < MaxNesting) {
+            ++nesting;
+            runOperations(count);
+            --nesting;
+        }
+    };
+}
+
 void runOne() {
+    // Once the program is ending, a nested loop runs nothing more.
+    if (nesting > 0 && program->host.quitRequested()) {
+        return;
+    }
     if (at + 2 > inputSize) {
         at = inputSize;
         return;
     }
-    std::uint8_t operation = input[at] % 14;
-    std::uint8_t argument = input[at + 1];
+    const std::uint8_t operation = input[at] % 15;
+    const std::uint8_t argument = input[at + 1];
     at += 2;
     static const Key keys[] = {Key::F1, Key::F2,   Key::F3,   Key::Escape, Key::Space,
                                Key::Up, Key::Down, Key::Left, Key::Right,  Key::Enter};
-    FakeSocket* connected = newest(Connected);
+    Session& session = *program->session;
+    FakeSockets& net = program->net;
+    Peer& peer = program->peer;
+    Connection* connected = peer.newest();
+    const SocketHandle sessionPeer = session.link().peerSocket();
     switch (operation) {
     case 0:
-        headlessTick(1 + argument % 8);
+        for (int tick = 0; tick < 1 + argument % 8; ++tick) {
+            session.onTick();
+            drawAskedForFrames();
+        }
         break;
     case 1:
-        headlessKey(keys[argument % 10]);
+        session.onKeyRelease(keys[argument % 10]);
         break;
     case 2:
-        headlessCommand(static_cast<Command>(argument % 7));
-        if (!headlessWindowOpen()) {
-            // The program has ended: it starts again, with nothing left open.
-            closeClient(session());
-            stopServer(session());
-            headlessStart(argument);
-        }
+        session.onCommand(static_cast<Command>(argument % 7));
         break;
     case 3: {
         std::size_t length = argument;
@@ -208,80 +354,92 @@ void runOne() {
             length = inputSize - at;
         }
         if (connected != nullptr) {
-            connected->inbound.insert(connected->inbound.end(), input + at, input + at + length);
-            notify(connected, FD_READ);
+            peer.send(*connected, input + at, length);
         }
         at += length;
         break;
     }
     case 4:
-        if (connected != nullptr) {
-            connected->peerClosed = true;
-            notify(connected, FD_CLOSE);
-        }
-        break;
     case 5:
         if (connected != nullptr) {
-            connected->reset = true;
-            notify(connected, FD_CLOSE, SocketError::ConnectionReset);
+            peer.close(*connected, operation == 5);
         }
         break;
     case 6:
-        if (FakeSocket* listener = newest(Listening)) {
-            ++listener->acceptsWaiting;
-            notify(listener, FD_ACCEPT);
-        }
+        peer.connectTo(session.link().serverPort());
         break;
     case 7:
-        if (FakeSocket* connecting = newest(Connecting)) {
-            bool refused = argument % 3 == 0;
-            connecting->phase = refused ? Failed : Connected;
-            notify(connecting, FD_CONNECT, refused ? SocketError::ConnectionRefused : 0);
-        }
+        // The peer's listener is there or not when the connects under way settle.
+        peer.listen(argument % 3 != 0);
+        net.completeConnects();
         break;
     case 8: {
         static const char* const hosts[] = {"127.0.0.1", "nowhere.invalid"};
-        static const char* const ports[] = {"50000", "1"};
-        headlessAnswerDialog({argument % 4 == 0 ? IDCANCEL : IDOK, hosts[(argument >> 2) % 2],
-                              ports[(argument >> 3) % 2], (argument >> 4) % 3, 0});
-        if (argument % 4 == 3) {
-            // The server dialog takes the port from its first box.
-            headlessClearDialogAnswers();
-            headlessAnswerDialog({IDOK, ports[(argument >> 3) % 2], "", (argument >> 4) % 3, 0});
+        static const char* const ports[] = {"50000", "1", "50001"};
+        ScriptedHost::DialogAnswer answer;
+        answer.ok = argument % 4 != 0;
+        answer.host = hosts[(argument >> 2) % 2];
+        answer.port = ports[(argument >> 3) % 3];
+        if (argument >> 5 != 0) {
+            answer.whileOpen = nestedOperations(argument >> 5);
         }
+        program->host.answerDialog(answer);
         break;
     }
-    case 9: {
-        int count = 1 + argument % 4;
-        headlessWhileNextBoxOpen([count] { runOperations(count); });
+    case 9:
+        program->host.whileNextBoxOpen(nestedOperations(1 + argument % 4));
+        break;
+    case 10: {
+        static const std::size_t rooms[] = {FakeSockets::Unlimited, 1, 0};
+        std::size_t room = rooms[argument % 3];
+        if (room == 1) {
+            room = 1 + (argument >> 2) % 16;
+        }
+        net.setSendRoom(sessionPeer, room);
         break;
     }
-    case 10:
-        sendMode = static_cast<SendMode>(argument % 3);
-        partialLimit = 1 + (argument >> 2) % 16;
-        break;
     case 11:
-        sendMode = Whole;
-        for (FakeSocket& s : sockets) {
-            if (s.open && s.writeOwed) {
-                s.writeOwed = false;
-                notify(&s, FD_WRITE);
-            }
-        }
+        net.setSendRoom(sessionPeer, FakeSockets::Unlimited);
         break;
-    case 12:
+    case 12: {
         // A notification with nothing behind it, as a system may give.
-        if (connected != nullptr) {
-            notify(connected, FD_READ);
+        const SocketSide side =
+            sessionPeer == session.link().clientSocket() ? SocketSide::Client : SocketSide::Server;
+        session.onSocketEvent({side, sessionPeer, SocketEventKind::Read, 0});
+        break;
+    }
+    case 13:
+        if (argument < 128) {
+            for (int event = 0; event < 1 + argument % 8 && net.deliver(); ++event) {
+                drawAskedForFrames();
+            }
+        } else {
+            net.deliverAll(10000);
         }
         break;
-    case 13:
-        headlessPump(0);
+    case 14: {
+        using Op = FakeSockets::Op;
+        static const Op ops[] = {Op::Startup,      Op::Open,   Op::Watch,  Op::BindAny,
+                                 Op::BindLoopback, Op::Listen, Op::Accept, Op::Resolve,
+                                 Op::Connect,      Op::Send,   Op::Receive};
+        static const int codes[] = {SocketError::ConnectionReset,  SocketError::NoBuffers,
+                                    SocketError::Invalid,          SocketError::NetworkDown,
+                                    SocketError::AddressInUse,     SocketError::HostNotFound,
+                                    SocketError::ConnectionAborted};
+        net.failNext(ops[argument % 11], codes[(argument >> 4) % 7]);
         break;
+    }
     default:
         break;
     }
+    drawAskedForFrames();
     checkInvariants();
+    if (nesting == 0 && program->host.quitRequested()) {
+        // The program has ended: it starts again, with nothing left open.
+        program.reset();
+        program = std::make_unique<Program>(argument);
+        painter->invalidate();
+    }
 }
 
 void runOperations(int count) {
@@ -292,252 +450,19 @@ void runOperations(int count) {
 
 } // namespace
 
-// The socket layer.
-int socketStartup() {
-    return 0;
-}
-SocketHandle openTcpSocket() {
-    return adopt(Fresh);
-}
-int selectSocketEvents(SocketHandle socket, WindowHandle window, unsigned message, long events) {
-    FakeSocket* s = find(socket);
-    if (s == nullptr) {
-        return SOCKET_ERROR;
-    }
-    s->window = window;
-    s->message = message;
-    s->events = events;
-    return 0;
-}
-int watchSocket(SocketHandle socket, WindowHandle window, SocketSide side) {
-    SideWatch watch = sideWatchOf(side);
-    return selectSocketEvents(socket, window, watch.message, watch.events);
-}
-int unwatchSocket(SocketHandle socket, WindowHandle window) {
-    return selectSocketEvents(socket, window, 0, 0);
-}
-int bindAnyAddress(SocketHandle socket, std::uint16_t port) {
-    if (find(socket) == nullptr) {
-        return SOCKET_ERROR;
-    }
-    if (port == 1) {
-        lastError = SocketError::AddressInUse;
-        return SOCKET_ERROR;
-    }
-    return 0;
-}
-int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
-    return bindAnyAddress(socket, port);
-}
-int startListening(SocketHandle socket, int) {
-    FakeSocket* s = find(socket);
-    if (s == nullptr) {
-        return SOCKET_ERROR;
-    }
-    s->phase = Listening;
-    return 0;
-}
-SocketHandle acceptConnection(SocketHandle socket) {
-    FakeSocket* s = find(socket);
-    if (s == nullptr || s->acceptsWaiting == 0) {
-        lastError = s == nullptr ? SocketError::NotASocket : SocketError::WouldBlock;
-        return INVALID_SOCKET;
-    }
-    --s->acceptsWaiting;
-    WindowHandle window = s->window;
-    unsigned message = s->message;
-    long events = s->events;
-    SocketHandle accepted = adopt(Connected);
-    sockets.back().window = window;
-    sockets.back().message = message;
-    sockets.back().events = events;
-    return accepted;
-}
-int resolveHost(const char* hostText, std::uint32_t* address) {
-    if (std::strstr(hostText, ".invalid") != nullptr) {
-        lastError = SocketError::HostNotFound;
-        return 0;
-    }
-    *address = 0x0100007f;
-    return 1;
-}
-int connectSocket(SocketHandle socket, std::uint32_t, std::uint16_t) {
-    FakeSocket* s = find(socket);
-    if (s == nullptr) {
-        return SOCKET_ERROR;
-    }
-    s->phase = Connecting;
-    lastError = SocketError::WouldBlock;
-    return SOCKET_ERROR;
-}
-int sendBytes(SocketHandle socket, const void* bytes, int count) {
-    FakeSocket* s = find(socket);
-    if (s == nullptr) {
-        return SOCKET_ERROR;
-    }
-    if (s->phase != Connected || count <= 0) {
-        lastError = SocketError::NotConnected;
-        return SOCKET_ERROR;
-    }
-    int taken = count;
-    if (sendMode == WouldBlock) {
-        s->writeOwed = true;
-        lastError = SocketError::WouldBlock;
-        return SOCKET_ERROR;
-    }
-    if (sendMode == Partial && taken > partialLimit) {
-        taken = partialLimit;
-        // The next send of the same flush would block: the rest waits for FD_WRITE.
-        sendMode = WouldBlock;
-    }
-    const std::uint8_t* from = static_cast<const std::uint8_t*>(bytes);
-    s->received.insert(s->received.end(), from, from + taken);
-    return taken;
-}
-int receiveBytes(SocketHandle socket, void* bytes, int capacity) {
-    FakeSocket* s = find(socket);
-    if (s == nullptr) {
-        return SOCKET_ERROR;
-    }
-    if (s->inbound.empty()) {
-        if (s->reset) {
-            lastError = SocketError::ConnectionReset;
-            return SOCKET_ERROR;
-        }
-        if (s->peerClosed) {
-            return 0;
-        }
-        lastError = SocketError::WouldBlock;
-        return SOCKET_ERROR;
-    }
-    int count = 0;
-    std::uint8_t* to = static_cast<std::uint8_t*>(bytes);
-    while (count < capacity && !s->inbound.empty()) {
-        to[count++] = s->inbound.front();
-        s->inbound.pop_front();
-    }
-    if (!s->inbound.empty()) {
-        notify(s, FD_READ);
-    }
-    return count;
-}
-int shutdownSocket(SocketHandle socket) {
-    return find(socket) != nullptr ? 0 : SOCKET_ERROR;
-}
-int closeSocket(SocketHandle socket) {
-    FakeSocket* s = find(socket);
-    if (s == nullptr) {
-        return SOCKET_ERROR;
-    }
-    checkReceived(*s, true);
-    s->open = false;
-    return 0;
-}
-int lastSocketError() {
-    return lastError;
-}
-
-// The canvas: every drawing call is taken and does nothing.
-struct Canvas {
-    std::uint32_t text = 0;
-    const Font* font = nullptr;
-    Bitmap* bitmap = nullptr;
-};
-struct Bitmap {
-    int width;
-    int height;
-};
-struct Font {
-    int unused;
-};
-
-namespace {
-const Font textFont{0};
-} // namespace
-
-Canvas* createMemoryCanvas() {
-    return new Canvas;
-}
-void deleteCanvas(Canvas* canvas) {
-    delete canvas;
-}
-Bitmap* createBitmap(int width, int height) {
-    return new Bitmap{width, height};
-}
-Bitmap* createBitmapOn(std::uint32_t*, int width, int height, int) {
-    return createBitmap(width, height);
-}
-void deleteBitmap(Bitmap* bitmap) {
-    delete bitmap;
-}
-Bitmap* selectBitmap(Canvas* canvas, Bitmap* bitmap) {
-    Bitmap* before = canvas->bitmap;
-    canvas->bitmap = bitmap;
-    return before;
-}
-const Font* createTextFont() {
-    return &textFont;
-}
-void deleteFont(const Font*) {}
-const Font* selectFont(Canvas* canvas, const Font* font) {
-    const Font* before = canvas->font;
-    canvas->font = font;
-    return before;
-}
-const std::uint32_t* canvasPixels(const Canvas*) {
-    return nullptr;
-}
-int canvasWidth(const Canvas* canvas) {
-    return canvas->bitmap != nullptr ? canvas->bitmap->width : 0;
-}
-int canvasHeight(const Canvas* canvas) {
-    return canvas->bitmap != nullptr ? canvas->bitmap->height : 0;
-}
-void setTextColour(Canvas* canvas, std::uint32_t rgb) {
-    canvas->text = rgb;
-}
-std::uint32_t textColour(const Canvas* canvas) {
-    return canvas->text;
-}
-void drawText(Canvas*, int, int, const char* bytes, int count) {
-    if (count < 0 || (count > 0 && bytes == nullptr)) {
-        fail("a text drawn with a bad length");
-    }
-}
-void setPen(Canvas*, std::uint32_t) {}
-void setBrush(Canvas*, std::uint32_t) {}
-void drawRectangle(Canvas*, int, int, int, int) {}
-void moveTo(Canvas*, int, int) {}
-void lineTo(Canvas*, int, int) {}
-void beginFrame(Canvas*) {}
-void endFrame(Canvas*) {}
-void invalidateCanvas(Canvas*) {}
-int frameDamage(const Canvas*, FrameSpan*) {
-    return 0;
-}
-
-// The headless loop's readiness: this layer posts its notifications itself.
-int currentSocketWatches(SocketWatch*, int) {
-    return 0;
-}
-void socketReady(int, short) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    sockets.clear();
-    sendMode = Whole;
+    static FramePainter framePainter;
+    painter = &framePainter;
+    painter->invalidate();
     input = data;
     inputSize = size;
-    at = 0;
-    headlessReset();
-    headlessStart(size > 0 ? data[0] : 1);
     at = size > 0 ? 1 : 0;
+    nesting = 0;
+    program = std::make_unique<Program>(size > 0 ? data[0] : 1);
+    drawAskedForFrames();
     while (at < inputSize) {
         runOne();
     }
-    // Everything the game still holds is closed, so the next input starts from nothing.
-    headlessWhileNextBoxOpen(nullptr);
-    closeClient(session());
-    stopServer(session());
-    headlessReset();
+    program.reset();
     return 0;
 }
