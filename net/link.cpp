@@ -42,9 +42,17 @@ void Link::flushQueue(OutgoingQueue* queue) {
         int left = static_cast<int>(queue->bytes.size() - queue->sent);
         int sent = sockets_.send(queue->socket, queue->bytes.data() + queue->sent, left);
         if (sent <= 0) {
-            return;
+            break;
         }
         queue->sent += static_cast<std::size_t>(sent > left ? left : sent);
+    }
+    if (queue->sent < queue->bytes.size()) {
+        // What went out is let go of at once: a peer that reads steadily but keeps the socket
+        // nearly full never makes the queue hold more than it has not sent.
+        queue->bytes.erase(queue->bytes.begin(),
+                           queue->bytes.begin() + static_cast<std::ptrdiff_t>(queue->sent));
+        queue->sent = 0;
+        return;
     }
     *queue = OutgoingQueue{};
 }
@@ -93,6 +101,12 @@ std::optional<LinkEvent> Link::openWatched(SocketHandle& socket, SocketSide side
     if (sockets_.startup() != 0) {
         return failure(side, INVALID_SOCKET, LinkStep::Startup, 0);
     }
+    if (isOpen(socket)) {
+        // The game's own behaviour: a second start leaves the socket of the first open, and
+        // nothing of it is heard again; it closes with the Link.
+        sockets_.watch(socket, side, nullptr);
+        leftOpen_.push_back(socket);
+    }
     socket = sockets_.open();
     if (!isOpen(socket)) {
         socket = INVALID_SOCKET;
@@ -112,6 +126,9 @@ Link::Link(Sockets& sockets, SocketWatcher& watcher) : sockets_(sockets), watche
 Link::~Link() {
     stopServer();
     closeClient();
+    for (SocketHandle& socket : leftOpen_) {
+        closeHeldSocket(socket);
+    }
 }
 
 void Link::receive(std::vector<LinkEvent>& events) {
@@ -125,7 +142,12 @@ void Link::receiveFrom(SocketHandle socket, std::vector<LinkEvent>& events) {
     ReceiveBuffer* buffer = bufferFor(socket);
     int received = sockets_.receive(socket, buffer->reader.readSpace(), MessageReader::ReadBytes);
     if (received < 0) {
-        events.push_back(failure(side, socket, LinkStep::Receive, sockets_.lastError()));
+        const int code = sockets_.lastError();
+        // A read notification with nothing to read behind it (Winsock allows one) waits for the
+        // next.
+        if (code != SocketError::WouldBlock) {
+            events.push_back(failure(side, socket, LinkStep::Receive, code));
+        }
         return;
     }
     // A read of 0 bytes (the peer closing) or a short message is no message: only whole
@@ -314,6 +336,15 @@ std::size_t Link::outgoingBytesHeld() const {
     for (const OutgoingQueue& queue : outgoingQueues_) {
         if (queue.socket == socket && isOpen(socket)) {
             return queue.bytes.size() - queue.sent;
+        }
+    }
+    return 0;
+}
+
+std::size_t Link::outgoingBytesKept() const {
+    for (const OutgoingQueue& queue : outgoingQueues_) {
+        if (queue.socket == peerSocket_ && isOpen(peerSocket_)) {
+            return queue.bytes.capacity();
         }
     }
     return 0;

@@ -105,8 +105,10 @@ class Link {
     // none was free); the connection stays open for the caller to close.
     void send(const Message& message, std::vector<LinkEvent>& events);
     void send(const void* bytes, int count, std::vector<LinkEvent>& events);
-    // The bytes waiting in the peer connection's outgoing queue.
+    // The bytes waiting in the peer connection's outgoing queue, and the bytes the queue keeps in
+    // memory for them.
     std::size_t outgoingBytesHeld() const;
+    std::size_t outgoingBytesKept() const;
     // Reads what the peer connection has and appends its whole messages, or a Receive failure.
     void receive(std::vector<LinkEvent>& events);
 
@@ -145,6 +147,8 @@ class Link {
     SocketHandle acceptedSocket_ = 0;
     bool peerAccepted_ = false;
     std::uint16_t serverPort_ = 0;
+    // Sockets a second listen or connect left open, as the game leaves them.
+    std::vector<SocketHandle> leftOpen_;
     ReceiveBuffer receiveBuffers_[ReceiveBuffers];
     OutgoingQueue outgoingQueues_[OutgoingQueues];
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string>
@@ -372,6 +373,35 @@ TEST(LinkTest, QueuedBytesGoOutInOrderOnTheWriteEvent) {
     EXPECT_EQ(run.rig.reported.size(), 1u);
 }
 
+// A peer that reads steadily but keeps the socket nearly full: many times the bound passes through
+// the queue, and what it keeps in memory stays near what it has not sent.
+TEST(LinkTest, TheQueueKeepsOnlyWhatItHasNotSent) {
+    Network run;
+    listening(run);
+    SocketHandle remote = run.remote.connectTo(Port);
+    run.net.deliverAll();
+    SocketHandle peer = run.net.peerOf(remote);
+    const std::string message = bytesOf(heightsMessage(Rising));
+    std::size_t read = 0;
+    std::size_t mostKept = 0;
+    run.net.setSendRoom(peer, 0);
+    for (int round = 0; round < 2000; ++round) {
+        // Four messages a round, and room for a little less than that: the queue never drains.
+        for (int i = 0; i < 4; ++i) {
+            run.rig.link.send(message.data(), static_cast<int>(message.size()),
+                              run.rig.reported);
+        }
+        run.net.setSendRoom(peer, 4 * message.size() - 1);
+        run.net.deliverAll();
+        read += run.remote.read(remote).size();
+        mostKept = std::max(mostKept, run.rig.link.outgoingBytesKept());
+        ASSERT_LE(run.rig.link.outgoingBytesHeld(), OutgoingBound);
+    }
+    ASSERT_EQ(run.rig.reported.size(), 1u) << "only the accept: the bound was never passed";
+    EXPECT_GT(read, 8 * OutgoingBound / 10) << "a good part of a bound went through";
+    EXPECT_LT(mostKept, 8 * 1024u) << "what was sent is not kept";
+}
+
 TEST(LinkTest, AWholeMessageSentAtOnceIsNotQueued) {
     Network run;
     listening(run);
@@ -499,6 +529,38 @@ TEST(LinkTest, TheServerBindsWhereItIsToldAndKeepsItsPort) {
         run.net.deliverAll();
         EXPECT_EQ(run.rig.link.peerSocket(), run.net.peerOf(remote));
     }
+}
+
+// A second listen or connect leaves the first one's socket open, as the game does, but nothing of
+// it is heard again, and it closes with the Link.
+TEST(LinkTest, ASecondStartLeavesTheFirstSocketOpenUntilTheLinkGoes) {
+    FakeSockets net;
+    Remote remote(net);
+    remote.listenOn(Port + 1);
+    SocketHandle firstListener = 0;
+    SocketHandle firstClient = 0;
+    {
+        LinkRig rig(net);
+        ASSERT_EQ(rig.link.listen(Port, false).kind, LinkEventKind::Listening);
+        firstListener = rig.link.listenSocket();
+        ASSERT_EQ(rig.link.listen(Port + 2, false).kind, LinkEventKind::Listening);
+        rig.link.connect("localhost", Port + 1);
+        firstClient = rig.link.clientSocket();
+        rig.link.connect("localhost", Port + 1);
+        net.deliverAll();
+        for (SocketHandle first : {firstListener, firstClient}) {
+            EXPECT_TRUE(net.isOpen(first));
+            EXPECT_EQ(net.callsOf(Op::Unwatch, first), 1);
+        }
+        // A client of the first listener is never accepted by the Link.
+        remote.connectTo(Port);
+        net.deliverAll();
+        EXPECT_FALSE(rig.link.peerAccepted());
+    }
+    EXPECT_FALSE(net.isOpen(firstListener));
+    EXPECT_FALSE(net.isOpen(firstClient));
+    EXPECT_EQ(net.callsOf(Op::Close, firstListener), 1);
+    EXPECT_EQ(net.callsOnClosedHandles(), 0);
 }
 
 // Every held socket is closed by unwatching it, shutting it down and closing it, in that order

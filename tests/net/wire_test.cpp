@@ -388,13 +388,24 @@ TEST_F(WireTest, ReadsThatCarryNoWholeMessageChangeNothing) {
     EXPECT_TRUE(headlessMessageBoxes().empty());
 }
 
-TEST_F(WireTest, AFailedReadShowsItsCodeAndChangesNothing) {
+// A read notification with nothing behind it (Winsock allows one) waits for the next; a read that
+// fails shows its code. Neither changes the game.
+TEST_F(WireTest, AReadThatWouldBlockWaitsAndAFailedReadShowsItsCode) {
     setBaseline(Screen::Playing);
     const Effects before = currentEffects();
     SessionProbe::receiveMessage(session()); // nothing waiting on a non-blocking socket
+    EXPECT_TRUE(headlessMessageBoxes().empty());
+    EXPECT_EQ(currentEffects(), before);
+
+    // The peer resets the connection: the next read fails.
+    const linger abort{1, 0};
+    ASSERT_EQ(setsockopt(peer.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+    peer.close();
+    ASSERT_TRUE(waitReadable(static_cast<int>(copy), 1000));
+    SessionProbe::receiveMessage(session());
     ASSERT_EQ(headlessMessageBoxes().size(), 1u);
     EXPECT_EQ(headlessMessageBoxes()[0].caption, "ERROR");
-    EXPECT_EQ(headlessMessageBoxes()[0].text, "socket recv ERROR 10035");
+    EXPECT_EQ(headlessMessageBoxes()[0].text, "socket recv ERROR 10054");
     EXPECT_EQ(currentEffects(), before);
 }
 
