@@ -86,6 +86,13 @@ void Session::applyLinkEvents(const std::vector<LinkEvent>& events) {
         case LinkEventKind::Connected:
             logEvent("message: socket connected");
             break;
+        case LinkEventKind::LookedUp:
+            // What follows is how the connection started once its host was known, as a
+            // connection to a host known at once starts.
+            if (&event != &events.back()) {
+                finishConnect(*(&event + 1));
+            }
+            return;
         case LinkEventKind::Closed:
             if (event.side == SocketSide::Server) {
                 logEvent("message : client closed");
@@ -200,6 +207,14 @@ void Session::openClientDialog() {
 bool Session::connectToServer(const char* hostText, const char* portText) {
     logEvent("start session.");
     LinkEvent event = link_.connect(hostText, parsePortText(portText));
+    if (event.kind == LinkEventKind::LookingUp) {
+        // The game goes on while the host is looked up; the menu's disconnect abandons it.
+        return true;
+    }
+    return finishConnect(event);
+}
+
+bool Session::finishConnect(const LinkEvent& event) {
     if (event.kind == LinkEventKind::Failed) {
         switch (event.step) {
         case LinkStep::Startup:

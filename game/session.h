@@ -102,6 +102,8 @@ class Session final : public SocketWatcher {
     void stopServer();
     void openClientDialog();
     bool connectToServer(const char* hostText, const char* portText);
+    // The log lines, boxes and screen of a connection's start, once its host is known.
+    bool finishConnect(const LinkEvent& event);
     void closeClient();
     void enterLevelSelect();
     void onAcceptEvent(const LinkEvent& event);

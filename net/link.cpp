@@ -179,6 +179,10 @@ LinkEvent Link::listen(std::uint16_t port, bool loopbackOnly) {
         closeHeldSocket(listenSocket_);
         return failure(side, made, LinkStep::Listen, 0);
     }
+    if (port == 0) {
+        // The system chose the port, on this very socket: no other server can take it meanwhile.
+        serverPort_ = sockets_.localPort(listenSocket_);
+    }
     return eventOf(LinkEventKind::Listening, side, made);
 }
 
@@ -190,12 +194,24 @@ LinkEvent Link::connect(const char* hostText, std::uint16_t port) {
     }
     SocketHandle made = clientSocket_;
     std::uint32_t address = 0;
-    if (sockets_.resolve(hostText, &address) == 0) {
-        // A host that cannot be looked up is never connected to.
-        int code = sockets_.lastError();
-        closeClient();
-        return failure(side, made, LinkStep::Resolve, code);
+    const int found = sockets_.resolve(clientSocket_, hostText, &address);
+    if (found == 1) {
+        return connectTo(address, port);
     }
+    int code = sockets_.lastError();
+    if (found != 0 && code == SocketError::WouldBlock) {
+        // The loop goes on while the system looks the host up; the Resolved event carries on.
+        lookUpPort_ = port;
+        return eventOf(LinkEventKind::LookingUp, side, made);
+    }
+    // A host that cannot be looked up is never connected to.
+    closeClient();
+    return failure(side, made, LinkStep::Resolve, code);
+}
+
+LinkEvent Link::connectTo(std::uint32_t address, std::uint16_t port) {
+    const SocketSide side = SocketSide::Client;
+    SocketHandle made = clientSocket_;
     LinkEventKind outcome = LinkEventKind::Connected;
     if (sockets_.connect(clientSocket_, address, port) != 0) {
         int code = sockets_.lastError();
@@ -277,6 +293,18 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
         break;
     case SocketEventKind::Close:
         events.push_back(eventOf(LinkEventKind::Closed, side, event.socket));
+        break;
+    case SocketEventKind::Resolved:
+        if (side != SocketSide::Client) {
+            break;
+        }
+        events.push_back(eventOf(LinkEventKind::LookedUp, side, event.socket));
+        if (event.error != 0) {
+            closeClient();
+            events.push_back(failure(side, event.socket, LinkStep::Resolve, event.error));
+        } else {
+            events.push_back(connectTo(event.address, lookUpPort_));
+        }
         break;
     default:
         break;

@@ -46,6 +46,8 @@ enum class LinkStep : std::uint8_t {
 
 enum class LinkEventKind : std::uint8_t {
     Listening,          // listen() made, bound and opened its socket
+    LookingUp,          // connect() is looking the host up; a LookedUp event ends it
+    LookedUp,           // the host was looked up: what follows is what connect() goes on to
     Connecting,         // connect() is under way; a Connected or Failed event ends it
     Accepted,           // a client was accepted and is the peer now
     SecondClientClosed, // a client came while one is playing, and was closed at once
@@ -88,7 +90,9 @@ class Link {
     // that failed, with the socket it made closed.
     LinkEvent listen(std::uint16_t port, bool loopbackOnly);
     // Starts the client's connection: Connected at once, Connecting, or Failed at the step that
-    // failed, with the socket it made closed. A made or started connection is the peer.
+    // failed, with the socket it made closed. A made or started connection is the peer. A host
+    // that takes the system time to look up gives LookingUp, and the loop goes on: its Resolved
+    // event then reports LookedUp, followed by what connect() gives after its lookup.
     LinkEvent connect(const char* hostText, std::uint16_t port);
 
     // Whether the notification names a socket the link holds for that side; one still queued for
@@ -128,11 +132,12 @@ class Link {
     SocketHandle acceptedSocket() const { return acceptedSocket_; }
     // Whether a client was accepted and is still held (closed by stopServer only).
     bool peerAccepted() const { return peerAccepted_; }
-    // The port the server was last started on.
+    // The port the server was last started on; for port 0 the one the system chose.
     std::uint16_t serverPort() const { return serverPort_; }
 
   private:
     void receiveFrom(SocketHandle socket, std::vector<LinkEvent>& events);
+    LinkEvent connectTo(std::uint32_t address, std::uint16_t port);
     OutgoingQueue* outgoingOf(SocketHandle socket);
     ReceiveBuffer* bufferFor(SocketHandle socket);
     void flushQueue(OutgoingQueue* queue);
@@ -147,6 +152,7 @@ class Link {
     SocketHandle acceptedSocket_ = 0;
     bool peerAccepted_ = false;
     std::uint16_t serverPort_ = 0;
+    std::uint16_t lookUpPort_ = 0; // the port to connect to once the host is looked up
     // Sockets a second listen or connect left open, as the game leaves them.
     std::vector<SocketHandle> leftOpen_;
     ReceiveBuffer receiveBuffers_[ReceiveBuffers];

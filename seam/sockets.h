@@ -13,14 +13,16 @@
 // of its connect.
 enum class SocketSide : std::uint8_t { Server, Client };
 
-// One socket notification in the game's terms. error is the Winsock code of a connect that
-// failed, or of a close that was a reset; 0 otherwise.
-enum class SocketEventKind : std::uint8_t { Read, Write, Accept, Connect, Close, Other };
+// One socket notification in the game's terms. error is the Winsock code of a connect or a lookup
+// that failed, or of a close that was a reset; 0 otherwise. A lookup's result (Resolved) carries
+// the address found, in network byte order.
+enum class SocketEventKind : std::uint8_t { Read, Write, Accept, Connect, Close, Resolved, Other };
 struct SocketEvent {
     SocketSide side;
     SocketHandle socket;
     SocketEventKind kind;
     int error;
+    std::uint32_t address = 0;
 
     bool operator==(const SocketEvent&) const = default;
 };
@@ -54,9 +56,15 @@ class Sockets {
     virtual int listen(SocketHandle socket, int backlog) = 0;
     // Accepts one waiting connection, or INVALID_SOCKET. It takes over the listener's watch.
     virtual SocketHandle accept(SocketHandle socket) = 0;
-    // Looks a host name or dotted address up; on success stores its first IPv4 address (network
-    // byte order) and returns 1, else returns 0 and sets the last error.
-    virtual int resolve(const char* hostText, std::uint32_t* address) = 0;
+    // Looks a host name or dotted address up for the socket, without blocking the loop. Known at
+    // once (a dotted address, a reserved name): stores its first IPv4 address (network byte
+    // order) and returns 1. Never to be found: returns 0 and sets the last error. Otherwise
+    // SOCKET_ERROR with SocketError::WouldBlock: the system looks it up meanwhile, and the
+    // socket's Resolved event tells the outcome (error 0 and the address, or the error). Closing
+    // or unwatching the socket abandons the lookup.
+    virtual int resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) = 0;
+    // The local port the socket is bound to (a port the system chose for port 0), or 0.
+    virtual std::uint16_t localPort(SocketHandle socket) = 0;
     // Connects to the IPv4 address (network byte order) and port (host byte order). A
     // non-blocking connect under way gives SOCKET_ERROR with SocketError::WouldBlock and
     // completes with a Connect event.

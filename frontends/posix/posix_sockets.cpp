@@ -20,6 +20,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string>
+#include <thread>
+
 namespace {
 
 enum SocketPhase : int {
@@ -42,7 +46,50 @@ unsigned eventsOfSide(SocketSide side) {
     if (side == SocketSide::Server) {
         return both | bitOf(SocketEventKind::Accept);
     }
-    return both | bitOf(SocketEventKind::Connect);
+    return both | bitOf(SocketEventKind::Connect) | bitOf(SocketEventKind::Resolved);
+}
+
+// What a lookup thread hands back to the loop, whole, through the layer's channel.
+struct LookupAnswer {
+    unsigned long long request;
+    int error;
+    std::uint32_t address;
+};
+
+// The first IPv4 address of the host (network byte order), or 0; numericOnly looks at dotted
+// addresses alone and asks no resolver.
+bool firstAddressOf(const char* hostText, bool numericOnly, std::uint32_t* address) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostText, nullptr, &hints, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    bool stored = false;
+    for (addrinfo* item = found; item != nullptr && !stored; item = item->ai_next) {
+        if (item->ai_family == AF_INET && item->ai_addr != nullptr) {
+            *address = reinterpret_cast<const sockaddr_in*>(item->ai_addr)->sin_addr.s_addr;
+            stored = true;
+        }
+    }
+    freeaddrinfo(found);
+    return stored;
+}
+
+// Whether the connected socket's two ends are one address and port: a connect to a port in the
+// system's range of local ports, where nothing listens, can meet itself.
+bool connectedToItself(int descriptor) {
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+        return false;
+    }
+    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
 
 struct ErrnoCode {
@@ -190,6 +237,25 @@ struct PosixSockets::Entry {
     }
 };
 
+// The lookups' way back to the loop: a socket pair whose reading end the loop watches. Each lookup
+// thread keeps the channel alive as long as it runs, so that the layer may go first.
+struct PosixSockets::LookupChannel {
+    int ends[2] = {-1, -1}; // [0] read by the loop, [1] written by the threads
+
+    LookupChannel() {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
+            setNonBlocking(ends[0]);
+        }
+    }
+    ~LookupChannel() {
+        for (int end : ends) {
+            if (end >= 0) {
+                ::close(end);
+            }
+        }
+    }
+};
+
 PosixSockets::PosixSockets() : entries_(new Entry[MaxWatches]) {}
 
 PosixSockets::~PosixSockets() {
@@ -302,6 +368,7 @@ int PosixSockets::watch(SocketHandle socket, SocketSide side, SocketWatcher* wat
     entry->watchFor(side, watcher);
     if (watcher == nullptr) {
         dropPosted(socket);
+        abandonLookups(socket);
     }
     watchesFollow(*entry, before);
     return 0;
@@ -313,15 +380,22 @@ int PosixSockets::bindTo(SocketHandle socket, std::uint32_t hostAddress, std::ui
     if (entry == nullptr) {
         return SOCKET_ERROR;
     }
-    // A restarted server takes its port again at once, without waiting out old connections.
+    // A restarted server takes its port again at once, without waiting out old connections. The
+    // reuse is asked for before binding a fixed port, and only after the system has chosen one
+    // for port 0, so that the choice is never a port another server holds.
     int reuse = 1;
-    setsockopt(entry->descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (port != 0) {
+        setsockopt(entry->descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(hostAddress);
     address.sin_port = htons(port);
     if (bind(entry->descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return failWithErrno();
+    }
+    if (port == 0) {
+        setsockopt(entry->descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     }
     return 0;
 }
@@ -385,7 +459,7 @@ SocketHandle PosixSockets::accept(SocketHandle socket) {
     return entry->handle();
 }
 
-int PosixSockets::resolve(const char* hostText, std::uint32_t* address) {
+int PosixSockets::resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) {
     if (hostText == nullptr || hostText[0] == '\0' || host_names::isInvalidName(hostText)) {
         lastError_ = SocketError::HostNotFound;
         return 0;
@@ -394,27 +468,82 @@ int PosixSockets::resolve(const char* hostText, std::uint32_t* address) {
         *address = host_names::loopbackAddress();
         return 1;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(hostText, nullptr, &hints, &found) != 0 || found == nullptr) {
-        lastError_ = SocketError::HostNotFound;
+    if (firstAddressOf(hostText, true, address)) {
+        return 1;
+    }
+    Entry* entry = knownSocket(socket);
+    if (entry == nullptr) {
+        return SOCKET_ERROR;
+    }
+    if (!lookups_) {
+        lookups_ = std::make_shared<LookupChannel>();
+    }
+    if (lookups_->ends[1] < 0) {
+        lastError_ = SocketError::NoBuffers;
+        return SOCKET_ERROR;
+    }
+    // The system's resolver may take any time, or never answer: it runs off the loop.
+    const unsigned long long request = ++lookupsStarted_;
+    pendingLookups_.push_back(PendingLookup{request, socket});
+    std::thread([channel = lookups_, request, host = std::string(hostText)] {
+        LookupAnswer answer{request, 0, 0};
+        if (!firstAddressOf(host.c_str(), false, &answer.address)) {
+            answer.error = SocketError::HostNotFound;
+        }
+        ssize_t sent = -1;
+        do {
+            sent = ::send(channel->ends[1], &answer, sizeof answer, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+    }).detach();
+    if (pendingLookups_.size() == 1) {
+        notifyWatchesChanged();
+    }
+    lastError_ = SocketError::WouldBlock;
+    return SOCKET_ERROR;
+}
+
+std::uint16_t PosixSockets::localPort(SocketHandle socket) {
+    Entry* entry = knownSocket(socket);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (entry == nullptr ||
+        getsockname(entry->descriptor, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         return 0;
     }
-    bool stored = false;
-    for (addrinfo* item = found; item != nullptr && !stored; item = item->ai_next) {
-        if (item->ai_family == AF_INET && item->ai_addr != nullptr) {
-            *address = reinterpret_cast<const sockaddr_in*>(item->ai_addr)->sin_addr.s_addr;
-            stored = true;
+    return ntohs(local.sin_port);
+}
+
+void PosixSockets::abandonLookups(SocketHandle socket) {
+    const std::size_t before = pendingLookups_.size();
+    std::erase_if(pendingLookups_,
+                  [socket](const PendingLookup& lookup) { return lookup.socket == socket; });
+    if (before != 0 && pendingLookups_.empty()) {
+        notifyWatchesChanged();
+    }
+}
+
+void PosixSockets::takeLookupAnswers() {
+    LookupAnswer answer{};
+    ssize_t got = 0;
+    while ((got = ::recv(lookups_->ends[0], &answer, sizeof answer, MSG_DONTWAIT)) ==
+           static_cast<ssize_t>(sizeof answer)) {
+        for (std::size_t i = 0; i < pendingLookups_.size(); ++i) {
+            if (pendingLookups_[i].request != answer.request) {
+                continue;
+            }
+            SocketHandle socket = pendingLookups_[i].socket;
+            pendingLookups_.erase(pendingLookups_.begin() + static_cast<std::ptrdiff_t>(i));
+            Entry* entry = entryOfHandle(socket);
+            if (entry != nullptr && entry->wants(SocketEventKind::Resolved)) {
+                post(entry->watcher, SocketEvent{entry->side, socket, SocketEventKind::Resolved,
+                                                 answer.error, answer.address});
+            }
+            if (pendingLookups_.empty()) {
+                notifyWatchesChanged();
+            }
+            break;
         }
     }
-    freeaddrinfo(found);
-    if (!stored) {
-        lastError_ = SocketError::HostNotFound;
-        return 0;
-    }
-    return 1;
 }
 
 int PosixSockets::connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
@@ -510,6 +639,7 @@ int PosixSockets::close(SocketHandle socket) {
     *entry = Entry{};
     ::close(descriptor);
     dropPosted(socket);
+    abandonLookups(socket);
     if (watched) {
         notifyWatchesChanged();
     }
@@ -522,6 +652,9 @@ int PosixSockets::lastError() {
 
 int PosixSockets::currentWatches(Watch* watches, int capacity) const {
     int count = 0;
+    if (!pendingLookups_.empty() && lookups_ && lookups_->ends[0] >= 0 && count < capacity) {
+        watches[count++] = Watch{lookups_->ends[0], POLLIN};
+    }
     for (int i = 0; i < MaxWatches; ++i) {
         short wanted = entries_[i].pollEvents();
         if (wanted != 0 && count < capacity) {
@@ -534,6 +667,10 @@ int PosixSockets::currentWatches(Watch* watches, int capacity) const {
 }
 
 void PosixSockets::socketReady(int descriptor, short pollRevents) {
+    if (lookups_ && descriptor == lookups_->ends[0] && descriptor >= 0) {
+        takeLookupAnswers();
+        return;
+    }
     Entry* entry = entryOf(descriptor);
     if (entry == nullptr || entry->events == 0 || pollRevents == 0) {
         return;
@@ -558,6 +695,10 @@ void PosixSockets::socketReady(int descriptor, short pollRevents) {
             int error = 0;
             socklen_t length = sizeof error;
             getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == 0 && connectedToItself(descriptor)) {
+                // Refused as if nothing listened: no copy of the game plays against itself.
+                error = ECONNREFUSED;
+            }
             if (error == 0) {
                 entry->phase = Connected;
                 entry->writeWanted = true;

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <vector>
 
 // What the layer tells its front end's loop.
 class PosixSocketsListener {
@@ -53,7 +55,10 @@ class PosixSockets final : public Sockets {
     int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) override;
     int listen(SocketHandle socket, int backlog) override;
     SocketHandle accept(SocketHandle socket) override;
-    int resolve(const char* hostText, std::uint32_t* address) override;
+    // Names not known at once are looked up by a thread of their own; the answer comes back
+    // through a channel among the watches, as the socket's Resolved event.
+    int resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) override;
+    std::uint16_t localPort(SocketHandle socket) override;
     int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
     int send(SocketHandle socket, const void* bytes, int count) override;
     int receive(SocketHandle socket, void* bytes, int capacity) override;
@@ -74,6 +79,11 @@ class PosixSockets final : public Sockets {
 
   private:
     struct Entry;
+    struct LookupChannel;
+    struct PendingLookup {
+        unsigned long long request;
+        SocketHandle socket;
+    };
     struct Posted {
         SocketWatcher* watcher;
         SocketEvent event;
@@ -83,6 +93,8 @@ class PosixSockets final : public Sockets {
     Entry* knownSocket(SocketHandle socket);
     Entry* adopt(int descriptor, int phase);
     void dropPosted(SocketHandle socket);
+    void abandonLookups(SocketHandle socket);
+    void takeLookupAnswers();
     void notifyWatchesChanged();
     // Tells the listener when the entry's watch differs from what it was before a change.
     void watchesFollow(const Entry& entry, short before);
@@ -94,5 +106,8 @@ class PosixSockets final : public Sockets {
     int lastError_ = 0;
     unsigned openings_ = 0; // sockets opened so far: every handle's upper half differs
     std::deque<Posted> posted_;
+    std::shared_ptr<LookupChannel> lookups_;
+    std::vector<PendingLookup> pendingLookups_;
+    unsigned long long lookupsStarted_ = 0;
     PosixSocketsListener* listener_ = nullptr;
 };

@@ -173,6 +173,7 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         sockets_.dispatch(message, wParam, lParam);
         return DefWindowProcA(window, message, wParam, lParam);
     case ForgottenSocketMessage:
+    case LookupMessage:
         sockets_.dispatch(message, wParam, lParam);
         return 0;
     default:

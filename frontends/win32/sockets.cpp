@@ -33,13 +33,71 @@ int bindTo(SocketHandle socket, u_long hostAddress, std::uint16_t port) {
     return bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
+// Whether the connected socket's two ends are one address and port: a connect to a port in the
+// system's range of local ports, where nothing listens, can meet itself.
+bool connectedToItself(SOCKET socket) {
+    sockaddr_in local = {};
+    sockaddr_in peer = {};
+    int localLength = sizeof local;
+    int peerLength = sizeof peer;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+        return false;
+    }
+    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
 } // namespace
 
 void WinsockSockets::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == LookupMessage) {
+        answerLookup(wParam, lParam);
+        return;
+    }
+    if (message == ClientSocketMessage && WSAGETSELECTEVENT(lParam) == FD_CONNECT &&
+        WSAGETSELECTERROR(lParam) == 0 && connectedToItself(static_cast<SOCKET>(wParam))) {
+        // Refused as if nothing listened: no copy of the game plays against itself.
+        lParam = WSAMAKESELECTREPLY(FD_CONNECT, WSAECONNREFUSED);
+    }
     watchers_.deliver(message, wParam, lParam);
 }
 
+void WinsockSockets::answerLookup(WPARAM task, LPARAM lParam) {
+    for (std::size_t i = 0; i < lookups_.size(); ++i) {
+        if (reinterpret_cast<WPARAM>(lookups_[i].task) != task) {
+            continue;
+        }
+        Lookup lookup = std::move(lookups_[i]);
+        lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+        SocketEvent event{SocketSide::Client, lookup.socket, SocketEventKind::Resolved,
+                          static_cast<int>(HIWORD(lParam)), 0};
+        const hostent* host = reinterpret_cast<const hostent*>(lookup.answer.data());
+        if (event.error == 0 &&
+            (host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list == nullptr ||
+             host->h_addr_list[0] == nullptr)) {
+            event.error = WSAHOST_NOT_FOUND;
+        }
+        if (event.error == 0) {
+            // The address list holds network-order bytes; copied as they are.
+            CopyMemory(&event.address, host->h_addr_list[0], 4);
+        }
+        if (SocketWatcher* watcher = watchers_.watcherOf(lookup.socket)) {
+            watcher->onSocketEvent(event);
+        }
+        return;
+    }
+}
+
 void WinsockSockets::forget(SocketHandle socket) {
+    // A lookup of the socket is abandoned with it.
+    for (std::size_t i = 0; i < lookups_.size();) {
+        if (lookups_[i].socket == socket) {
+            WSACancelAsyncRequest(lookups_[i].task);
+            lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
     if (!watchers_.forget(socket)) {
         return;
     }
@@ -99,23 +157,40 @@ SocketHandle WinsockSockets::accept(SocketHandle socket) {
     return accepted;
 }
 
-int WinsockSockets::resolve(const char* hostText, std::uint32_t* address) {
-    if (hostText != nullptr && host_names::isLoopbackName(hostText)) {
-        *address = host_names::loopbackAddress();
-        return 1;
-    }
-    const hostent* host = gethostbyname(hostText);
-    if (host == nullptr) {
-        return 0;
-    }
-    if (host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list == nullptr ||
-        host->h_addr_list[0] == nullptr) {
+int WinsockSockets::resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) {
+    if (hostText == nullptr || hostText[0] == '\0' || host_names::isInvalidName(hostText)) {
         WSASetLastError(WSAHOST_NOT_FOUND);
         return 0;
     }
-    // The address list holds network-order bytes; copied as they are.
-    CopyMemory(address, host->h_addr_list[0], 4);
-    return 1;
+    if (host_names::isLoopbackName(hostText)) {
+        *address = host_names::loopbackAddress();
+        return 1;
+    }
+    // A dotted address needs no lookup (inet_addr gives all ones for what is none, and for the
+    // one address written so).
+    const unsigned long dotted = inet_addr(hostText);
+    if (dotted != INADDR_NONE || lstrcmpA(hostText, "255.255.255.255") == 0) {
+        *address = static_cast<std::uint32_t>(dotted);
+        return 1;
+    }
+    Lookup lookup{nullptr, socket, std::vector<char>(MAXGETHOSTSTRUCT)};
+    lookup.task = WSAAsyncGetHostByName(window_, LookupMessage, hostText, lookup.answer.data(),
+                                        static_cast<int>(lookup.answer.size()));
+    if (lookup.task == nullptr) {
+        return 0;
+    }
+    lookups_.push_back(std::move(lookup));
+    WSASetLastError(WSAEWOULDBLOCK);
+    return SOCKET_ERROR;
+}
+
+std::uint16_t WinsockSockets::localPort(SocketHandle socket) {
+    sockaddr_in local = {};
+    int length = sizeof local;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return 0;
+    }
+    return ntohs(local.sin_port);
 }
 
 int WinsockSockets::connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) {

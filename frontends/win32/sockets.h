@@ -9,6 +9,8 @@
 #include "frontends/win32/socket_watchers.h"
 #include "seam/sockets.h"
 
+#include <vector>
+
 class WinsockSockets final : public Sockets {
   public:
     WinsockSockets() = default;
@@ -28,7 +30,10 @@ class WinsockSockets final : public Sockets {
     int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) override;
     int listen(SocketHandle socket, int backlog) override;
     SocketHandle accept(SocketHandle socket) override;
-    int resolve(const char* hostText, std::uint32_t* address) override;
+    // Names not known at once are looked up by WSAAsyncGetHostByName, whose answer comes to the
+    // main window as LookupMessage and goes to the socket's watcher as its Resolved event.
+    int resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) override;
+    std::uint16_t localPort(SocketHandle socket) override;
     int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
     int send(SocketHandle socket, const void* bytes, int count) override;
     int receive(SocketHandle socket, void* bytes, int capacity) override;
@@ -40,6 +45,15 @@ class WinsockSockets final : public Sockets {
     // Stops delivering the socket's notifications, those still queued included.
     void forget(SocketHandle socket);
 
+    // A lookup under way: the system's task, the socket it is for and the buffer it fills.
+    struct Lookup {
+        HANDLE task;
+        SocketHandle socket;
+        std::vector<char> answer;
+    };
+    void answerLookup(WPARAM task, LPARAM lParam);
+
     HWND window_ = nullptr;
     SocketWatchers watchers_;
+    std::vector<Lookup> lookups_;
 };

@@ -198,7 +198,7 @@ SocketHandle FakeSockets::accept(SocketHandle socket) {
     return end.handle;
 }
 
-int FakeSockets::resolve(const char* hostText, std::uint32_t* address) {
+int FakeSockets::resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) {
     if (!beginUnnamed(Op::Resolve)) {
         return 0;
     }
@@ -213,9 +213,42 @@ int FakeSockets::resolve(const char* hostText, std::uint32_t* address) {
     if (parseDotted(hostText, address)) {
         return 1;
     }
-    // No other name is known on this network.
-    lastError_ = SocketError::HostNotFound;
-    return 0;
+    // Any other name is looked up in the background, until answerLookups().
+    auto found = byHandle_.find(socket);
+    if (found == byHandle_.end() || !sockets_[found->second].open) {
+        lastError_ = SocketError::NotASocket;
+        return SOCKET_ERROR;
+    }
+    lookups_.push_back(Lookup{found->second, hostText});
+    lastError_ = SocketError::WouldBlock;
+    return SOCKET_ERROR;
+}
+
+int FakeSockets::answerLookups() {
+    int answered = 0;
+    std::vector<Lookup> due;
+    due.swap(lookups_);
+    for (const Lookup& lookup : due) {
+        const Socket& s = sockets_[lookup.socket];
+        if (!s.open || s.watcher == nullptr) {
+            continue;
+        }
+        auto known = hosts_.find(lookup.host);
+        SocketEvent event{s.side, s.handle, SocketEventKind::Resolved,
+                          known == hosts_.end() ? SocketError::HostNotFound : 0,
+                          known == hosts_.end() ? 0u : known->second};
+        posted_.push_back({lookup.socket, event});
+        ++answered;
+    }
+    return answered;
+}
+
+std::uint16_t FakeSockets::localPort(SocketHandle socket) {
+    auto found = byHandle_.find(socket);
+    if (found == byHandle_.end() || !sockets_[found->second].open) {
+        return 0;
+    }
+    return sockets_[found->second].bound ? sockets_[found->second].port : 0;
 }
 
 int FakeSockets::connect(SocketHandle socket, std::uint32_t, std::uint16_t port) {
@@ -418,6 +451,9 @@ void FakeSockets::dropPosted(int index) {
     posted_.erase(std::remove_if(posted_.begin(), posted_.end(),
                                  [index](const Posted& p) { return p.socket == index; }),
                   posted_.end());
+    lookups_.erase(std::remove_if(lookups_.begin(), lookups_.end(),
+                                  [index](const Lookup& l) { return l.socket == index; }),
+                   lookups_.end());
 }
 
 void FakeSockets::post(int index, SocketEventKind kind, int error) {

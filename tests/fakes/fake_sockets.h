@@ -25,6 +25,7 @@
 #include <iosfwd>
 #include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
 // Test failures print an event by its fields.
@@ -70,7 +71,8 @@ class FakeSockets final : public Sockets {
     int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) override;
     int listen(SocketHandle socket, int backlog) override;
     SocketHandle accept(SocketHandle socket) override;
-    int resolve(const char* hostText, std::uint32_t* address) override;
+    int resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) override;
+    std::uint16_t localPort(SocketHandle socket) override;
     int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
     int send(SocketHandle socket, const void* bytes, int count) override;
     int receive(SocketHandle socket, void* bytes, int capacity) override;
@@ -102,6 +104,13 @@ class FakeSockets final : public Sockets {
     // A connect returns 0 at once instead of SocketError::WouldBlock (its Connect event still
     // follows), as a connect that completes at once does.
     void setConnectsCompleteAtOnce(bool atOnce) { connectAtOnce_ = atOnce; }
+    // Names other than reserved ones and dotted addresses are looked up in the background: each
+    // lookup waits, as a resolver that never answers keeps it, until answerLookups() posts its
+    // Resolved event (the address given with addHost, or SocketError::HostNotFound). A lookup
+    // of a socket closed or unwatched since is dropped. Returns how many were answered.
+    void addHost(const std::string& name, std::uint32_t address) { hosts_[name] = address; }
+    int answerLookups();
+    std::size_t lookupsWaiting() const { return lookups_.size(); }
     // Closes the socket abortively: the other end loses what it had not read, and its receive
     // fails and its Close event carries SocketError::ConnectionReset.
     void reset(SocketHandle socket);
@@ -148,6 +157,10 @@ class FakeSockets final : public Sockets {
         int socket;
         SocketEvent event;
     };
+    struct Lookup {
+        int socket;
+        std::string host;
+    };
 
     // Records the call and gives the index of its open socket, or -1 with the last error set: a
     // scripted failure, or a handle that names no open socket (counted when it was closed).
@@ -168,6 +181,8 @@ class FakeSockets final : public Sockets {
     std::vector<Socket> sockets_; // never shrinks: an index names one socket for good
     std::map<SocketHandle, int> byHandle_;
     std::deque<Posted> posted_;
+    std::vector<Lookup> lookups_;
+    std::map<std::string, std::uint32_t> hosts_;
     std::map<Op, int> failures_;
     std::vector<Call> calls_;
     SocketHandle nextHandle_;

@@ -56,7 +56,7 @@ struct Pair {
         SocketHandle socket = net.open();
         net.watch(socket, SocketSide::Client, &client);
         std::uint32_t address = 0;
-        net.resolve("localhost", &address);
+        net.resolve(INVALID_SOCKET, "localhost", &address);
         net.connect(socket, address, port);
         return socket;
     }
@@ -70,36 +70,80 @@ struct Pair {
     }
 };
 
+// Reserved names and dotted addresses are known at once, "invalid" names never; any other name is
+// looked up in the background and answered by answerLookups(), with the address a test gave it.
 TEST(FakeSocketsTest, NamesResolveWithoutAResolver) {
+    enum Outcome { AtOnce, Never, Later };
     const struct {
         const char* host;
-        bool found;
+        Outcome outcome;
         unsigned char address[4];
     } cases[] = {
-        {"localhost", true, {127, 0, 0, 1}},
-        {"LocalHost.", true, {127, 0, 0, 1}},
-        {"game.localhost", true, {127, 0, 0, 1}},
-        {"127.0.0.1", true, {127, 0, 0, 1}},
-        {"10.20.30.40", true, {10, 20, 30, 40}},
-        {"nowhere.invalid", false, {}},
-        {"invalid", false, {}},
-        {"", false, {}},
-        {"example.org", false, {}},
-        {"1.2.3", false, {}},
-        {"256.1.1.1", false, {}},
-        {"1.2.3.4.5", false, {}},
+        {"localhost", AtOnce, {127, 0, 0, 1}},
+        {"LocalHost.", AtOnce, {127, 0, 0, 1}},
+        {"game.localhost", AtOnce, {127, 0, 0, 1}},
+        {"127.0.0.1", AtOnce, {127, 0, 0, 1}},
+        {"10.20.30.40", AtOnce, {10, 20, 30, 40}},
+        {"nowhere.invalid", Never, {}},
+        {"invalid", Never, {}},
+        {"", Never, {}},
+        {"example.org", Later, {}},
+        {"known.example", Later, {192, 0, 2, 7}},
+        {"1.2.3", Later, {}},
+        {"256.1.1.1", Later, {}},
+        {"1.2.3.4.5", Later, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         FakeSockets net;
+        std::uint32_t known = 0;
+        std::memcpy(&known, c.address, 4);
+        if (known != 0) {
+            net.addHost(c.host, known);
+        }
+        Heard watcher;
+        SocketHandle socket = net.open();
+        net.watch(socket, SocketSide::Client, &watcher);
         std::uint32_t address = 0;
-        ASSERT_EQ(net.resolve(c.host, &address), c.found ? 1 : 0);
-        if (c.found) {
+        const int result = net.resolve(socket, c.host, &address);
+        switch (c.outcome) {
+        case AtOnce:
+            EXPECT_EQ(result, 1);
             EXPECT_EQ(std::memcmp(&address, c.address, 4), 0);
-        } else {
+            break;
+        case Never:
+            EXPECT_EQ(result, 0);
             EXPECT_EQ(net.lastError(), SocketError::HostNotFound);
+            break;
+        case Later:
+            EXPECT_EQ(result, SOCKET_ERROR);
+            EXPECT_EQ(net.lastError(), SocketError::WouldBlock);
+            net.deliverAll();
+            EXPECT_TRUE(watcher.events.empty()) << "nothing until the lookup is answered";
+            EXPECT_EQ(net.answerLookups(), 1);
+            net.deliverAll();
+            EXPECT_EQ(watcher.events,
+                      (std::vector<SocketEvent>{{SocketSide::Client, socket,
+                                                 SocketEventKind::Resolved,
+                                                 known != 0 ? 0 : SocketError::HostNotFound,
+                                                 known}}));
+            break;
         }
     }
+}
+
+// A lookup of a socket that closes meanwhile is abandoned: nothing of it is delivered.
+TEST(FakeSocketsTest, ALookupGoesWithItsSocket) {
+    FakeSockets net;
+    Heard watcher;
+    SocketHandle socket = net.open();
+    net.watch(socket, SocketSide::Client, &watcher);
+    std::uint32_t address = 0;
+    ASSERT_EQ(net.resolve(socket, "slow.example", &address), SOCKET_ERROR);
+    net.close(socket);
+    EXPECT_EQ(net.answerLookups(), 0);
+    net.deliverAll();
+    EXPECT_TRUE(watcher.events.empty());
 }
 
 TEST(FakeSocketsTest, AConnectionIsAcceptedAndCarriesBytesInOrderBothWays) {
@@ -113,7 +157,7 @@ TEST(FakeSocketsTest, AConnectionIsAcceptedAndCarriesBytesInOrderBothWays) {
     SocketHandle near = net.open();
     net.watch(near, SocketSide::Client, &client);
     std::uint32_t address = 0;
-    net.resolve("127.0.0.1", &address);
+    net.resolve(INVALID_SOCKET, "127.0.0.1", &address);
     ASSERT_EQ(net.connect(near, address, Port), SOCKET_ERROR);
     EXPECT_EQ(net.lastError(), SocketError::WouldBlock);
     // Nothing is delivered from inside a call.
@@ -405,7 +449,7 @@ TEST(FakeSocketsTest, EachScriptedFailureHitsTheNextCallOfItsOperationOnly) {
                 failed = pair.net.accept(pair.listener) == INVALID_SOCKET;
                 break;
             case Op::Resolve:
-                failed = pair.net.resolve("localhost", &address) == 0;
+                failed = pair.net.resolve(INVALID_SOCKET, "localhost", &address) == 0;
                 break;
             case Op::Connect:
                 failed = pair.net.connect(fresh, address, Port) == SOCKET_ERROR &&

@@ -75,7 +75,7 @@ TEST(FailureOrder, EveryFailingStepShowsItsBoxThenWritesItsLine) {
                 FakeSockets& n = network;
                 SocketHandle client = n.open();
                 std::uint32_t address = 0;
-                n.resolve("localhost", &address);
+                n.resolve(INVALID_SOCKET, "localhost", &address);
                 network.failNext(Op::Accept, f.code);
                 n.connect(client, address, 50000);
                 network.deliverAll();

@@ -54,7 +54,7 @@ class Remote final : public SocketWatcher {
         SocketHandle socket = made(net_.open());
         net_.watch(socket, SocketSide::Client, this);
         std::uint32_t address = 0;
-        net_.resolve("127.0.0.1", &address);
+        net_.resolve(INVALID_SOCKET, "127.0.0.1", &address);
         net_.connect(socket, address, port);
         return socket;
     }

@@ -15,8 +15,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,6 +44,8 @@ const char* nameOf(SocketEventKind kind) {
         return "Connect";
     case SocketEventKind::Close:
         return "Close";
+    case SocketEventKind::Resolved:
+        return "Resolved";
     case SocketEventKind::Other:
         break;
     }
@@ -325,9 +331,9 @@ TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
     EXPECT_EQ(sockets.lastError(), SocketError::NotASocket);
 
     std::uint32_t address = 0;
-    EXPECT_EQ(sockets.resolve("localhost", &address), 1);
+    EXPECT_EQ(sockets.resolve(INVALID_SOCKET, "localhost", &address), 1);
     EXPECT_EQ(address, Loopback);
-    EXPECT_EQ(sockets.resolve("nowhere.INVALID.", &address), 0);
+    EXPECT_EQ(sockets.resolve(INVALID_SOCKET, "nowhere.INVALID.", &address), 0);
     EXPECT_EQ(sockets.lastError(), SocketError::HostNotFound);
 }
 
@@ -363,12 +369,12 @@ TEST(HostNames, ReservedNamesAreAnsweredWithoutTheResolver) {
         EXPECT_EQ(host_names::isInvalidName(c.name), c.invalid) << '"' << c.name << '"';
         if (c.loopback) {
             std::uint32_t address = 0;
-            EXPECT_EQ(sockets.resolve(c.name, &address), 1) << '"' << c.name << '"';
+            EXPECT_EQ(sockets.resolve(INVALID_SOCKET, c.name, &address), 1) << '"' << c.name << '"';
             EXPECT_EQ(address, Loopback) << '"' << c.name << '"';
         }
         if (c.invalid) {
             std::uint32_t address = 0;
-            EXPECT_EQ(sockets.resolve(c.name, &address), 0) << '"' << c.name << '"';
+            EXPECT_EQ(sockets.resolve(INVALID_SOCKET, c.name, &address), 0) << '"' << c.name << '"';
             EXPECT_EQ(sockets.lastError(), SocketError::HostNotFound) << '"' << c.name << '"';
         }
     }
@@ -615,3 +621,103 @@ TEST_F(PosixSocketsTest, DeliveryHandsTheOldestEventOverFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// A name the system's resolver answers from the machine's own hosts file when it has one besides
+// "localhost" (which the layer answers itself); otherwise a name no resolver knows.
+std::string nameForTheResolver() {
+    std::FILE* hosts = std::fopen("/etc/hosts", "r");
+    char line[512];
+    std::string found;
+    while (hosts != nullptr && found.empty() && std::fgets(line, sizeof line, hosts) != nullptr) {
+        char address[64] = "";
+        char name[256] = "";
+        if (std::sscanf(line, "%63s %255s", address, name) == 2 && address[0] != '#' &&
+            std::strncmp(address, "127.", 4) == 0 && !host_names::isLoopbackName(name)) {
+            found = name;
+        }
+    }
+    if (hosts != nullptr) {
+        std::fclose(hosts);
+    }
+    return found.empty() ? "nowhere.test" : found;
+}
+
+} // namespace
+
+// A name the layer cannot answer at once is looked up off the loop: the call returns at once, and
+// the answer comes back through the loop as the socket's Resolved event; a lookup of a socket
+// closed meanwhile never reaches its watcher.
+TEST_F(PosixSocketsTest, ALookupRunsOffTheLoopAndComesBackAsAnEvent) {
+    SocketHandle client = track(sockets.open());
+    ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
+    std::uint32_t address = 0;
+    EXPECT_EQ(sockets.resolve(client, "127.0.0.9", &address), 1) << "a dotted address at once";
+    EXPECT_EQ(address, htonl(0x7F000009));
+
+    const std::string name = nameForTheResolver();
+    SCOPED_TRACE(name);
+    ASSERT_EQ(sockets.resolve(client, name.c_str(), &address), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::WouldBlock);
+    EXPECT_FALSE(sockets.hasPosted()) << "nothing before the loop has looked";
+    ASSERT_EQ(pollUntilPosted(1, 20000), 1) << "the resolver answered within 20 s";
+    Deliveries given = deliverAll();
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].watcher, &watcher);
+    EXPECT_EQ(given[0].event.socket, client);
+    EXPECT_EQ(given[0].event.kind, Resolved);
+    EXPECT_TRUE(given[0].event.error == 0 || given[0].event.error == SocketError::HostNotFound)
+        << given[0].event.error;
+    if (given[0].event.error == 0) {
+        EXPECT_EQ(given[0].event.address & htonl(0xFF000000), htonl(0x7F000000));
+    }
+
+    // Asked again, then closed at once: the answer that comes later is nobody's.
+    SocketHandle gone = sockets.open();
+    ASSERT_EQ(sockets.watch(gone, Client, &other), 0);
+    ASSERT_EQ(sockets.resolve(gone, name.c_str(), &address), SOCKET_ERROR);
+    sockets.close(gone);
+    PosixSockets::Watch watches[PosixSockets::MaxWatches];
+    EXPECT_EQ(sockets.currentWatches(watches, PosixSockets::MaxWatches), 0)
+        << "an abandoned lookup is not waited for";
+    pump(200);
+    EXPECT_FALSE(sockets.hasPosted());
+}
+
+// A connection whose two ends are one address and port (a connect to a port of the system's local
+// range where nothing listens can meet itself) is refused as if nothing listened.
+TEST_F(PosixSocketsTest, AConnectionToItselfIsRefused) {
+    SocketHandle client = track(sockets.open());
+    ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
+    // Bound first to the very port it then connects to: the system joins the socket to itself.
+    const int descriptor = descriptorOf(client);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = Loopback;
+    ASSERT_EQ(bind(descriptor, reinterpret_cast<const sockaddr*>(&self), sizeof self), 0);
+    socklen_t length = sizeof self;
+    ASSERT_EQ(getsockname(descriptor, reinterpret_cast<sockaddr*>(&self), &length), 0);
+    const int result = sockets.connect(client, Loopback, ntohs(self.sin_port));
+    ASSERT_TRUE(result == 0 || sockets.lastError() == SocketError::WouldBlock);
+    ASSERT_EQ(pollUntilPosted(1, 2000), 1);
+    EXPECT_EQ(deliverAll(), (Deliveries{{&watcher,
+                                         SocketEvent{Client, client, Connect,
+                                                     SocketError::ConnectionRefused}}}));
+}
+
+// A server on port 0 listens on the port the system chose for it, and many started at once never
+// share one.
+TEST_F(PosixSocketsTest, ServersOnPortZeroEachGetAPortOfTheirOwn) {
+    std::vector<std::uint16_t> ports;
+    for (int i = 0; i < 40; ++i) {
+        SocketHandle s = track(sockets.open());
+        ASSERT_EQ(sockets.bindLoopbackAddress(s, 0), 0);
+        ASSERT_EQ(sockets.listen(s, 5), 0);
+        ports.push_back(sockets.localPort(s));
+        EXPECT_EQ(ports.back(), boundPort(s));
+        EXPECT_NE(ports.back(), 0);
+    }
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end());
+}

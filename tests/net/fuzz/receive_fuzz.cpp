@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SocketHandle remote = net.open();
     std::uint32_t address = 0;
     net.watch(remote, SocketSide::Client, &peer);
-    net.resolve("127.0.0.1", &address);
+    net.resolve(INVALID_SOCKET, "127.0.0.1", &address);
     net.connect(remote, address, Port);
     net.deliverAll();
     const SocketHandle accepted = session.link().peerSocket();

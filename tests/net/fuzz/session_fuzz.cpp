@@ -86,7 +86,7 @@ class Peer final : public SocketWatcher {
 
     void connectTo(std::uint16_t port) {
         std::uint32_t address = 0;
-        if (net_.resolve("127.0.0.1", &address) == 0) {
+        if (net_.resolve(INVALID_SOCKET, "127.0.0.1", &address) == 0) {
             return;
         }
         SocketHandle socket = net_.open();
