@@ -23,12 +23,21 @@ import desktop_test  # noqa: E402  the display, the program's window and its scr
 PACKAGE = None
 ROOT = None  # where the package is unpacked
 PROGRAM = "usr/games/vorlix"
+OPPONENT = "usr/games/vorlix-cpu"
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
+# The game's AppStream id, which names its metadata, its desktop entry and its icons.
+APP_ID = "org.vorlix_k8.vorlix"
+METAINFO = "usr/share/metainfo/%s.metainfo.xml" % APP_ID
+DESKTOP_ENTRY = "usr/share/applications/%s.desktop" % APP_ID
 
 
 def committed_icon(size):
     name = "vorlix.png" if size == 32 else os.path.join("icons", "vorlix-%d.png" % size)
     return os.path.join(SOURCE, "resources", name)
+
+
+def icon(size):
+    return "usr/share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, APP_ID)
 
 
 def installed(path):
@@ -42,31 +51,36 @@ def read(path, opener=open):
 
 class ContentsTest(unittest.TestCase):
     def test_every_file_is_in_its_place(self):
-        files = [PROGRAM, "usr/share/applications/vorlix.desktop",
-                 "usr/share/metainfo/vorlix.metainfo.xml", "usr/share/man/man6/vorlix.6.gz",
-                 "usr/share/doc/vorlix/copyright", "usr/share/doc/vorlix/changelog.gz"]
-        files += ["usr/share/icons/hicolor/%dx%d/apps/vorlix.png" % (s, s) for s in ICON_SIZES]
+        files = [PROGRAM, OPPONENT, DESKTOP_ENTRY, METAINFO, "usr/share/man/man6/vorlix.6.gz",
+                 "usr/share/man/man6/vorlix-cpu.6.gz", "usr/share/doc/vorlix/copyright",
+                 "usr/share/doc/vorlix/changelog.gz"]
+        files += [icon(size) for size in ICON_SIZES]
         for path in files:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(installed(path)))
-        self.assertTrue(os.access(installed(PROGRAM), os.X_OK))
+        for program in (PROGRAM, OPPONENT):
+            with self.subTest(program=program):
+                self.assertTrue(os.access(installed(program), os.X_OK))
 
     def test_each_icon_size_is_its_own_drawing(self):
         for size in ICON_SIZES:
             with self.subTest(size=size):
-                data = read("usr/share/icons/hicolor/%dx%d/apps/vorlix.png" % (size, size))
+                data = read(icon(size))
                 self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
                 self.assertEqual(struct.unpack_from(">II", data, 16), (size, size))
                 with open(committed_icon(size), "rb") as committed:
                     self.assertEqual(data, committed.read())
 
     def test_metadata_launches_the_installed_desktop_entry(self):
-        component = ElementTree.fromstring(read("usr/share/metainfo/vorlix.metainfo.xml"))
+        component = ElementTree.fromstring(read(METAINFO))
+        self.assertEqual(component.findtext("id"), APP_ID)
         launchable = component.find("launchable")
         self.assertEqual(launchable.get("type"), "desktop-id")
-        self.assertTrue(os.path.isfile(installed("usr/share/applications/" + launchable.text)))
-        entry = read("usr/share/applications/vorlix.desktop").decode()
-        self.assertIn("\nIcon=vorlix\n", entry)
+        self.assertEqual("usr/share/applications/" + launchable.text, DESKTOP_ENTRY)
+        entry = read(DESKTOP_ENTRY).decode()
+        self.assertIn("\nIcon=%s\n" % APP_ID, entry)
+        self.assertEqual(component.findtext("project_license"), "MIT")
+        self.assertEqual([b.text for b in component.iter("binary")], ["vorlix", "vorlix-cpu"])
         for part in ("summary", "description", "keywords", "content_rating"):
             with self.subTest(part=part):
                 self.assertIsNotNone(component.find(part))
@@ -86,9 +100,23 @@ class ContentsTest(unittest.TestCase):
 
     def test_licences_include_the_fonts(self):
         copyright = read("usr/share/doc/vorlix/copyright").decode()
-        self.assertRegex(copyright, r"Files: view/font_table.cpp\n.*Furukawa.*\n.*\n"
-                                    r"License: Public-Domain\n")
+        self.assertRegex(copyright, r"Files: view/font_table.cpp view/font-LICENSE\n.*Furukawa.*\n"
+                                    r".*\nLicense: Public-Domain\n")
         self.assertIn("xfonts-shinonome", copyright)
+
+    def test_the_games_own_files_are_under_the_mit_licence_of_its_sources(self):
+        copyright = read("usr/share/doc/vorlix/copyright").decode()
+        self.assertRegex(copyright, r"\nFiles: \*\nCopyright: 2026 The VORLIX K/8 developers\n"
+                                    r"License: Expat\n")
+        # The licence's text, its paragraphs as the machine-readable format writes them.
+        stanza = re.search(r"\nLicense: Expat\n((?: .*\n)+)", copyright).group(1)
+        text = "\n".join("" if line == " ." else line[1:] for line in stanza.splitlines())
+        with open(os.path.join(SOURCE, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        title, notice, permission = licence.split("\n\n", 2)
+        self.assertEqual((title, notice),
+                         ("MIT License", "Copyright (c) 2026 The VORLIX K/8 developers"))
+        self.assertEqual(text, permission.rstrip("\n"))
 
     def test_dependencies_are_the_packages_of_the_linked_libraries(self):
         depends = subprocess.run(["dpkg-deb", "-f", PACKAGE, "Depends"], check=True,
@@ -98,6 +126,9 @@ class ContentsTest(unittest.TestCase):
         self.assertLessEqual({"libc6", "libstdc++6", "libgtk-3-0", "libglib2.0-0"}, names)
         # Each with the lowest version its symbols need, as dpkg-shlibdeps writes them.
         self.assertRegex(depends, r"libgtk-3-0 \(>= [0-9.]+\)")
+        # GTK draws the menu's and the dialogs' Japanese texts with the system's fonts.
+        self.assertIn("fonts-ipafont-gothic | fonts-japanese-gothic",
+                      [item.strip() for item in depends.split(",")])
 
     def test_options_print_and_exit(self):
         cases = [
