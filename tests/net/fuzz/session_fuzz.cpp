@@ -3,7 +3,8 @@
 // network of the fakes, driven by a sequence of events: ticks, keys, menu commands, bytes from the
 // peer, the peer's orderly close or reset, clients arriving, connect results, dialog answers,
 // events while a dialog or box is open, sends that are cut short or would block, failing socket
-// calls and the delivery of the notifications owed. The peer is played by this file on the same
+// calls, host names looked up and answered late, reads with nothing to read and the delivery of
+// the notifications owed. The peer is played by this file on the same
 // network: it listens for the Session's connects, connects to the Session's server, sends the
 // bytes it is given and reads everything the Session sends it.
 //
@@ -131,9 +132,18 @@ class Peer final : public SocketWatcher {
         if (event.socket == listener_) {
             if (event.kind == SocketEventKind::Accept) {
                 SocketHandle accepted = net_.accept(listener_);
-                if (accepted != INVALID_SOCKET) {
-                    connections_.emplace_back(accepted, true);
+                if (accepted == INVALID_SOCKET) {
+                    return;
                 }
+                // A connect of the peer's own that settled against its own listener: the peer
+                // plays the Session's other side only, and lets both ends go.
+                if (Connection* own = find(net_.peerOf(accepted))) {
+                    own->open = false;
+                    net_.close(own->socket);
+                    net_.close(accepted);
+                    return;
+                }
+                connections_.emplace_back(accepted, true);
             }
             return;
         }
@@ -249,8 +259,10 @@ struct Program {
     std::unique_ptr<Session> session;
 
     explicit Program(std::uint8_t start) {
-        // Connects wait for the input to settle them.
+        // Connects wait for the input to settle them, and so do lookups of names other than
+        // addresses: one found on this machine, one never found.
         net.holdConnects(true);
+        net.addHost("friend.example", 0x0100007F);
         host.setTickCount(start);
         session = std::make_unique<Session>(host, net);
         StartOptions options;
@@ -325,7 +337,7 @@ void runOne() {
         at = inputSize;
         return;
     }
-    const std::uint8_t operation = input[at] % 15;
+    const std::uint8_t operation = input[at] % 16;
     const std::uint8_t argument = input[at + 1];
     at += 2;
     static const Key keys[] = {Key::F1, Key::F2,   Key::F3,   Key::Escape, Key::Space,
@@ -374,11 +386,12 @@ void runOne() {
         net.completeConnects();
         break;
     case 8: {
-        static const char* const hosts[] = {"127.0.0.1", "nowhere.invalid"};
+        static const char* const hosts[] = {"127.0.0.1", "nowhere.invalid", "friend.example",
+                                            "nobody.example"};
         static const char* const ports[] = {"50000", "1", "50001"};
         ScriptedHost::DialogAnswer answer;
         answer.ok = argument % 4 != 0;
-        answer.host = hosts[(argument >> 2) % 2];
+        answer.host = hosts[((argument >> 2) % 2) + 2 * ((argument >> 7) & 1)];
         answer.port = ports[(argument >> 3) % 3];
         if (argument >> 5 != 0) {
             answer.whileOpen = nestedOperations(argument >> 5);
@@ -429,6 +442,10 @@ void runOne() {
         net.failNext(ops[argument % 11], codes[(argument >> 4) % 7]);
         break;
     }
+    case 15:
+        // The lookups under way are answered, late, whatever happened meanwhile.
+        net.answerLookups();
+        break;
     default:
         break;
     }
