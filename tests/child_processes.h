@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -59,7 +61,7 @@ inline Process spawn(const char* program, const std::vector<std::string>& argume
 
 // Reads the outputs until done() holds or every output has ended or the time is up.
 inline void readUntil(const std::vector<Process*>& processes, int timeoutMs,
-                      bool (*done)(const std::vector<Process*>&) = nullptr) {
+                      const std::function<bool(const std::vector<Process*>&)>& done = nullptr) {
     const long long deadline = monotonicMs() + timeoutMs;
     while (done == nullptr || !done(processes)) {
         std::vector<pollfd> watches;
@@ -138,3 +140,58 @@ inline std::vector<int> valuesOf(const std::string& printed, const std::string& 
     }
     return values;
 }
+
+// How many times the text holds what.
+inline int occurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Waits until a signal has stopped the process (its state in /proc is "T"); false when the time
+// is up first.
+inline bool waitUntilStopped(pid_t pid, int timeoutMs) {
+    const long long deadline = monotonicMs() + timeoutMs;
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // The state follows the program's name, which is in parentheses and may hold spaces.
+        const std::size_t nameEnd = line.rfind(')');
+        if (nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'T') {
+            return true;
+        }
+        if (monotonicMs() >= deadline) {
+            return false;
+        }
+        usleep(10000);
+    }
+}
+
+// Kills the process when the test leaves before waiting for it (a failed assertion), stopped or
+// not, so that nothing it started outlives it; a process already waited for is left alone.
+class KilledIfLeft {
+  public:
+    explicit KilledIfLeft(Process& process) : process_(process) {}
+    KilledIfLeft(const KilledIfLeft&) = delete;
+    KilledIfLeft& operator=(const KilledIfLeft&) = delete;
+    ~KilledIfLeft() {
+        int status = 0;
+        if (process_.pid > 0 && waitpid(process_.pid, &status, WNOHANG) == 0) {
+            kill(process_.pid, SIGKILL);
+            waitpid(process_.pid, &status, 0);
+        }
+        for (int& output : process_.outputs) {
+            if (output >= 0) {
+                close(output);
+                output = -1;
+            }
+        }
+    }
+
+  private:
+    Process& process_;
+};

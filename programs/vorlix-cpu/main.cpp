@@ -7,12 +7,14 @@
 #include "game/session.h"
 
 #include <arpa/inet.h>
+#include <iconv.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,13 +170,46 @@ void say(const char* format, long long value) {
     std::fflush(stdout);
 }
 
+// One of the game's Shift-JIS texts as UTF-8 for the terminal, as the window converts them for
+// GTK; a byte that is no character of the code page shows as "?".
+std::string utf8FromShiftJis(const std::string& text) {
+    std::string utf8;
+    iconv_t convert = iconv_open("UTF-8", "CP932");
+    if (convert == reinterpret_cast<iconv_t>(-1)) {
+        for (char byte : text) {
+            utf8 += static_cast<unsigned char>(byte) < 0x80 ? byte : '?';
+        }
+        return utf8;
+    }
+    std::string bytes = text;
+    char* in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char out[256];
+        char* at = out;
+        std::size_t outLeft = sizeof out;
+        const std::size_t done = iconv(convert, &in, &inLeft, &at, &outLeft);
+        const int error = errno;
+        utf8.append(out, static_cast<std::size_t>(at - out));
+        if (done == static_cast<std::size_t>(-1) && error != E2BIG) {
+            // A byte that starts no character, or half of one at the end.
+            utf8 += '?';
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(convert);
+    return utf8;
+}
+
 // Error boxes the game showed since the last look, on stderr; whether there was one.
 bool reportBoxes(std::size_t* reported) {
     const std::vector<RecordedBox>& boxes = headlessMessageBoxes();
     bool any = false;
     for (; *reported < boxes.size(); ++*reported) {
-        std::fprintf(stderr, "vorlix-cpu: %s: %s\n", boxes[*reported].caption.c_str(),
-                     boxes[*reported].text.c_str());
+        std::fprintf(stderr, "vorlix-cpu: %s: %s\n",
+                     utf8FromShiftJis(boxes[*reported].caption).c_str(),
+                     utf8FromShiftJis(boxes[*reported].text).c_str());
         any = true;
     }
     return any;
@@ -266,10 +301,14 @@ int main(int argc, char** argv) {
         while (nowMs() < nextTick && !serverGone(options)) {
             headlessPump(static_cast<int>(nextTick - nowMs()));
         }
-        // A loop held up (the process stopped, the machine busy) goes on at the game's pace from
-        // now: ticks it missed are not made up in a burst.
-        nextTick = std::max(nextTick + TickMs, nowMs() + TickMs / 2);
-        headlessTick();
+        // A server whose player left between two ticks goes on below at once, with no tick of its
+        // own: the ticks keep their times however many players come and go.
+        if (nowMs() >= nextTick) {
+            // A loop held up (the process stopped, the machine busy) goes on at the game's pace
+            // from now: ticks it missed are not made up in a burst.
+            nextTick = std::max(nextTick + TickMs, nowMs() + TickMs / 2);
+            headlessTick();
+        }
         const SessionState& game = headlessSession().state();
         const long long now = nowMs();
         const bool connected = options.server ? headlessSession().link().peerAccepted()

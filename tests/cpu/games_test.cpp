@@ -1,63 +1,18 @@
 // The computer opponent's program plays whole games over loopback: against vorlix_peer and
 // against itself, as server and as client, each game ending with one winner; its arguments and
 // its connections' faults end it with the status they call for.
-#include "child_processes.h"
+#include "cpu_program.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum : int { ResultYouWin = 2, ResultYouLose = 3, GameTimeoutMs = 100000 };
-
-// The IPv4 addresses this machine listens on at the port, from the kernel's table of TCP
-// sockets, as the table writes them ("0100007F" for 127.0.0.1, "00000000" for every address).
-std::vector<std::string> listeningAddresses(int port) {
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    std::vector<std::string> addresses;
-    char portHex[8];
-    std::snprintf(portHex, sizeof portHex, "%04X", static_cast<unsigned>(port));
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        const std::size_t colon = local.find(':');
-        if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex) {
-            addresses.push_back(local.substr(0, colon));
-        }
-    }
-    return addresses;
-}
-
-// A computer opponent serving on a free loopback port, once it listens there alone (out of other
-// machines' reach); 0 if it never listened.
-int startCpuServer(Process& server, const std::vector<std::string>& options) {
-    std::vector<std::string> arguments{"--serve", "0"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    server = spawn(VORLIX_CPU_PROGRAM, arguments);
-    readUntil({&server}, 10000, [](const std::vector<Process*>& p) {
-        return !valuesOf(p[0]->out(), "listening").empty();
-    });
-    std::vector<int> ports = valuesOf(server.out(), "listening");
-    if (ports.empty()) {
-        return 0;
-    }
-    EXPECT_EQ(listeningAddresses(ports[0]), std::vector<std::string>{"0100007F"});
-    return ports[0];
-}
-
-// The one winner of a game whose two sides printed these results.
-void expectOneWinner(int a, int b) {
-    EXPECT_TRUE((a == ResultYouWin && b == ResultYouLose) ||
-                (a == ResultYouLose && b == ResultYouWin))
-        << "results " << a << " and " << b;
+// A text of the program as the UTF-8 bytes a terminal shows.
+std::string utf8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
 }
 
 TEST(CpuGames, AgainstTheTestPeerAsServerAndAsClient) {
@@ -158,6 +113,8 @@ TEST(CpuGames, AClientWhoseServerLeavesSaysSoAndEndsWithStatusOne) {
 TEST(CpuProgram, FaultsEndItWithTheirStatusAndSayWhy) {
     std::uint16_t refusing = 0;
     RawSocket refuser = rawRefusingPort(&refusing);
+    std::uint16_t held = 0;
+    RawSocket holder = rawListen(&held);
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -186,6 +143,11 @@ TEST(CpuProgram, FaultsEndItWithTheirStatusAndSayWhy) {
          {"--connect", "127.0.0.1:" + std::to_string(refusing)},
          1,
          "vorlix-cpu: ERROR: connect ERROR 10061\n"},
+        // The game's Shift-JIS text reaches the terminal as UTF-8.
+        {"a port another program listens on",
+         {"--serve", std::to_string(held)},
+         1,
+         utf8(u8"vorlix-cpu: ERROR: socket Bindエラー\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
