@@ -6,11 +6,8 @@
 #include "frontends/posix/clock.h"
 #include "game/session.h"
 
-#include <arpa/inet.h>
 #include <iconv.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,25 +142,6 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
     return true;
 }
 
-// A port on the loopback address that nothing holds now, for --serve 0.
-int freeLoopbackPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) {
-        return 0;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(s);
-    return port;
-}
-
 void say(const char* format, long long value) {
     std::printf(format, value);
     std::printf("\n");
@@ -268,13 +246,9 @@ int main(int argc, char** argv) {
     }
     // Whoever started it may stop reading what it prints; the games go on.
     signal(SIGPIPE, SIG_IGN);
+    // --serve 0: the system chooses the port as the server binds it, so that no other server
+    // can take it in between, and only the loopback address listens there.
     if (options.server && options.port == "0") {
-        int port = freeLoopbackPort();
-        if (port == 0) {
-            std::fprintf(stderr, "vorlix-cpu: no free port on the loopback address\n");
-            return 1;
-        }
-        options.port = std::to_string(port);
         options.loopbackOnly = true;
     }
     const std::uint32_t seed =
@@ -287,6 +261,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.server) {
+        // A server that serves again after its player left does so on the same port.
+        options.port = std::to_string(headlessSession().link().serverPort());
         say("listening %lld", std::atoll(options.port.c_str()));
     }
 
@@ -340,8 +316,12 @@ int main(int argc, char** argv) {
             if (options.once) {
                 return 0;
             }
-            // The server waits again for the next player, from the start.
+            // The server waits again for the next player, from the start; one that cannot
+            // listen again ends as one that could not listen at first.
             openConnection(options);
+            if (reportBoxes(&boxesReported) || !listening()) {
+                return 1;
+            }
             everConnected = false;
             screen = headlessSession().state().screen;
             continue;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,44 @@ TEST(CpuPace, AProgramStoppedMidGameGoesOnAtTheGamesPace) {
     EXPECT_GT(nextTwoSeconds, 0) << "it did not play on";
     o.peer.close();
     runToEnd({&o.cpu}, 20000);
+}
+
+} // namespace
+
+namespace {
+
+// Servers started together, as practice games started at one moment start them: each binds the
+// port the system chooses for it as it listens, so none fails to start and no two share a port.
+TEST(CpuServer, ManyStartedAtOnceEachListenOnAPortOfTheirOwn) {
+    const int count = 24;
+    std::vector<Process> servers(count);
+    std::vector<std::unique_ptr<KilledIfLeft>> cleanUp;
+    for (Process& server : servers) {
+        server = spawn(VORLIX_CPU_PROGRAM, {"--serve", "0", "--once", "--seed", "3"});
+        cleanUp.push_back(std::make_unique<KilledIfLeft>(server));
+    }
+    std::vector<Process*> all;
+    for (Process& server : servers) {
+        all.push_back(&server);
+    }
+    readUntil(all, 30000, [](const std::vector<Process*>& p) {
+        for (const Process* server : p) {
+            if (valuesOf(server->out(), "listening").empty()) {
+                return false;
+            }
+        }
+        return true;
+    });
+    std::vector<int> ports;
+    for (const Process& server : servers) {
+        std::vector<int> listening = valuesOf(server.out(), "listening");
+        ASSERT_EQ(listening.size(), 1u) << server.err();
+        ports.push_back(listening[0]);
+        EXPECT_EQ(listeningAddresses(listening[0]), std::vector<std::string>{"0100007F"})
+            << "port " << listening[0] << " has one listener, on the loopback address";
+    }
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end()) << "two share a port";
 }
 
 } // namespace
