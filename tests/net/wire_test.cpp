@@ -452,6 +452,38 @@ std::vector<std::int32_t> scoresSent(const Bytes& stream) {
     return scores;
 }
 
+// A peer that reads steadily behind small socket buffers while the game keeps some 30 KB waiting
+// for it: a megabyte passes through the outgoing queue, which keeps only what it has not sent.
+TEST_F(WireTest, ASteadySlowReaderKeepsTheQueueToWhatIsUnsent) {
+    setBaseline(Screen::Playing);
+    const int small = 16 * 1024;
+    ASSERT_EQ(setsockopt(static_cast<int>(copy & 0xFFFFFFFFu), SOL_SOCKET, SO_SNDBUF, &small,
+                         sizeof small),
+              0);
+    ASSERT_EQ(setsockopt(peer.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    std::size_t passed = 0;
+    std::size_t mostKept = 0;
+    std::size_t mostHeld = 0;
+    std::vector<std::uint8_t> chunk(4096);
+    const long long deadline = monotonicMs() + 20000;
+    while (passed < 1024 * 1024 && monotonicMs() < deadline) {
+        while (link().outgoingBytesHeld() < 30 * 1024) {
+            SessionProbe::reportHeights(session()); // Heights and a ScoreReport, 48 bytes
+        }
+        headlessPump(1);
+        ssize_t got = 0;
+        while ((got = recv(peer.fd, chunk.data(), chunk.size(), MSG_DONTWAIT)) > 0) {
+            passed += static_cast<std::size_t>(got);
+        }
+        mostKept = std::max(mostKept, link().outgoingBytesKept());
+        mostHeld = std::max(mostHeld, link().outgoingBytesHeld());
+        ASSERT_EQ(state().mode, PlayMode::Client) << "the connection stays open";
+    }
+    EXPECT_GE(passed, 1024u * 1024) << "1 MB within 20 s";
+    EXPECT_GE(mostHeld, 30u * 1024) << "the queue never drained all along";
+    EXPECT_LE(mostKept, 2 * OutgoingBound) << "what was sent is not kept";
+}
+
 TEST_F(WireTest, APeersChainFloodNeverMakesTheScoresSentNegativeOrFall) {
     struct Case {
         std::uint32_t seed;
