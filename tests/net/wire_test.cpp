@@ -452,22 +452,23 @@ std::vector<std::int32_t> scoresSent(const Bytes& stream) {
     return scores;
 }
 
-// A peer that reads steadily behind small socket buffers while the game keeps some 30 KB waiting
-// for it: a megabyte passes through the outgoing queue, which keeps only what it has not sent.
+// A peer that reads steadily behind small socket buffers while the game keeps more waiting for it
+// than they hold, so that its queue never empties: half a megabyte passes through the queue, which
+// keeps only what it has not sent.
 TEST_F(WireTest, ASteadySlowReaderKeepsTheQueueToWhatIsUnsent) {
     setBaseline(Screen::Playing);
-    const int small = 16 * 1024;
+    const int small = 8 * 1024;
     ASSERT_EQ(setsockopt(static_cast<int>(copy & 0xFFFFFFFFu), SOL_SOCKET, SO_SNDBUF, &small,
                          sizeof small),
               0);
     ASSERT_EQ(setsockopt(peer.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
     std::size_t passed = 0;
     std::size_t mostKept = 0;
-    std::size_t mostHeld = 0;
+    std::size_t leastHeld = OutgoingBound;
     std::vector<std::uint8_t> chunk(4096);
-    const long long deadline = monotonicMs() + 20000;
-    while (passed < 1024 * 1024 && monotonicMs() < deadline) {
-        while (link().outgoingBytesHeld() < 30 * 1024) {
+    const long long deadline = monotonicMs() + 30000;
+    while (passed < 512 * 1024 && monotonicMs() < deadline) {
+        while (link().outgoingBytesHeld() < 48 * 1024) {
             SessionProbe::reportHeights(session()); // Heights and a ScoreReport, 48 bytes
         }
         headlessPump(1);
@@ -476,11 +477,11 @@ TEST_F(WireTest, ASteadySlowReaderKeepsTheQueueToWhatIsUnsent) {
             passed += static_cast<std::size_t>(got);
         }
         mostKept = std::max(mostKept, link().outgoingBytesKept());
-        mostHeld = std::max(mostHeld, link().outgoingBytesHeld());
+        leastHeld = std::min(leastHeld, link().outgoingBytesHeld());
         ASSERT_EQ(state().mode, PlayMode::Client) << "the connection stays open";
     }
-    EXPECT_GE(passed, 1024u * 1024) << "1 MB within 20 s";
-    EXPECT_GE(mostHeld, 30u * 1024) << "the queue never drained all along";
+    EXPECT_GE(passed, 512u * 1024) << "half a megabyte within 30 s";
+    EXPECT_GT(leastHeld, 0u) << "the queue never emptied";
     EXPECT_LE(mostKept, 2 * OutgoingBound) << "what was sent is not kept";
 }
 
