@@ -135,13 +135,18 @@ class Peer final : public SocketWatcher {
                 if (accepted == INVALID_SOCKET) {
                     return;
                 }
-                // A connect of the peer's own that settled against its own listener: the peer
-                // plays the Session's other side only, and lets both ends go.
-                if (Connection* own = find(net_.peerOf(accepted))) {
-                    own->open = false;
-                    net_.close(own->socket);
-                    net_.close(accepted);
-                    return;
+                // A connect of the peer's own that settled against its own listener, whether or
+                // not the peer has closed that end since: the peer plays the Session's other side
+                // only, and lets both ends go.
+                for (Connection& own : connections_) {
+                    if (own.socket == net_.peerOf(accepted)) {
+                        if (own.open) {
+                            own.open = false;
+                            net_.close(own.socket);
+                        }
+                        net_.close(accepted);
+                        return;
+                    }
                 }
                 connections_.emplace_back(accepted, true);
             }
