@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Checks the Windows program's compiled resources: the menu, the About box and the two settings
 # dialogs with their Japanese texts, ids, styles, positions and sizes, the language, the icon at
-# every size, the version and the application manifest's DPI awareness.
+# every size, the version with its makers and licence, and the application manifest: its DPI
+# awareness, the common controls it asks for and the Windows versions it declares.
 #
 # The script compiles resources/vorlix.rc with windres, has windres write the compiled resources
 # back out as a script (every text as UTF-16 code points), and compares them with the tables below.
@@ -246,9 +247,11 @@ def check_icon(checks, resources, icon_path):
 # The version resource's texts, and its numbers: 0.10 as FILEVERSION 0, 10, 0, 0.
 VERSION_NUMBERS = [0, 10, 0, 0]
 VERSION_TEXTS = {
+    "CompanyName": "The VORLIX K/8 developers",
     "FileDescription": "VORLIX K/8, a puzzle game of rising coloured blocks",
     "FileVersion": "0.10",
     "InternalName": "vorlix",
+    "LegalCopyright": "Copyright (c) 2026 The VORLIX K/8 developers. MIT licence.",
     "OriginalFilename": "vorlix.exe",
     "ProductName": "VORLIX K/8",
     "ProductVersion": "0.10",
@@ -274,7 +277,8 @@ def check_version(checks, resources):
                   (fixed.get("FILEVERSION"), fixed.get("PRODUCTVERSION")),
                   (VERSION_NUMBERS, VERSION_NUMBERS))
     checks.expect("version resource 1: an application", fixed.get("FILETYPE"), [1])
-    checks.expect("version resource 1: its texts", texts, VERSION_TEXTS)
+    checks.expect("version resource 1: its texts, the makers and their copyright among them",
+                  texts, VERSION_TEXTS)
     checks.expect("version resource 1: Japanese texts in UTF-16", translation, [0x411, 1200])
     about = [c[1] for c in DIALOGS[103][2] if c[1] and c[1].startswith("Version ")]
     checks.expect("version resource 1: the About box's version", about,
@@ -288,6 +292,44 @@ def manifest_text(body):
         if line.startswith('"'):
             parts.append(line[1:-1].replace('""', '"').replace("\\n", "\n"))
     return "".join(parts)
+
+
+ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+
+# The version 6 common controls, without which the dialogs and boxes draw in the old, unthemed
+# style. Either architecture names the 64-bit program's own.
+COMMON_CONTROLS = {
+    "type": "win32",
+    "name": "Microsoft.Windows.Common-Controls",
+    "version": "6.0.0.0",
+    "publicKeyToken": "6595b64144ccf1df",
+    "language": "*",
+}
+COMMON_CONTROLS_ARCHITECTURES = ("amd64", "*")
+
+# The Windows versions the program declares itself written for, oldest last, as the Windows
+# README lists them: from Windows 7 SP1 to Windows 11.
+SUPPORTED_OS = [
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # Windows 10 and 11
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  # Windows 8.1
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
+]
+
+
+def check_dependencies_and_systems(checks, root):
+    identities = [dict(e.attrib) for e in root.findall(
+        ASSEMBLY + "dependency/" + ASSEMBLY + "dependentAssembly/" + ASSEMBLY + "assemblyIdentity")]
+    controls = [i for i in identities if i.get("name") == COMMON_CONTROLS["name"]]
+    architectures = [i.pop("processorArchitecture", None) for i in controls]
+    checks.expect("manifest 1: depends on the common controls of version 6, once", controls,
+                  [COMMON_CONTROLS])
+    checks.expect("manifest 1: the common controls of the program's architecture",
+                  [a in COMMON_CONTROLS_ARCHITECTURES for a in architectures], [True])
+    checks.expect("manifest 1: no other dependency", len(identities), len(controls))
+    supported = [e.get("Id") for e in root.iter("{urn:schemas-microsoft-com:compatibility.v1}"
+                                                 "supportedOS")]
+    checks.expect("manifest 1: written for Windows 7 to 11", supported, SUPPORTED_OS)
 
 
 def check_manifest(checks, resources):
@@ -306,6 +348,7 @@ def check_manifest(checks, resources):
     level = [e.get("level") for e in root.iter("{urn:schemas-microsoft-com:asm.v3}"
                                                 "requestedExecutionLevel")]
     checks.expect("manifest 1: runs as the player who starts it", level, ["asInvoker"])
+    check_dependencies_and_systems(checks, root)
 
 
 def main():
