@@ -3,6 +3,7 @@
 
 #include "view/frame_span.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Pixels are 0x00RRGGBB words, rows top to bottom: the layout of a cairo RGB24 image surface and of
@@ -30,15 +31,23 @@ void deleteFont(const Font* font);
 // Selects a font into the canvas and returns the one it replaces.
 const Font* selectFont(Canvas* canvas, const Font* font);
 
-// Frames drawn in steps. Between beginFrame and endFrame the drawing operations below are noted
-// rather than done; endFrame does them only over the tiles of the bitmap (32 x 8 pixels) whose
-// noted operations differ from the frame drawn before, and keeps the spans it drew. The result is
-// the same pixels as drawing the whole frame, as long as the bitmap's pixels are the canvas's
-// alone: drawing outside a frame, choosing another bitmap or invalidateCanvas makes the next frame
-// drawn in full.
+// Frames drawn in steps. Between beginFrame and endFrame the drawing operations below are noted;
+// endFrame does them only over the tiles of the bitmap (32 x 8 pixels) whose noted operations
+// differ from the frame drawn before, and keeps the spans it drew (a frame drawn in full does each
+// as it is noted). The result is the same pixels as drawing the whole frame, as long as the
+// bitmap's pixels are the canvas's alone: drawing outside a frame, choosing another bitmap or
+// invalidateCanvas makes the next frame drawn in full.
 void beginFrame(Canvas* canvas);
 void endFrame(Canvas* canvas);
 void invalidateCanvas(Canvas* canvas);
+// A frame may be drawn in parts, each begun by beginPart with what tells it from the parts of
+// other screens (part) and every value it is drawn from (the size bytes at key). When those, and
+// the pen, brush, text colour and position it begins with, are the ones the part at the same place
+// in the frame the bitmap shows began with, its steps are known: beginPart returns false, the part
+// is not to be drawn, and the canvas is left as drawing it would leave it. Otherwise it returns
+// true, and the operations up to the next part, or the frame's end, are the part. What a frame
+// draws before its first part is always drawn; outside a frame beginPart returns true.
+bool beginPart(Canvas* canvas, std::uint32_t part, const void* key, std::size_t size);
 // The spans the last frame drew, top to bottom (at most MaxFrameSpans; none when it was the same
 // as the frame before); the whole bitmap when it was drawn in full.
 int frameDamage(const Canvas* canvas, FrameSpan* spans);

@@ -24,15 +24,43 @@ struct Font {
 typedef std::int64_t Coord;
 
 // A drawing operation noted in a frame, with everything that decides its pixels, and the part of
-// the bitmap it may paint.
+// the bitmap it may paint. The pen and the brush are kept apart in it: they were just stored one
+// by one, and one load of both would wait for those stores to land.
 struct NotedStep {
-    enum Kind : std::uint8_t { Rectangle, Line, Text } kind;
-    Coord a, b, c, d;     // a rectangle's corners as given, a line's ends, a text's top-left corner
+    enum Kind : std::uint32_t { Rectangle, Line, Text } kind;
     std::uint32_t first;  // a rectangle's or line's pen, a text's colour
+    std::int32_t a, b;    // a rectangle's first corner as given, a line's start, a text's top left
+    std::int32_t c, d;    // the other corner, the line's end; a text's start in text and count
     std::uint32_t second; // a rectangle's brush
-    std::uint32_t textStart;
-    std::uint32_t textCount;
-    int left, top, right, bottom;
+    std::int16_t left, top, right, bottom; // clipped to the bitmap, so they fit
+};
+
+// What the operations of a frame draw with besides their own arguments.
+struct DrawingState {
+    std::uint32_t pen;
+    std::uint32_t brush;
+    std::uint32_t textColour;
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// A part of a frame (all of it when it is not drawn in parts): what it was drawn from, and its
+// noted steps and their texts' bytes, of the frame the bitmap shows and of the frame being drawn.
+struct NotedPart {
+    // The part's name, the drawing state it began with and its key, as it was last drawn, and the
+    // drawing state it left.
+    std::uint32_t name;
+    DrawingState before;
+    std::vector<unsigned char> key;
+    DrawingState after;
+    // Whether it is drawn in this frame; a part that is not keeps its shown steps.
+    bool drawnNow;
+    std::vector<NotedStep> steps;
+    std::vector<char> text;
+    std::vector<NotedStep> shownSteps;
+    std::vector<char> shownText;
+    // The box around the shown steps (left, top, right, bottom).
+    std::int16_t box[4];
 };
 
 struct Canvas {
@@ -43,16 +71,26 @@ struct Canvas {
     std::uint32_t brush;
     int x;
     int y;
-    // Inside a frame: operations are noted in steps, their texts' bytes in text.
+    // Inside a frame: operations are noted as steps of the part being drawn, `part`; in a frame
+    // drawn in full each is also painted at once.
     bool noting;
-    // tileHashes hold the noted operations of the frame the bitmap shows, tile by tile.
+    bool paintingAtOnce;
+    // Whether parts drawn as in the frame shown are kept rather than drawn: while the shown
+    // steps are what the bitmap shows and the frame is not painted at once.
+    bool keepingParts;
+    NotedPart* part;
+    // The parts of the frame being drawn; the frame the bitmap shows had shownParts of them.
+    std::vector<NotedPart> parts;
+    std::size_t partCount;
+    std::size_t shownParts;
+    // Whether the shown steps are the frame the bitmap shows, on a bitmap of shownWidth x
+    // shownHeight.
     bool tilesKnown;
-    int tileColumns;
-    int tileRows;
-    std::vector<NotedStep> steps;
-    std::vector<char> text;
-    std::vector<std::uint64_t> tileHashes;
-    std::vector<std::uint64_t> newHashes;
+    int shownWidth;
+    int shownHeight;
+    // Per row of tiles, the first and last column of tiles that differ (first > last for none).
+    std::vector<int> firstChanged;
+    std::vector<int> lastChanged;
     FrameSpan damage[MaxFrameSpans];
     int damageCount;
 };
@@ -71,7 +109,8 @@ void paintText(Bitmap* bitmap, Coord x, Coord y, const char* bytes, int count,
 Coord textWidth(const char* bytes, int count);
 
 // The noted steps (frame_steps.cpp): inside a frame, the drawing operations call these instead of
-// painting, with the pen, brush and text colour of the moment.
+// painting (and, in a frame drawn in full, before painting), with the pen, brush and text colour
+// of the moment.
 void noteRectangle(Canvas* canvas, int left, int top, int right, int bottom);
 void noteLine(Canvas* canvas, int x0, int y0, int x1, int y1);
 void noteText(Canvas* canvas, int x, int y, const char* bytes, int count);

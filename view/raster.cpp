@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #if defined(__SIZEOF_INT128__)
@@ -74,6 +75,9 @@ Bitmap* selectBitmap(Canvas* canvas, Bitmap* bitmap) {
     Bitmap* previous = canvas->bitmap;
     canvas->bitmap = bitmap;
     canvas->tilesKnown = false;
+    // A frame begun on another bitmap is painted whole onto this one at its end.
+    canvas->paintingAtOnce = false;
+    canvas->keepingParts = false;
     return previous;
 }
 
@@ -115,14 +119,108 @@ static Bitmap* target(Canvas* canvas) {
     return canvas != nullptr ? canvas->bitmap : nullptr;
 }
 
-// Paints count pixels from run on. Black, the colour of every frame's start, is a byte fill; the
-// other colours are a fill of 32-bit words, which the compiler vectorises.
-static void fillRun(std::uint32_t* run, std::size_t count, std::uint32_t colour) {
-    if (colour == 0) {
-        std::memset(run, 0, count * sizeof *run);
+// Four neighbouring pixels, as one vector of the compiler's.
+typedef std::uint32_t Quad __attribute__((vector_size(16)));
+
+static Quad loadQuad(const std::uint32_t* pixels) {
+    Quad quad;
+    std::memcpy(&quad, pixels, sizeof quad);
+    return quad;
+}
+
+static void storeQuad(std::uint32_t* pixels, Quad quad) {
+    std::memcpy(pixels, &quad, sizeof quad);
+}
+
+// Where the processor has them (x86 with AVX2, asked once at start-up), the fills of short runs
+// and the glyphs use vectors of eight pixels, in functions of their own built for it; elsewhere
+// vectors of four. VIEW_FOUR_PIXEL_VECTORS_ONLY builds the view without them, as the tests do
+// to paint both ways.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(VIEW_FOUR_PIXEL_VECTORS_ONLY)
+#define VIEW_EIGHT_PIXEL_VECTORS 1
+typedef std::uint32_t Octet __attribute__((vector_size(32)));
+
+static const bool eightPixelVectors = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) static Octet loadOctet(const std::uint32_t* pixels) {
+    Octet octet;
+    std::memcpy(&octet, pixels, sizeof octet);
+    return octet;
+}
+
+__attribute__((target("avx2"))) static void storeOctet(std::uint32_t* pixels, Octet octet) {
+    std::memcpy(pixels, &octet, sizeof octet);
+}
+
+// Paints width pixels (4 or more) of rows rows from first on, eight at a time, the last eight
+// ending at the row's end whatever they overlap.
+__attribute__((target("avx2"))) static void
+fillRowsByEights(std::uint32_t* first, std::ptrdiff_t rows, std::ptrdiff_t stride,
+                 std::size_t width, std::uint32_t colour) {
+    const Octet octet = {colour, colour, colour, colour, colour, colour, colour, colour};
+    if (width < 8) {
+        const Quad quad = {colour, colour, colour, colour};
+        for (std::ptrdiff_t y = 0; y < rows; ++y) {
+            std::uint32_t* row = first + y * stride;
+            storeQuad(row, quad);
+            storeQuad(row + width - 4, quad);
+        }
         return;
     }
-    std::fill_n(run, count, colour);
+    for (std::ptrdiff_t y = 0; y < rows; ++y) {
+        std::uint32_t* row = first + y * stride;
+        std::uint32_t* last = row + width - 8;
+        for (std::uint32_t* run = row; run < last; run += 8) {
+            storeOctet(run, octet);
+        }
+        storeOctet(last, octet);
+    }
+}
+#endif
+
+// Paints count pixels (at least 4) from run on, four at a time, the last four ending at the run's
+// end whatever they overlap.
+static void fillQuads(std::uint32_t* run, std::size_t count, Quad quad) {
+    const std::size_t last = count - 4;
+    std::size_t i = 0;
+    for (; i + 16 <= last; i += 16) {
+        storeQuad(run + i, quad);
+        storeQuad(run + i + 4, quad);
+        storeQuad(run + i + 8, quad);
+        storeQuad(run + i + 12, quad);
+    }
+    for (; i < last; i += 4) {
+        storeQuad(run + i, quad);
+    }
+    storeQuad(run + last, quad);
+}
+
+// Runs at least this long are the C library's to fill: black with its byte fill, other colours
+// with its wide fill where a wide character holds a pixel.
+enum : std::size_t { LibraryRun = 64 };
+
+// Paints count pixels from run on.
+static void fillRun(std::uint32_t* run, std::size_t count, std::uint32_t colour) {
+    if (count >= LibraryRun) {
+        if (colour == 0) {
+            std::memset(run, 0, count * sizeof *run);
+            return;
+        }
+        if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t)) {
+            std::wmemset(reinterpret_cast<wchar_t*>(run), static_cast<wchar_t>(colour), count);
+            return;
+        }
+    }
+    if (count >= 4) {
+        fillQuads(run, count, Quad{colour, colour, colour, colour});
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        run[i] = colour;
+    }
 }
 
 // Paints x left..right-1, y top..bottom-1, clipped to the bitmap.
@@ -135,15 +233,39 @@ static void fillArea(Bitmap* bitmap, Coord left, Coord top, Coord right, Coord b
     if (left >= right || top >= bottom) {
         return;
     }
-    std::uint32_t* pixels = bitmap->pixels;
-    Coord stride = bitmap->stride;
-    if (left == 0 && right == bitmap->width && stride == bitmap->width) {
+    const std::ptrdiff_t stride = bitmap->stride;
+    const std::ptrdiff_t rows = bottom - top;
+    const std::size_t width = static_cast<std::size_t>(right - left);
+    std::uint32_t* first = bitmap->pixels + top * stride + left;
+    if (width == static_cast<std::size_t>(stride)) {
         // Whole rows with nothing between them are one run.
-        fillRun(pixels + top * stride, static_cast<std::size_t>((bottom - top) * stride), colour);
+        fillRun(first, static_cast<std::size_t>(rows * stride), colour);
         return;
     }
-    for (Coord y = top; y < bottom; ++y) {
-        fillRun(pixels + y * stride + left, static_cast<std::size_t>(right - left), colour);
+    // The shapes of a frame's areas, each with its own loop over the rows: columns a pixel or
+    // two wide (the gaps between blocks, outlines), runs of quads (blocks, popups), long runs.
+    if (width < 4) {
+        for (std::ptrdiff_t y = 0; y < rows; ++y) {
+            std::uint32_t* row = first + y * stride;
+            for (std::size_t i = 0; i < width; ++i) {
+                row[i] = colour;
+            }
+        }
+    } else if (width < LibraryRun) {
+#if defined(VIEW_EIGHT_PIXEL_VECTORS)
+        if (eightPixelVectors) {
+            fillRowsByEights(first, rows, stride, width, colour);
+            return;
+        }
+#endif
+        const Quad quad = {colour, colour, colour, colour};
+        for (std::ptrdiff_t y = 0; y < rows; ++y) {
+            fillQuads(first + y * stride, width, quad);
+        }
+    } else {
+        for (std::ptrdiff_t y = 0; y < rows; ++y) {
+            fillRun(first + y * stride, width, colour);
+        }
     }
 }
 
@@ -195,9 +317,12 @@ void drawRectangle(Canvas* canvas, int left, int top, int right, int bottom) {
     }
     if (canvas->noting) {
         noteRectangle(canvas, left, top, right, bottom);
-        return;
+        if (!canvas->paintingAtOnce) {
+            return;
+        }
+    } else {
+        canvas->tilesKnown = false;
     }
-    canvas->tilesKnown = false;
     paintRectangle(bitmap, left, top, right, bottom, canvas->pen, canvas->brush);
 }
 
@@ -277,6 +402,8 @@ void lineTo(Canvas* canvas, int x, int y) {
             noteLine(canvas, canvas->x, canvas->y, x, y);
         } else {
             canvas->tilesKnown = false;
+        }
+        if (!canvas->noting || canvas->paintingAtOnce) {
             paintSegment(canvas->bitmap, canvas->x, canvas->y, x, y, canvas->pen);
         }
     }
@@ -303,19 +430,108 @@ static const std::uint16_t MissingFullWidth[GlyphRows] = {
     0x4002, 0x4002, 0x4002, 0x4002, 0x4002, 0x4002, 0x7FFE, 0x0000,
 };
 
+// The pixels of each byte of a glyph row, leftmost highest, as masks.
+struct BytePixels {
+    alignas(32) std::uint32_t masks[256][8];
+};
+
+static constexpr BytePixels bytePixels = [] {
+    BytePixels pixels{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned i = 0; i < 8; ++i) {
+            pixels.masks[byte][i] = (byte >> (7 - i) & 1) != 0 ? ~0u : 0u;
+        }
+    }
+    return pixels;
+}();
+
+// Paints the colour over the four pixels whose masks are set, leaving the others as they are.
+static void paintQuad(std::uint32_t* pixels, const std::uint32_t* masks, Quad colour) {
+    Quad shown = loadQuad(pixels);
+    Quad mask = loadQuad(masks);
+    storeQuad(pixels, (shown & ~mask) | (colour & mask));
+}
+
+// Paints rows firstRow..endRow-1 of a glyph Width bits wide wholly inside the surface's columns,
+// eight pixels at a time; cell is the first of them.
+template <int Width>
+static void paintGlyphRows(std::uint32_t* cell, std::ptrdiff_t stride, const std::uint16_t* rows,
+                           Coord firstRow, Coord endRow, std::uint32_t colour) {
+    const Quad quad = {colour, colour, colour, colour};
+    for (Coord row = firstRow; row < endRow; ++row) {
+        unsigned bits = rows[row];
+        if (bits == 0) {
+            continue;
+        }
+        std::uint32_t* pixels = cell + (row - firstRow) * stride;
+        for (int eighth = 0; eighth < Width / 8; ++eighth) {
+            const std::uint32_t* masks = bytePixels.masks[bits >> (Width - 8 - 8 * eighth) & 255];
+            paintQuad(pixels + 8 * eighth, masks, quad);
+            paintQuad(pixels + 8 * eighth + 4, masks + 4, quad);
+        }
+    }
+}
+
+#if defined(VIEW_EIGHT_PIXEL_VECTORS)
+// The same, eight pixels in one vector.
+template <int Width>
+__attribute__((target("avx2"))) static void
+paintGlyphRowsByEights(std::uint32_t* cell, std::ptrdiff_t stride, const std::uint16_t* rows,
+                       Coord firstRow, Coord endRow, std::uint32_t colour) {
+    const Octet octet = {colour, colour, colour, colour, colour, colour, colour, colour};
+    for (Coord row = firstRow; row < endRow; ++row) {
+        unsigned bits = rows[row];
+        if (bits == 0) {
+            continue;
+        }
+        std::uint32_t* pixels = cell + (row - firstRow) * stride;
+        for (int eighth = 0; eighth < Width / 8; ++eighth) {
+            Octet shown = loadOctet(pixels + 8 * eighth);
+            Octet mask = loadOctet(bytePixels.masks[bits >> (Width - 8 - 8 * eighth) & 255]);
+            storeOctet(pixels + 8 * eighth, (shown & ~mask) | (octet & mask));
+        }
+    }
+}
+#endif
+
 // Paints the set bits of one glyph, its rows `width` bits wide with the leftmost pixel highest.
-// Only the set bits inside the surface are visited.
+// A glyph wholly inside the surface's columns is painted eight pixels at a time; of one cut by an
+// edge only the set bits inside the surface are visited.
 static void drawGlyph(Bitmap* bitmap, Coord x, Coord y, const std::uint16_t* rows, int width,
                       std::uint32_t colour) {
+    Coord top = y + GlyphTop;
+    Coord firstRow = std::max<Coord>(0, -top);
+    Coord endRow = std::min<Coord>(GlyphRows, bitmap->height - top);
+    if (firstRow >= endRow) {
+        return;
+    }
+    if (x >= 0 && x + width <= bitmap->width) {
+        std::uint32_t* cell = bitmap->pixels + (top + firstRow) * bitmap->stride + x;
+#if defined(VIEW_EIGHT_PIXEL_VECTORS)
+        if (eightPixelVectors) {
+            if (width == HalfWidth) {
+                paintGlyphRowsByEights<HalfWidth>(cell, bitmap->stride, rows, firstRow, endRow,
+                                                  colour);
+            } else {
+                paintGlyphRowsByEights<FullWidth>(cell, bitmap->stride, rows, firstRow, endRow,
+                                                  colour);
+            }
+            return;
+        }
+#endif
+        if (width == HalfWidth) {
+            paintGlyphRows<HalfWidth>(cell, bitmap->stride, rows, firstRow, endRow, colour);
+        } else {
+            paintGlyphRows<FullWidth>(cell, bitmap->stride, rows, firstRow, endRow, colour);
+        }
+        return;
+    }
     Coord firstColumn = std::max<Coord>(0, -x);
     Coord endColumn = std::min<Coord>(width, bitmap->width - x);
     if (firstColumn >= endColumn) {
         return;
     }
     std::uint32_t visible = ((1u << (endColumn - firstColumn)) - 1) << (width - endColumn);
-    Coord top = y + GlyphTop;
-    Coord firstRow = std::max<Coord>(0, -top);
-    Coord endRow = std::min<Coord>(GlyphRows, bitmap->height - top);
     for (Coord row = firstRow; row < endRow; ++row) {
         std::uint32_t bits = rows[row] & visible;
         // Bit b of a row is the pixel b columns left of the cell's last column.
@@ -382,8 +598,11 @@ void drawText(Canvas* canvas, int x, int y, const char* bytes, int count) {
     }
     if (canvas->noting) {
         noteText(canvas, x, y, bytes, count);
-        return;
+        if (!canvas->paintingAtOnce) {
+            return;
+        }
+    } else {
+        canvas->tilesKnown = false;
     }
-    canvas->tilesKnown = false;
     paintText(bitmap, x, y, bytes, count, canvas->textColour);
 }

@@ -35,35 +35,51 @@ void renderFrame(const FrameInputs& inputs, Canvas* surface) {
     if (surface == nullptr) {
         return;
     }
-    // Only the tiles where this frame differs from the one before are painted.
+    // Only the tiles where this frame differs from the one before are painted, and only the parts
+    // drawn from values that changed are drawn.
     beginFrame(surface);
-    if (inputs.screen == Screen::Playing || inputs.screen == Screen::Finished) {
-        clearAroundWells(surface);
-    } else {
-        setPen(surface, Black);
-        setBrush(surface, Black);
-        drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+    const std::int32_t playing =
+        inputs.screen == Screen::Playing || inputs.screen == Screen::Finished;
+    if (beginPart(surface, FramePart::Background, playing)) {
+        if (playing) {
+            clearAroundWells(surface);
+        } else {
+            setPen(surface, Black);
+            setBrush(surface, Black);
+            drawRectangle(surface, 0, 0, FrameWidth, FrameHeight);
+        }
     }
     setTextColour(surface, White);
 
+    const std::int32_t mode = static_cast<std::int32_t>(inputs.mode);
     switch (inputs.screen) {
     case Screen::Title:
-        drawTitle(surface);
+        if (beginPart(surface, FramePart::Title, std::int32_t{0})) {
+            drawTitle(surface);
+        }
         break;
-    case Screen::LevelSelect:
-        drawLevelMenu(inputs, surface);
+    case Screen::LevelSelect: {
+        const std::int32_t key[] = {mode, inputs.cursor};
+        if (beginPart(surface, FramePart::LevelMenu, key)) {
+            drawLevelMenu(inputs, surface);
+        }
         break;
+    }
     case Screen::Playing:
     case Screen::Finished:
         drawWell(inputs, surface);
         break;
     case Screen::WaitingForOpponent:
-        drawWaitText(inputs, surface);
+        if (beginPart(surface, FramePart::WaitText, mode)) {
+            drawWaitText(inputs, surface);
+        }
         break;
     default:
         break;
     }
-    drawLog(inputs, surface, LogLeft, LogTop);
+    if (beginPart(surface, FramePart::Log, inputs.logText)) {
+        drawLog(inputs, surface, LogLeft, LogTop);
+    }
     endFrame(surface);
 }
 

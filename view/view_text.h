@@ -1,9 +1,11 @@
-// What the view's drawing files share: the colours of the frame and the drawing of fixed texts.
+// What the view's drawing files share: the colours of the frame, the parts it is drawn in and the
+// drawing of fixed texts.
 #pragma once
 
 #include "view/canvas.h"
 
 #include <cstdint>
+#include <type_traits>
 
 enum : std::uint32_t {
     Black = 0x000000,
@@ -19,6 +21,32 @@ enum : std::uint32_t {
     Cyan = 0x00FFFF,
     Yellow = 0xFFFF00,
 };
+
+// The parts a frame is drawn in (see beginPart): a part whose key is as it was in the frame before
+// is not drawn again.
+enum class FramePart : std::uint32_t {
+    Background,
+    Title,
+    LevelMenu,
+    WaitText,
+    Captions,
+    ModeLabel,
+    WellFrames,
+    FloorRow,
+    OpponentFloor,
+    Blocks,
+    Popups,
+    Cursor,
+    Outline,
+    Banner,
+    Log,
+};
+
+// Begins the part drawn from every value in key, whose bytes are compared: it has no padding.
+template <typename Key> bool beginPart(Canvas* surface, FramePart part, const Key& key) {
+    static_assert(std::has_unique_object_representations_v<Key>);
+    return beginPart(surface, static_cast<std::uint32_t>(part), &key, sizeof key);
+}
 
 // Draws a string literal without its terminator, in the current text colour.
 template <int N> void drawLiteral(Canvas* surface, int x, int y, const char (&text)[N]) {

@@ -9,6 +9,7 @@
 #include "view/view_text.h"
 
 #include <algorithm>
+#include <iterator>
 
 // The geometry of the two wells. A cell is a 24 x 20 rectangle; row 0's cells have their top at
 // y 270 and each row above sits a cell's height higher.
@@ -106,33 +107,86 @@ void drawBoardCaption(Canvas* surface, int rightX, std::int32_t value, std::int3
                   levelIndex);
 }
 
-static bool clearing(const FrameInputs& inputs, int column, int row) {
-    return inputs.marks[column][row] > 0 && inputs.clearTimer >= ClearWhiteFrom;
-}
+// How a cell shows, by its block and the clear phase: a solid block fills its cell, white on the
+// clear's first ticks, then outlined, then gone. The floor paints its rows' filled blocks (floor);
+// the others, and those of the overflow row, are drawn over it with their pen and brush (both
+// NullPaint when nothing is drawn).
+struct CellLook {
+    std::uint32_t floor;
+    std::uint32_t pen;
+    std::uint32_t brush;
+};
 
-// The colour that fills a cell whose block is solid or white in its clear phase; NullPaint for an
-// empty cell, an outlined block or a block the clear has taken away.
-static std::uint32_t solidColour(const FrameInputs& inputs, int column, int row) {
+static CellLook cellLook(const FrameInputs& inputs, int column, int row) {
     std::int32_t colour = inputs.cells[column][row];
     if (colour <= 0) {
-        return NullPaint;
+        return {NullPaint, NullPaint, NullPaint};
     }
-    if (!clearing(inputs, column, row)) {
-        return colourOf(colour);
+    bool clears = inputs.marks[column][row] > 0 && inputs.clearTimer >= ClearWhiteFrom;
+    std::uint32_t pen = NullPaint;
+    std::uint32_t brush = NullPaint;
+    if (!clears) {
+        brush = colourOf(colour);
+    } else if (inputs.clearTimer <= ClearWhiteUntil) {
+        brush = White;
+    } else if (inputs.clearTimer <= ClearOutlineUntil) {
+        pen = colourOf(colour);
     }
-    return inputs.clearTimer <= ClearWhiteUntil ? std::uint32_t{White} : std::uint32_t{NullPaint};
+    if (row != OverflowRow && pen == NullPaint && brush != NullPaint) {
+        return {brush, NullPaint, NullPaint};
+    }
+    return {NullPaint, pen, brush};
+}
+
+// What the left well shows, as the keys of its parts of the frame: by row, the colours of the
+// blocks its floor fills; the pen and brush of each block drawn over the floor; what the popups
+// are drawn from, with the points of each group's anchor.
+struct WellKeys {
+    std::uint32_t floorRows[OverflowRow][1 + WellColumns];
+    std::uint32_t blocks[WellRows][WellColumns][2];
+    std::int32_t popups[2 + WellRows * WellColumns];
+};
+
+static void wellKeys(const FrameInputs& inputs, WellKeys& keys) {
+    keys.popups[0] = inputs.clearTimer;
+    keys.popups[1] = inputs.chain;
+    for (int row = 0; row < WellRows; ++row) {
+        if (row < OverflowRow) {
+            keys.floorRows[row][0] = static_cast<std::uint32_t>(row);
+        }
+        for (int column = 0; column < WellColumns; ++column) {
+            CellLook look = cellLook(inputs, column, row);
+            if (row < OverflowRow) {
+                keys.floorRows[row][1 + column] = look.floor;
+            }
+            keys.blocks[row][column][0] = look.pen;
+            keys.blocks[row][column][1] = look.brush;
+            // The anchor of a group carries its points; its other blocks are marked 1.
+            bool anchor = inputs.cells[column][row] > 0 && inputs.marks[column][row] > 1;
+            keys.popups[2 + row * WellColumns + column] = anchor ? inputs.marks[column][row] : 0;
+        }
+    }
+    // Before the clear's second tick no popup shows, whatever they would be drawn from.
+    if (inputs.clearTimer < PopupsFrom) {
+        std::fill(std::begin(keys.popups), std::end(keys.popups), 0);
+    }
 }
 
 // The left well's floor and the solid blocks on it, each pixel painted once: a row of cells is
 // dark grey runs between its solid blocks, and the line below it dark grey. A solid block fills
 // its cell as the null pen does, leaving the cell's last column and row to the floor.
-static void drawLeftFloor(const FrameInputs& inputs, Canvas* surface) {
+// Each row is a part of the frame.
+static void drawLeftFloor(const WellKeys& keys, Canvas* surface) {
     for (int row = 0; row < OverflowRow; ++row) {
+        const std::uint32_t(&colours)[1 + WellColumns] = keys.floorRows[row];
+        if (!beginPart(surface, FramePart::FloorRow, colours)) {
+            continue;
+        }
         int top = cellTop(row);
         int bottom = top + CellHeight - 1;
         int runLeft = FloorLeft;
         for (int column = 0; column < WellColumns; ++column) {
-            std::uint32_t colour = solidColour(inputs, column, row);
+            std::uint32_t colour = colours[1 + column];
             if (colour == NullPaint) {
                 continue;
             }
@@ -148,22 +202,24 @@ static void drawLeftFloor(const FrameInputs& inputs, Canvas* surface) {
     }
 }
 
-// A block in its cell: solid, white, an outline or nothing, by the clear phase.
-static void drawBlock(const FrameInputs& inputs, Canvas* surface, int column, int row) {
-    std::int32_t colour = inputs.cells[column][row];
-    if (!clearing(inputs, column, row)) {
-        setPen(surface, NullPaint);
-        setBrush(surface, colourOf(colour));
-    } else if (inputs.clearTimer <= ClearWhiteUntil) {
-        setPen(surface, NullPaint);
-        setBrush(surface, White);
-    } else if (inputs.clearTimer <= ClearOutlineUntil) {
-        setPen(surface, colourOf(colour));
-        setBrush(surface, NullPaint);
-    } else {
+// The blocks drawn over the floor. The solid blocks on the floor are painted with it; no two
+// blocks' rectangles overlap, so the outlined ones and those of the overflow row follow in any
+// order.
+static void drawBlocksOverFloor(const WellKeys& keys, Canvas* surface) {
+    if (!beginPart(surface, FramePart::Blocks, keys.blocks)) {
         return;
     }
-    drawCell(surface, column, row);
+    for (int row = 0; row < WellRows; ++row) {
+        for (int column = 0; column < WellColumns; ++column) {
+            std::uint32_t pen = keys.blocks[row][column][0];
+            std::uint32_t brush = keys.blocks[row][column][1];
+            if (pen != NullPaint || brush != NullPaint) {
+                setPen(surface, pen);
+                setBrush(surface, brush);
+                drawCell(surface, column, row);
+            }
+        }
+    }
 }
 
 // The score popup over a group's anchor cell, raised by clearTimer pixels. A chain that attacks
@@ -239,51 +295,69 @@ static void drawWellFrame(Canvas* surface, int left) {
                   left + WellWidth + WellFrameMargin, WellBottom + WellFrameMargin);
 }
 
-void drawWell(const FrameInputs& inputs, Canvas* surface) {
-    drawBoardCaption(surface, FloorLeft + WellWidth, inputs.score, inputs.level);
-    if (inputs.mode != PlayMode::Single) {
-        drawBoardCaption(surface, OpponentFloorLeft + WellWidth, inputs.opponentScore,
-                         inputs.opponentLevel);
+// The popups, from the clear's second tick on; the part is begun without them too, so that the
+// parts after it keep their places in the frame.
+static void drawPopups(const FrameInputs& inputs, const WellKeys& keys, Canvas* surface) {
+    if (!beginPart(surface, FramePart::Popups, keys.popups) || inputs.clearTimer < PopupsFrom) {
+        return;
     }
-    drawModeLabel(inputs, surface);
-
-    setPen(surface, FrameGrey);
-    setBrush(surface, NullPaint);
-    drawWellFrame(surface, FloorLeft);
-    drawWellFrame(surface, OpponentFloorLeft);
-    drawLeftFloor(inputs, surface);
-    fill(surface, DarkGrey, OpponentFloorLeft, FloorTop, OpponentFloorRight + 1, FloorBottom + 1);
-
-    // The solid blocks on the floor are painted with it; no two blocks' rectangles overlap, so
-    // the outlined ones and those of the overflow row follow in any order.
     for (int row = 0; row < WellRows; ++row) {
         for (int column = 0; column < WellColumns; ++column) {
-            if (inputs.cells[column][row] > 0 &&
-                (row == OverflowRow || solidColour(inputs, column, row) == NullPaint)) {
-                drawBlock(inputs, surface, column, row);
+            if (keys.popups[2 + row * WellColumns + column] != 0) {
+                drawPopup(inputs, surface, column, row);
             }
         }
     }
-    if (inputs.clearTimer >= PopupsFrom) {
-        for (int row = 0; row < WellRows; ++row) {
-            for (int column = 0; column < WellColumns; ++column) {
-                // The anchor of a group carries its points; its other blocks are marked 1.
-                if (inputs.cells[column][row] > 0 && inputs.marks[column][row] > 1) {
-                    drawPopup(inputs, surface, column, row);
-                }
-            }
-        }
-    }
+}
 
-    // The row cursor reaches across both sides of the frame.
+// The row cursor reaches across both sides of the frame.
+static void drawCursor(const FrameInputs& inputs, Canvas* surface) {
     std::int64_t cursorTop = BottomRowTop - CellHeight * static_cast<std::int64_t>(inputs.cursor);
     setPen(surface, White);
     setBrush(surface, NullPaint);
     drawRectangle(surface, CursorLeft, pixelPosition(cursorTop), CursorRight,
                   pixelPosition(cursorTop + CellHeight));
+}
 
-    drawHeightOutline(inputs, surface);
-    if (inputs.screen == Screen::Finished) {
+// Each step is a part of the frame (the floor's rows several), drawn from the values it shows.
+void drawWell(const FrameInputs& inputs, Canvas* surface) {
+    const std::int32_t mode = static_cast<std::int32_t>(inputs.mode);
+    const std::int32_t captions[] = {mode, inputs.score, inputs.level, inputs.opponentScore,
+                                     inputs.opponentLevel};
+    if (beginPart(surface, FramePart::Captions, captions)) {
+        drawBoardCaption(surface, FloorLeft + WellWidth, inputs.score, inputs.level);
+        if (inputs.mode != PlayMode::Single) {
+            drawBoardCaption(surface, OpponentFloorLeft + WellWidth, inputs.opponentScore,
+                             inputs.opponentLevel);
+        }
+    }
+    if (beginPart(surface, FramePart::ModeLabel, mode)) {
+        drawModeLabel(inputs, surface);
+    }
+    if (beginPart(surface, FramePart::WellFrames, std::int32_t{0})) {
+        setPen(surface, FrameGrey);
+        setBrush(surface, NullPaint);
+        drawWellFrame(surface, FloorLeft);
+        drawWellFrame(surface, OpponentFloorLeft);
+    }
+    WellKeys keys;
+    wellKeys(inputs, keys);
+    drawLeftFloor(keys, surface);
+    if (beginPart(surface, FramePart::OpponentFloor, std::int32_t{0})) {
+        fill(surface, DarkGrey, OpponentFloorLeft, FloorTop, OpponentFloorRight + 1,
+             FloorBottom + 1);
+    }
+    drawBlocksOverFloor(keys, surface);
+    drawPopups(inputs, keys, surface);
+    if (beginPart(surface, FramePart::Cursor, inputs.cursor)) {
+        drawCursor(inputs, surface);
+    }
+    if (beginPart(surface, FramePart::Outline, inputs.opponentHeights)) {
+        drawHeightOutline(inputs, surface);
+    }
+    const std::int32_t banner[] = {static_cast<std::int32_t>(inputs.screen),
+                                   static_cast<std::int32_t>(inputs.result)};
+    if (beginPart(surface, FramePart::Banner, banner) && inputs.screen == Screen::Finished) {
         drawBanner(inputs, surface);
     }
 }

@@ -5,6 +5,11 @@
 #include "view/frame_painter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -119,6 +124,99 @@ TEST(FramePainterTest, DrawsAndReportsOnlyWhatDiffers) {
     EXPECT_TRUE(painter.drawIfChanged(levelSelect(3)));
     EXPECT_EQ(damageOf(painter), Whole);
     EXPECT_EQ(image, frameOf(levelSelect(3)));
+}
+
+// Frames of random play, each a few inputs away from the frame before (blocks coming and going,
+// clears in every phase, scores, levels, the cursor, the outline, the log, the screen and the
+// mode): the painter's image is always the frame drawn whole from its inputs, and every pixel
+// that changed lies in the spans it reports.
+TEST(FramePainterTest, FrameAfterFrameShowsWhatDrawingEachWholeShows) {
+    std::mt19937 random(20261222);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::int32_t values[] = {0, 1, 7, 99, 100, 990, -5, 2147483647, -2147483647 - 1};
+    const std::function<void(FrameInputs&)> changes[] = {
+        [&](FrameInputs& f) {
+            const Screen screens[] = {Screen::Title, Screen::LevelSelect, Screen::Playing,
+                                      Screen::WaitingForOpponent, Screen::Finished};
+            f.screen = screens[pick(0, 4)];
+        },
+        [&](FrameInputs& f) { f.mode = static_cast<PlayMode>(pick(0, 3)); },
+        [&](FrameInputs& f) { f.cursor = pick(-2, 13); },
+        [&](FrameInputs& f) { f.level = pick(-1, 5); },
+        [&](FrameInputs& f) { f.opponentLevel = pick(-1, 5); },
+        [&](FrameInputs& f) { f.chain = pick(0, 2) == 0 ? 1 << pick(0, 30) : pick(1, 300); },
+        [&](FrameInputs& f) { f.score = values[pick(0, 8)]; },
+        [&](FrameInputs& f) { f.opponentScore = values[pick(0, 8)]; },
+        [&](FrameInputs& f) { f.clearTimer = pick(0, 7); },
+        [&](FrameInputs& f) { f.result = static_cast<MatchResult>(pick(0, 3)); },
+        [&](FrameInputs& f) { f.cells[pick(0, 7)][pick(0, 12)] = pick(-1, 6); },
+        [&](FrameInputs& f) {
+            f.marks[pick(0, 7)][pick(0, 12)] = pick(0, 1) == 0 ? pick(0, 1) : values[pick(1, 5)];
+        },
+        [&](FrameInputs& f) {
+            // The well rises: every column moves up a row and a new row comes in at the bottom.
+            for (int c = 0; c < WellColumns; ++c) {
+                for (int r = WellRows - 1; r > 0; --r) {
+                    f.cells[c][r] = f.cells[c][r - 1];
+                    f.marks[c][r] = f.marks[c][r - 1];
+                }
+                f.cells[c][0] = pick(1, 6);
+                f.marks[c][0] = 0;
+            }
+        },
+        [&](FrameInputs& f) { f.opponentHeights[pick(0, 7)] = pick(-2, 15); },
+        [&](FrameInputs& f) {
+            std::string log;
+            for (int i = pick(0, 14); i > 0; --i) {
+                log += pick(0, 1) == 0 ? "message: socket connected\n" : "接続中...\n";
+            }
+            std::memset(f.logText, 0, sizeof f.logText);
+            std::memcpy(f.logText, log.data(), log.size());
+        },
+    };
+    FrameInputs inputs;
+    inputs.screen = Screen::Playing;
+    inputs.mode = PlayMode::Server;
+    inputs.chain = 4;
+    inputs.clearTimer = 2;
+    for (int c = 0; c < WellColumns; ++c) {
+        for (int r = 0; r < 10; ++r) {
+            inputs.cells[c][r] = 1 + (c * 3 + r) % 6;
+            inputs.marks[c][r] = (c + r) % 5 == 0 ? 120 : (c + r) % 3 == 0;
+        }
+    }
+    std::vector<std::uint32_t> image(FrameWidth * FrameHeight, Red);
+    FramePainter painter(image.data());
+    std::vector<std::uint32_t> before = image;
+    for (int frame = 0; frame < 250; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        for (int change = pick(1, 3); change > 0; --change) {
+            changes[pick(0, static_cast<int>(std::size(changes)) - 1)](inputs);
+        }
+        painter.draw(inputs);
+        ASSERT_EQ(image, frameOf(inputs));
+        FrameSpan spans[MaxFrameSpans];
+        int count = painter.frameDamage(spans);
+        for (int y = 0; y < FrameHeight; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * FrameWidth;
+            if (std::equal(image.begin() + row, image.begin() + row + FrameWidth,
+                           before.begin() + row)) {
+                continue;
+            }
+            for (int x = 0; x < FrameWidth; ++x) {
+                std::size_t i = row + x;
+                bool inside = false;
+                for (int s = 0; s < count && !inside; ++s) {
+                    inside = x >= spans[s].left && x < spans[s].right && y >= spans[s].top &&
+                             y < spans[s].bottom;
+                }
+                ASSERT_TRUE(inside || image[i] == before[i]) << x << ", " << y;
+            }
+        }
+        before = image;
+    }
 }
 
 } // namespace
