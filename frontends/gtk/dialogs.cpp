@@ -9,13 +9,26 @@ namespace {
 // One open box: set when it ends, with whether OK ended it.
 struct BoxState {
     GtkFrontEnd* frontEnd;
+    GtkWidget* window = nullptr;
     bool done = false;
     bool ok = false;
+    // The About box gives the main window back its keys and commands when it is answered.
+    bool enablesMainWindow = false;
 };
 
+// A box leaves the screen as soon as it is answered: its nested loop ends only once every loop
+// opened inside it has ended, and another box opened meanwhile may stay open for long.
 void endBox(BoxState* box, bool ok) {
+    if (box->done) {
+        return;
+    }
     box->done = true;
     box->ok = ok;
+    gtk_widget_hide(box->window);
+    if (box->enablesMainWindow) {
+        box->enablesMainWindow = false;
+        box->frontEnd->enableMainWindow();
+    }
     box->frontEnd->wakeNestedLoops();
 }
 
@@ -88,6 +101,7 @@ void makeDefault(GtkWidget* window, GtkWidget* button) {
 
 // Shows a box with the focus on its first control and runs it until it ends or the program quits.
 void runBox(GtkWidget* window, GtkWidget* firstFocus, BoxState* box) {
+    box->window = window;
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(firstFocus);
     gtk_window_present(GTK_WINDOW(window));
@@ -186,13 +200,16 @@ void GtkFrontEnd::showAboutBox() {
     makeDefault(window, ok);
     // Only the main window is disabled while the box is open: it takes no keys or commands,
     // and a box that opens meanwhile (an "ERROR" box) still takes its own.
-    bool disabled = windowAlive_ && gtk_widget_get_sensitive(window_);
-    if (disabled) {
+    box.enablesMainWindow = windowAlive_ && gtk_widget_get_sensitive(window_);
+    if (box.enablesMainWindow) {
         gtk_widget_set_sensitive(window_, FALSE);
     }
     runBox(window, ok, &box);
     gtk_widget_destroy(window);
-    if (disabled && windowAlive_) {
+}
+
+void GtkFrontEnd::enableMainWindow() {
+    if (windowAlive_) {
         gtk_widget_set_sensitive(window_, TRUE);
     }
 }

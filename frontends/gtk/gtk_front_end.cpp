@@ -6,6 +6,8 @@
 
 #include <glib-unix.h>
 
+#include <cmath>
+
 GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
     for (int i = 0; i < CommandCount; ++i) {
         commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
@@ -119,9 +121,40 @@ void GtkFrontEnd::drawImageNow(const FrameSpan* spans, int count) {
     cairo_region_destroy(region);
 }
 
+// Queues a draw of every span of the frame just drawn that the draw under way does not reach
+// the window with: its clip (an expose of a part of the window, while a box opens or closes)
+// covers only what GTK was asked to paint, and the next tick finds nothing changed to show.
+void GtkFrontEnd::queueSpansOutside(cairo_t* cr, const FrameSpan* spans, int count) {
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_region_t* shown = cairo_region_create();
+    if (clip->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < clip->num_rectangles; ++i) {
+            const cairo_rectangle_t& part = clip->rectangles[i];
+            // Only the whole pixels inside the clip count as shown.
+            int left = static_cast<int>(std::ceil(part.x));
+            int top = static_cast<int>(std::ceil(part.y));
+            int right = static_cast<int>(std::floor(part.x + part.width));
+            int bottom = static_cast<int>(std::floor(part.y + part.height));
+            if (left < right && top < bottom) {
+                cairo_rectangle_int_t whole{left, top, right - left, bottom - top};
+                cairo_region_union_rectangle(shown, &whole);
+            }
+        }
+    }
+    cairo_rectangle_list_destroy(clip);
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t span{spans[i].left, spans[i].top, spans[i].right - spans[i].left,
+                                   spans[i].bottom - spans[i].top};
+        if (cairo_region_contains_rectangle(shown, &span) != CAIRO_REGION_OVERLAP_IN) {
+            gtk_widget_queue_draw_area(frameArea_, span.x, span.y, span.width, span.height);
+        }
+    }
+    cairo_region_destroy(shown);
+}
+
 // Shows the frame just drawn into the image: the back buffer is the image itself, so nothing is
-// copied.
-void GtkFrontEnd::present(PresentWay way) {
+// copied. A draw's frame is shown by the draw itself, within its clip; cr is that draw's.
+void GtkFrontEnd::present(PresentWay way, cairo_t* cr) {
     if (frameImage_ == nullptr || painter_ == nullptr ||
         reinterpret_cast<const unsigned char*>(painter_->pixels()) !=
             cairo_image_surface_get_data(frameImage_)) {
@@ -131,7 +164,11 @@ void GtkFrontEnd::present(PresentWay way) {
     cairo_surface_mark_dirty(frameImage_);
     FrameSpan spans[MaxFrameSpans];
     int count = painter_->frameDamage(spans);
-    if (way == PresentWay::InDraw || count == 0) {
+    if (count == 0) {
+        return;
+    }
+    if (way == PresentWay::InDraw) {
+        queueSpansOutside(cr, spans, count);
         return;
     }
     if (firstFrameDrawn_ && x11Frame_.put(frameArea_, frameImage_, spans, count)) {
@@ -149,7 +186,7 @@ gboolean GtkFrontEnd::drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer dat
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     if (!self.tickFramePending_ && self.windowAlive_) {
         self.painter_->draw(self.session_.frameInputs());
-        self.present(PresentWay::InDraw);
+        self.present(PresentWay::InDraw, cr);
     }
     self.tickFramePending_ = false;
     self.paintFrameImage(cr, gtk_widget_get_allocated_width(widget),

@@ -52,13 +52,15 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     // ends wakes them so that they look at their flags again.
     void runNestedLoop(const bool* done);
     void wakeNestedLoops();
+    // Gives the main window back the keys and commands that the About box took from it.
+    void enableMainWindow();
 
   private:
     // How a drawn frame reaches the window: a tick's frame and a repaint the Session asked for go
     // straight to the window, the parts that changed only, without waiting for GTK's next frame,
-    // so a key's effect shows at once; a draw's frame by that draw itself. Where the rows cannot
-    // go straight to the window, a tick's frame waits for a queued draw and a repaint is drawn
-    // through GTK at once.
+    // so a key's effect shows at once; a draw's frame by that draw itself, and by a draw queued
+    // for what it changed outside that draw's clip. Where the rows cannot go straight to the
+    // window, a tick's frame waits for a queued draw and a repaint is drawn through GTK at once.
     enum class PresentWay { AfterTick, InDraw, AtOnce };
 
     // What a menu item and a posted command carry through GLib: the front end and the command.
@@ -81,7 +83,8 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     static gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer data);
 
     // Frames, the timer and the sockets' watches (gtk_front_end.cpp).
-    void present(PresentWay way);
+    void present(PresentWay way, cairo_t* cr = nullptr);
+    void queueSpansOutside(cairo_t* cr, const FrameSpan* spans, int count);
     void paintFrameImage(cairo_t* cr, int width, int height);
     void drawImageNow(const FrameSpan* spans, int count);
     // Draws the repaint the Session asked for now rather than when the main loop is next idle: a

@@ -193,12 +193,47 @@ void Win32FrontEnd::onTimer(HWND window) {
     ReleaseDC(window, target.context);
 }
 
+// A paint reaches only the window's update region, which is a part of it where a box closed over
+// it or a part came back into view; what the frame drew anew outside that part is painted again,
+// since the next tick finds nothing changed to show.
 void Win32FrontEnd::onPaint(HWND window) {
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    bool updateKnown = update != nullptr && GetUpdateRgn(window, update, FALSE) != ERROR;
     PAINTSTRUCT paint;
     FrameTarget target{BeginPaint(window, &paint), true};
     painter_.draw(session_.frameInputs());
     showFrame(target);
     EndPaint(window, &paint);
+    invalidateSpansOutside(window, updateKnown ? update : nullptr);
+    if (update != nullptr) {
+        DeleteObject(update);
+    }
+}
+
+void Win32FrontEnd::invalidateSpansOutside(HWND window, HRGN painted) {
+    FrameSpan spans[MaxFrameSpans];
+    int count = painter_.frameDamage(spans);
+    int scale = frameScale(window);
+    for (int i = 0; i < count; ++i) {
+        RECT span{spans[i].left * scale, spans[i].top * scale, spans[i].right * scale,
+                  spans[i].bottom * scale};
+        bool covered = false;
+        if (painted != nullptr) {
+            HRGN spanRegion = CreateRectRgnIndirect(&span);
+            HRGN left = CreateRectRgn(0, 0, 0, 0);
+            covered = spanRegion != nullptr && left != nullptr &&
+                      CombineRgn(left, spanRegion, painted, RGN_DIFF) == NULLREGION;
+            if (spanRegion != nullptr) {
+                DeleteObject(spanRegion);
+            }
+            if (left != nullptr) {
+                DeleteObject(left);
+            }
+        }
+        if (!covered) {
+            InvalidateRect(window, &span, FALSE);
+        }
+    }
 }
 
 void Win32FrontEnd::showFrame(const FrameTarget& target) {

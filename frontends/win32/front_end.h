@@ -61,6 +61,9 @@ class Win32FrontEnd final : public Host {
     LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void onTimer(HWND window);
     void onPaint(HWND window);
+    // Asks for another paint of every span of the frame just drawn that lies outside the region
+    // the paint reached (all of them when that region is not known).
+    void invalidateSpansOutside(HWND window, HRGN painted);
     // Copies the painter's last frame to the target: the whole frame, or the box around the
     // spans it drew anew.
     void showFrame(const FrameTarget& target);

@@ -27,10 +27,18 @@ int main(int argc, char** argv) {
     }
     GtkFrontEnd frontEnd;
     frontEnd.showAndPaintOnce();
-    if (options.connection == StartConnection::Practice &&
-        !frontEnd.startPracticeOpponent(options)) {
-        return 1;
+    // A player who started practice from the desktop sees no error stream: an opponent that could
+    // not be started is told in a box over the title screen, as a failed connection is, and the
+    // game goes on there.
+    bool practiceFailed =
+        options.connection == StartConnection::Practice && !frontEnd.startPracticeOpponent(options);
+    if (practiceFailed) {
+        options.connection = StartConnection::None;
     }
     frontEnd.session().start(options);
+    if (practiceFailed) {
+        frontEnd.showMessageBox("practice ERROR: the computer opponent could not be started",
+                                "ERROR");
+    }
     return frontEnd.run();
 }

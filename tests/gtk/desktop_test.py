@@ -6,6 +6,7 @@ Run as: dbus-run-session -- python3 desktop_test.py PATH_TO_PROGRAM
 
 import os
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -13,6 +14,7 @@ import sys
 import tempfile
 import time
 import unittest
+import contextlib
 import ctypes
 import importlib.util
 
@@ -20,6 +22,8 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+import frame_text  # noqa: E402
 
 PROGRAM = None
 DISPLAY = None
@@ -176,6 +180,10 @@ class Frame:
                                   ((self.top + y) * self.width + FRAME_W) * 3]
                         for y in range(FRAME_H))
 
+    def shows_log(self, lines):
+        """Whether the event log shows exactly these lines, each glyph at its place."""
+        return frame_text.shows_log(self.pixel, lines)
+
     def screen(self):
         if self.pixel(60, 60) == DARK_GREY or self.pixel(300, 60) == DARK_GREY:
             return "playing"
@@ -219,15 +227,15 @@ class Frame:
 class Program:
     """One running copy of the game and its main window."""
 
-    def __init__(self, place, args=(), scale=1):
+    def __init__(self, place, args=(), scale=1, path=None):
         self.place, self.scale = place, scale
         env = dict(os.environ, DISPLAY=DISPLAY, ASAN_OPTIONS="detect_leaks=0")
         if scale != 1:
             env["GDK_SCALE"] = str(scale)
         # What the program says on its error stream is kept to explain a start that fails.
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([PROGRAM, *args], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=self.errors)
+        self.process = subprocess.Popen([path or PROGRAM, *args], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self.errors)
 
     def wait_started(self, first_screen="title"):
         try:
@@ -244,9 +252,12 @@ class Program:
         self.frame_top = self.geometry()["HEIGHT"] - FRAME_H * self.scale
         wait_for(lambda: self.frame().screen() == first_screen, "the " + first_screen + " screen")
 
+    def find_windows(self, title):
+        return xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                       "--name", title)
+
     def find_window(self, title):
-        found = xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-                        "--name", title)
+        found = self.find_windows(title)
         return found[0] if found else None
 
     def close(self):
@@ -272,6 +283,10 @@ class Program:
                         window or self.window).stdout.decode().splitlines():
             key, _, value = line.partition("=")
             values[key] = int(value)
+        if "WIDTH" not in values:
+            raise AssertionError("the window %s is gone (program %s)" % (
+                window or self.window, "still running" if self.process.poll() is None
+                else "ended with %d" % self.process.returncode))
         return values
 
     def frame(self):
@@ -298,20 +313,25 @@ class Program:
         self.focus(window)
         run("xdotool", "type", "--delay", "20", text)
 
-    def wait_window(self, title):
-        window = wait_for(lambda: self.find_window(title), "window " + title)
+    def wait_window(self, title, besides=(), left=0):
+        """A window of the title other than those besides, once it shows, moved below the main
+        window, left pixels from its left edge."""
+        window = wait_for(lambda: next(
+            (found for found in self.find_windows(title) if found not in besides), None),
+            "window " + title)
         # Out of the frame's way: without a window manager the boxes open over it.
-        run("xdotool", "windowmove", "--sync", window, str(600 * self.place), "600")
+        run("xdotool", "windowmove", "--sync", window, str(600 * self.place + left), "600")
         return window
 
     def wait_gone(self, title, timeout=STEP_TIMEOUT):
         wait_for(lambda: self.find_window(title) is None, "closing " + title, timeout)
 
-    def accessible(self, name, role):
+    def accessible(self, name, role, showing=False):
         def search(node, depth):
             if node is None or depth > 14:
                 return None
-            if node.get_name() == name and node.get_role_name() == role:
+            if node.get_name() == name and node.get_role_name() == role and (
+                    not showing or node.get_state_set().contains(Atspi.StateType.SHOWING)):
                 return node
             for index in range(node.get_child_count()):
                 found = search(node.get_child_at_index(index), depth + 1)
@@ -336,7 +356,8 @@ class Program:
         return wait_for(once, "the accessible " + role + " " + name)
 
     def click(self, name, role):
-        box = self.accessible(name, role).get_extents(Atspi.CoordType.SCREEN)
+        # A menu's items stay in the tree while it is closed: an item is clicked once it shows.
+        box = self.accessible(name, role, showing=True).get_extents(Atspi.CoordType.SCREEN)
         run("xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
             str(box.y + box.height // 2))
         run("xdotool", "click", "1")
@@ -357,13 +378,13 @@ class DesktopCase(unittest.TestCase):
         for program in self.programs:
             program.close()
 
-    def launch(self, *args, first_screen="title", scale=1):
+    def launch(self, *args, first_screen="title", scale=1, path=None):
         # Each running copy gets its own place on the screen. On a busy machine the test's own
         # display server now and then turns a new client away: a copy that ends before its
         # window shows is started again, and said so.
         place = sum(1 for other in self.programs if other.process.poll() is None)
         for attempt in range(3):
-            program = Program(place, args, scale)
+            program = Program(place, args, scale, path)
             self.programs.append(program)
             try:
                 program.wait_started(first_screen)
@@ -377,6 +398,17 @@ class DesktopCase(unittest.TestCase):
                     print("the display server ended with %d; a new one is started"
                           % XVFB.returncode, file=sys.stderr)
                     start_display()
+
+    @contextlib.contextmanager
+    def own_program(self, *args, first_screen="title", path=None):
+        """A copy of the game for one case of a table, closed when the case ends, failed or not,
+        so that the next case's copy takes its place on the screen."""
+        program = self.launch(*args, first_screen=first_screen, path=path)
+        try:
+            yield program
+        finally:
+            program.close()
+            self.programs.remove(program)
 
 
 class WindowTest(DesktopCase):
@@ -572,6 +604,38 @@ class KeyTest(DesktopCase):
         program.wait_frame(lambda f: f.screen() == "level select", "level selection")
 
 
+class RefusalLater:
+    """A connection the game's F3 starts and that is refused only when the test says: a listener
+    whose queue is full drops the opening of the connection, so the attempt is still under way;
+    closing the listener then has the next try refused, and the "ERROR" box opens."""
+
+    def __init__(self):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(0)
+        self.port = self.listener.getsockname()[1]
+        self.fillers = []
+        for _ in range(3):
+            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            filler.connect_ex(("127.0.0.1", self.port))
+            self.fillers.append(filler)
+
+    def connect(self, program):
+        time.sleep(0.2)
+        program.key("F3")
+        fill_boxes(program, program.wait_window(CLIENT_TITLE), "127.0.0.1", str(self.port))
+        program.wait_gone(CLIENT_TITLE)
+
+    def refuse(self):
+        self.listener.close()
+
+    def close(self):
+        self.listener.close()
+        for filler in self.fillers:
+            filler.close()
+
+
 class AboutBoxTest(DesktopCase):
     def open_about(self, program):
         program.click("about", "menu item")
@@ -613,39 +677,20 @@ class AboutBoxTest(DesktopCase):
 
     def test_an_error_box_opened_under_it_closes_then_it_does_and_keys_work_again(self):
         program = self.launch()
-        # A listener whose queue is full drops the opening of the game's connection, so the
-        # attempt is still under way when the About box opens; closing the listener then has the
-        # next try refused, and the "ERROR" box opens over the About box.
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(0)
-        port = listener.getsockname()[1]
-        fillers = []
-        for _ in range(3):
-            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-            filler.setblocking(False)
-            filler.connect_ex(("127.0.0.1", port))
-            fillers.append(filler)
-        try:
-            time.sleep(0.2)
-            program.key("F3")
-            fill_boxes(program, program.wait_window(CLIENT_TITLE), "127.0.0.1", str(port))
-            program.wait_gone(CLIENT_TITLE)
-            about = self.open_about(program)
-            listener.close()
-            box = program.wait_window("^ERROR$")
-            self.assertIsNotNone(program.accessible("connect ERROR 10061", "label"))
-            program.key("Return", window=box)
-            program.wait_gone("^ERROR$")
-            self.assertIsNotNone(program.find_window(ABOUT_TITLE))
-            program.key("Return", window=about)
-            program.wait_gone(ABOUT_TITLE)
-            program.key("F1")
-            program.wait_frame(lambda f: f.screen() == "level select", "level selection")
-        finally:
-            listener.close()
-            for filler in fillers:
-                filler.close()
+        refusal = RefusalLater()
+        self.addCleanup(refusal.close)
+        refusal.connect(program)
+        about = self.open_about(program)
+        refusal.refuse()
+        box = program.wait_window("^ERROR$")
+        self.assertIsNotNone(program.accessible("connect ERROR 10061", "label"))
+        program.key("Return", window=box)
+        program.wait_gone("^ERROR$")
+        self.assertIsNotNone(program.find_window(ABOUT_TITLE))
+        program.key("Return", window=about)
+        program.wait_gone(ABOUT_TITLE)
+        program.key("F1")
+        program.wait_frame(lambda f: f.screen() == "level select", "level selection")
 
     def test_the_game_keeps_rising_under_it(self):
         program = self.launch()
@@ -653,6 +698,64 @@ class AboutBoxTest(DesktopCase):
         about = self.open_about(program)
         program.wait_frame(lambda f: f.well_height() > start.well_height(), "a rise under the box")
         program.key("Return", window=about)
+
+
+class NestedBoxTest(DesktopCase):
+    """Two boxes open at once, the second opened inside the first one's nested loop: each box
+    leaves the screen as soon as it is answered, whichever loop has to end first."""
+
+    def two_error_boxes(self, program):
+        outer = open_bind_error_box(self, program)
+        # The main window keeps its keys under an ERROR box.
+        return outer, open_bind_error_box(self, program, besides=[outer], left=300)
+
+    def about_inside_an_error_box(self, program):
+        outer = open_bind_error_box(self, program)
+        program.click("about", "menu item")
+        return outer, program.wait_window(ABOUT_TITLE, left=300)
+
+    def error_box_inside_about(self, program):
+        refusal = RefusalLater()
+        self.addCleanup(refusal.close)
+        refusal.connect(program)
+        program.click("about", "menu item")
+        outer = program.wait_window(ABOUT_TITLE)
+        refusal.refuse()
+        return outer, program.wait_window("^ERROR$", left=300)
+
+    def test_each_box_leaves_the_screen_when_it_is_answered_in_either_order(self):
+        cases = [
+            ("two ERROR boxes", self.two_error_boxes),
+            ("an About box inside an ERROR box", self.about_inside_an_error_box),
+            ("an ERROR box inside the About box", self.error_box_inside_about),
+        ]
+
+        def shown(program, window):
+            return window in program.find_windows(".*")
+
+        def main_window_takes_keys(program):
+            program.key("F1")
+            program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+
+        for name, opening in cases:
+            for first in ("outer", "inner"):
+                with self.subTest(boxes=name, answered_first=first):
+                    with self.own_program() as program:
+                        outer, inner = opening(program)
+                        boxes = [outer, inner] if first == "outer" else [inner, outer]
+                        about = program.find_window(ABOUT_TITLE)
+                        program.key("Return", window=boxes[0])
+                        wait_for(lambda: not shown(program, boxes[0]),
+                                 "the %s box, answered first, to leave the screen" % first)
+                        self.assertTrue(shown(program, boxes[1]), "the other box stays open")
+                        # Once the About box is answered the main window takes keys again, under
+                        # whatever box is still open.
+                        if boxes[0] == about:
+                            main_window_takes_keys(program)
+                        program.key("Return", window=boxes[1])
+                        wait_for(lambda: not shown(program, boxes[1]), "the other box to close")
+                        if boxes[0] != about:
+                            main_window_takes_keys(program)
 
 
 class SettingsDialogTest(DesktopCase):
@@ -696,6 +799,61 @@ class MessageBoxTest(DesktopCase):
         self.assertIsNotNone(program.find_window("^ERROR$"))
         program.key("Return", window=box)
         program.wait_gone("^ERROR$")
+
+
+class ShownFrameTest(DesktopCase):
+    """The window shows the frame drawn last, whatever exposes, boxes and ticks come between: a
+    handler that changes the log and then opens a box has the box's exposes (of the closed menu,
+    of the dialog closed before it) drawn in its nested loop, often before its next tick."""
+
+    def open_from_menu(self, item, title):
+        def opening(program):
+            program.click("開始", "menu")
+            program.click(item, "menu item")
+            return program.wait_window(title), title
+        return opening
+
+    def open_error_box(self, program):
+        return open_bind_error_box(self, program, dialog_over_frame=True), "^ERROR$"
+
+    def test_the_log_a_box_opens_on_shows_while_it_is_open_and_after_it_closes(self):
+        cases = [
+            ("menu 接続待ち", self.open_from_menu("接続待ち", SERVER_TITLE), ["server waiting..."]),
+            ("menu 他へ接続", self.open_from_menu("他へ接続", CLIENT_TITLE), ["接続中..."]),
+            ("F2 with the port in use", self.open_error_box,
+             ["server waiting...", "start tcp server", "socket OK"]),
+        ]
+        # Whether an expose comes before the next tick is a matter of timing, so each case is
+        # tried a few times, each on a program of its own: the menu's 接続待ち and 他へ接続 act
+        # only in the mode a program starts in.
+        for attempt in range(3):
+            for name, opening, lines in cases:
+                what = "%s, try %d: the log %r" % (name, attempt + 1, lines)
+                with self.own_program() as program:
+                    box, title = opening(program)
+                    program.wait_frame(lambda f: f.shows_log(lines), what + " under the box")
+                    # Esc cancels a settings dialog and closes the ERROR box alike.
+                    program.key("Escape", window=box)
+                    program.wait_gone(title)
+                    program.wait_frame(lambda f: f.shows_log(lines) and f.screen() == "title",
+                                       what + " after the box closed")
+
+
+def open_bind_error_box(case, program, dialog_over_frame=False, besides=(), left=0):
+    """F2 answered with a port that is taken: the "ERROR" box it opens, other than those besides,
+    moved left pixels right of the main window's left edge."""
+    taken = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    case.addCleanup(taken.close)
+    taken.bind(("127.0.0.1", 0))
+    taken.listen(1)
+    program.key("F2")
+    dialog = program.wait_window(SERVER_TITLE)
+    if dialog_over_frame:
+        # Over the frame's lower part, away from the log, as a window manager may place it:
+        # closing it exposes the frame under it.
+        run("xdotool", "windowmove", "--sync", dialog, str(600 * program.place), "250")
+    fill_boxes(program, dialog, str(taken.getsockname()[1]))
+    return program.wait_window("^ERROR$", besides, left)
 
 
 def fill_boxes(program, dialog, *texts):
@@ -814,6 +972,32 @@ class StartOptionsTest(DesktopCase):
         client.key("space")
         for program in (server, client):
             program.wait_frame(lambda f: f.screen() == "playing", "the versus game")
+
+    def test_an_opponent_that_cannot_start_shows_an_error_box_then_the_title(self):
+        cases = [
+            ("no vorlix-cpu beside the program", None),
+            ("a vorlix-cpu that ends without listening", "#!/bin/sh\nexit 0\n"),
+        ]
+        for name, opponent in cases:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(prefix="vorlix-practice-")
+                self.addCleanup(shutil.rmtree, folder)
+                copy = os.path.join(folder, "vorlix")
+                shutil.copy2(PROGRAM, copy)
+                if opponent is not None:
+                    with open(os.path.join(folder, "vorlix-cpu"), "w") as script:
+                        script.write(opponent)
+                    os.chmod(os.path.join(folder, "vorlix-cpu"), 0o755)
+                with self.own_program("--practice", path=copy) as program:
+                    box = program.wait_window("^ERROR$")
+                    self.assertIsNotNone(program.accessible(
+                        "practice ERROR: the computer opponent could not be started", "label"))
+                    program.key("Return", window=box)
+                    program.wait_gone("^ERROR$")
+                    self.assertEqual(program.frame().screen(), "title")
+                    self.assertIsNone(program.process.poll(), "the program runs on")
+                    program.key("F1")
+                    program.wait_frame(lambda f: f.screen() == "level select", "level selection")
 
     def test_a_bad_option_is_a_usage_error(self):
         for args, said in ((["--practice", "4"], b"vorlix: no strength from 1 to 3: '4'"),

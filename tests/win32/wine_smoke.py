@@ -2,9 +2,10 @@
 # Smoke test of the Windows program under Wine on a virtual X display, driven by xdotool and read
 # back from screenshots: it starts with its window and menu, F1 and Space start a game, a larger
 # window keeps the frame unscaled at its top-left corner, system keys stay out of the game, the
-# About box keeps its keys, a refused connection shows its ERROR box, the menu's exit ends it, it
-# plays the Linux headless copy over loopback through a level choice, as server and as client,
-# and --version and a bad option show a message box instead of the game and end with 0 and 2.
+# About box keeps its keys, a refused connection shows its ERROR box, the menu's exit ends it, the
+# log line a dialog or box opens on shows while it is open and after it closes, it plays the Linux
+# headless copy over loopback through a level choice, as server and as client, and --version and
+# a bad option show a message box instead of the game and end with 0 and 2.
 #
 # Everything runs in a fresh Wine prefix under a temporary folder, every wait is bounded, and all
 # it starts is ended at the close. Exits 0 when every check passed, 1 when one failed, and 77
@@ -22,6 +23,10 @@ import sys
 import tempfile
 import threading
 import time
+
+# The game's font, to read its texts back from the screenshots.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gtk"))
+import frame_text  # noqa: E402
 
 SKIPPED = 77
 MAIN_TITLE = "^VORLIX K/8$"
@@ -542,6 +547,101 @@ def windows_client_from_its_command_line(session, checks, exe, peer):
     play_level_choice(session, checks, "server", program, window, server, lines)
 
 
+def shows_log(picture, lines):
+    """Whether the event log, in the frame under the menu bar, shows exactly these lines."""
+    bar, _ = picture.menu_bar()
+    return frame_text.shows_log(lambda x, y: picture.pixel(x, bar + y), lines, picture.width)
+
+
+def window_position(session, window):
+    shown = session.run(["xdotool", "getwindowgeometry", "--shell", window], 10,
+                        capture_output=True, text=True).stdout
+    values = dict(line.partition("=")[::2] for line in shown.split())
+    return values.get("X", "0"), values.get("Y", "0")
+
+
+class ComingBack:
+    """The main window moved down until its rows from 200 on are beyond the bottom edge of the
+    screen, the log still in view, and a key that comes with the window's way back.
+
+    Under Wine an exposed part of a window is put back from the window's own image, and the
+    program paints only a part that comes back onto the screen; on Windows a box closing over the
+    window asks for such a paint. The program is held stopped while the key and the move are sent,
+    so that it takes the key first and paints that part in the nested loop of the box the key
+    opens, before its next tick, as a paint comes before a timer."""
+
+    def __init__(self, session, program, window):
+        self.session, self.program, self.window = session, program, window
+        self.position = window_position(session, window)
+        height = session.run(["xdotool", "getdisplaygeometry"], 10, capture_output=True,
+                             text=True).stdout.split()[1]
+        session.run(["xdotool", "windowmove", "--sync", window, self.position[0],
+                     str(int(height) - 200)], 10, check=False)
+
+    def press(self, key):
+        """Presses key on the window that has the focus as the main window comes back."""
+        self.program.send_signal(signal.SIGSTOP)
+        try:
+            self.session.keys(None, "key", key, "windowmove", self.window, *self.position)
+        finally:
+            self.program.send_signal(signal.SIGCONT)
+
+
+def log_under_boxes(session, checks, exe):
+    """The log line that a dialog or box opens on shows while it is open and after it closes."""
+    def from_menu(downs, title):
+        def opening(coming_back, items, middle):
+            session.click(coming_back.window, items[0], middle)
+            time.sleep(1)
+            session.keys(None, "key", "--delay", "80", *["Down"] * downs)
+            coming_back.press("Return")
+            return title
+        return opening
+
+    def server_on_a_port_in_use(coming_back, items, middle):
+        session.press(coming_back.window, "F2")
+        dialog = session.find_window(SERVER_DIALOG_TITLE, 20)
+        if dialog is not None:
+            session.press(dialog, "Tab", "Tab")
+            session.type_text(dialog, str(taken.getsockname()[1]))
+            coming_back.press("Return")
+        return MESSAGE_BOX_TITLE
+
+    taken = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    taken.bind(("127.0.0.1", 0))
+    taken.listen(1)
+    cases = [
+        # 開始's items: 単独, 接続待ち, 接続終了, 他へ接続, 他から切断, 終了.
+        ("menu 接続待ち", from_menu(2, SERVER_DIALOG_TITLE), ["server waiting..."]),
+        ("menu 他へ接続", from_menu(4, CLIENT_DIALOG_TITLE), ["接続中..."]),
+        ("F2 with the port in use", server_on_a_port_in_use,
+         ["server waiting...", "start tcp server", "socket OK"]),
+    ]
+    try:
+        for name, opening, lines in cases:
+            program, window = start_program(session, checks, exe, "for the log under " + name)
+            if window is None:
+                continue
+            picture = session.picture(window)
+            items, middle = picture.menu_items() if picture is not None else ([], 0)
+            if not checks.expect("the menu bar holds two items", len(items) == 2):
+                session.stop(program)
+                continue
+            title = opening(ComingBack(session, program, window), items, middle)
+            box = session.find_window(title, 20)
+            if checks.expect(name + " opens its box", box is not None):
+                _, ok = session.wait_for_picture(window, lambda p: shows_log(p, lines), 15)
+                checks.expect("%s: the log %r shows under the box" % (name, lines), ok)
+                # Esc cancels a settings dialog and closes the ERROR box alike.
+                session.press(box, "Escape")
+                if checks.expect(name + ": Esc closes the box", session.gone(title, 10)):
+                    _, ok = session.wait_for_picture(window, lambda p: shows_log(p, lines), 15)
+                    checks.expect("%s: the log %r shows after the box closed" % (name, lines), ok)
+            session.stop(program)
+    finally:
+        taken.close()
+
+
 def frame_below_menu(window_picture):
     bar, _ = window_picture.menu_bar()
     return window_picture.data[bar * window_picture.width * 3 :]
@@ -613,6 +713,7 @@ def run_checks(checks, exe, peer):
             return SKIPPED
         single_game(session, checks, exe)
         menu_keys_and_dialogs(session, checks, exe)
+        log_under_boxes(session, checks, exe)
         command_line(session, checks, exe)
         if checks.expect("the Linux copy is there to play", os.path.exists(peer), repr(peer)):
             windows_server(session, checks, exe, peer)
