@@ -310,6 +310,17 @@ void paintRectangle(Bitmap* bitmap, Coord left, Coord top, Coord right, Coord bo
     fillArea(bitmap, r - 1, t, r, b, pen);
 }
 
+// Whether a drawing operation paints now, once noted inside a frame: outside a frame always (and
+// the frame on the bitmap is then no longer known), inside one only while the frame paints as it
+// notes.
+static bool paintsNow(Canvas* canvas) {
+    if (!canvas->noting) {
+        canvas->tilesKnown = false;
+        return true;
+    }
+    return canvas->paintingAtOnce;
+}
+
 void drawRectangle(Canvas* canvas, int left, int top, int right, int bottom) {
     Bitmap* bitmap = target(canvas);
     if (bitmap == nullptr) {
@@ -317,11 +328,9 @@ void drawRectangle(Canvas* canvas, int left, int top, int right, int bottom) {
     }
     if (canvas->noting) {
         noteRectangle(canvas, left, top, right, bottom);
-        if (!canvas->paintingAtOnce) {
-            return;
-        }
-    } else {
-        canvas->tilesKnown = false;
+    }
+    if (!paintsNow(canvas)) {
+        return;
     }
     paintRectangle(bitmap, left, top, right, bottom, canvas->pen, canvas->brush);
 }
@@ -400,10 +409,8 @@ void lineTo(Canvas* canvas, int x, int y) {
     if (canvas->bitmap != nullptr && canvas->pen != NullPaint) {
         if (canvas->noting) {
             noteLine(canvas, canvas->x, canvas->y, x, y);
-        } else {
-            canvas->tilesKnown = false;
         }
-        if (!canvas->noting || canvas->paintingAtOnce) {
+        if (paintsNow(canvas)) {
             paintSegment(canvas->bitmap, canvas->x, canvas->y, x, y, canvas->pen);
         }
     }
@@ -598,11 +605,9 @@ void drawText(Canvas* canvas, int x, int y, const char* bytes, int count) {
     }
     if (canvas->noting) {
         noteText(canvas, x, y, bytes, count);
-        if (!canvas->paintingAtOnce) {
-            return;
-        }
-    } else {
-        canvas->tilesKnown = false;
+    }
+    if (!paintsNow(canvas)) {
+        return;
     }
     paintText(bitmap, x, y, bytes, count, canvas->textColour);
 }
