@@ -120,6 +120,7 @@ void Session::startGame() {
         state_.opponentHeights[c] = 0;
     }
     state_.opponentScore = 0;
+    state_.opponentChain = 1;
     clearLog();
 }
 

@@ -24,6 +24,8 @@ struct SessionState {
     std::int32_t opponentLevel = 0;
     std::int32_t opponentScore = 0;
     std::int32_t opponentHeights[WellColumns] = {};
+    // The chain of the opponent's last score report: one above 2 while its chain attacks.
+    std::int32_t opponentChain = 1;
     // The player's own match: the well, its cursor, pace, score, chain and colours. Its cursor is
     // the level menu's cursor too.
     Match match;

@@ -31,6 +31,7 @@ void Session::handleMessage(const Message& message) {
         break;
     case MessageKind::ScoreReport:
         state_.opponentScore = message.value;
+        state_.opponentChain = message.chain;
         if (chainAttacks(message.chain)) {
             takeForcedRise(state_.match);
         }

@@ -35,7 +35,7 @@ const char Usage[] =
     "                       port on the loopback address, listens there alone (out of other\n"
     "                       machines' reach) and prints it as \"listening PORT\"\n"
     "  --connect HOST[:PORT] connects to the player waiting on HOST (default port 50000)\n"
-    "  --strength S         1 (a beginner beats it), 2, or 3 (plays chains); default 2\n"
+    "  --strength S         1 (a beginner beats it) to 5 (the strongest); default 3\n"
     "  --level L            the level it chooses, 0 (Super EASY) to 4 (Super HARD); default 2\n"
     "  --games N            leaves after N games (default: plays on)\n"
     "  --once               a server that leaves when its one connection closes\n"
@@ -48,7 +48,7 @@ struct Options {
     bool server = false;
     std::string host;
     std::string port = "50000";
-    int strength = 2;
+    int strength = DefaultStrength;
     int level = 2;
     long long games = 0;
     bool once = false;
@@ -60,6 +60,18 @@ struct Options {
 long long nowMs() {
     return monotonicMilliseconds();
 }
+
+// What the Session has heard of the other side, as the computer player reads it.
+OpponentView opponentOf(const SessionState& game) {
+    OpponentView view;
+    view.versus = game.mode == PlayMode::Server || game.mode == PlayMode::Client;
+    for (int c = 0; c < WellColumns; ++c) {
+        view.heights[c] = game.opponentHeights[c];
+    }
+    view.chain = game.opponentChain;
+    return view;
+}
+
 
 bool readNumber(const char* text, long long low, long long high, long long* value) {
     char* end = nullptr;
@@ -207,6 +219,17 @@ Key keyOf(PlayKey key) {
     return Key::Up;
 }
 
+// The computer's key, if it has one now, released as a person's would be.
+void playerKey(CpuPlayer& player, long long now) {
+    const SessionState& game = headlessSession().state();
+    if (game.screen != Screen::Playing) {
+        return;
+    }
+    if (std::optional<PlayKey> key = player.next(game.match, opponentOf(game), now)) {
+        headlessKey(keyOf(*key));
+    }
+}
+
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
 void openConnection(const Options& options) {
     StartOptions start;
@@ -275,7 +298,13 @@ int main(int argc, char** argv) {
     const long long startedAt = nowMs();
     for (;;) {
         while (nowMs() < nextTick && !serverGone(options)) {
-            headlessPump(static_cast<int>(nextTick - nowMs()));
+            // Its keys come at their own times between the ticks, as a person's do.
+            const bool keyDue = headlessSession().state().screen == Screen::Playing &&
+                                player.readyAt() > nowMs() && player.readyAt() < nextTick;
+            headlessPump(static_cast<int>((keyDue ? player.readyAt() : nextTick) - nowMs()));
+            if (keyDue && nowMs() >= player.readyAt() && nowMs() < nextTick) {
+                playerKey(player, nowMs());
+            }
         }
         // A server whose player left between two ticks goes on below at once, with no tick of its
         // own: the ticks keep their times however many players come and go.
@@ -345,9 +374,7 @@ int main(int argc, char** argv) {
             }
             break;
         case Screen::Playing:
-            if (std::optional<PlayKey> key = player.next(game.match, now)) {
-                headlessKey(keyOf(*key));
-            }
+            playerKey(player, now);
             break;
         case Screen::Finished:
             if (allPlayed && now - screenSince >= LingerMs) {
