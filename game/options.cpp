@@ -14,8 +14,8 @@ const char HelpText[] =
     "title screen.\n"
     "\n"
     "  --practice [STRENGTH]  play against the computer on this machine; STRENGTH\n"
-    "                         1 (a beginner beats it), 2 (the default) or 3 (plays\n"
-    "                         chains)\n"
+    "                         from 1 (a beginner beats it) to 5 (the strongest),\n"
+    "                         3 by default\n"
     "  --serve [PORT]         wait for another player on PORT (default 50000), as\n"
     "                         F2 and its dialog do\n"
     "  --connect HOST[:PORT]  connect to the player waiting on HOST (default port\n"
@@ -105,7 +105,7 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
                 result.connection = StartConnection::Practice;
                 if (!value.empty() && (result.strength = static_cast<int>(
                                            numberIn(value, 1, PracticeStrengths))) < 0) {
-                    return badUsage("no strength from 1 to 3:", value);
+                    return badUsage("no strength from 1 to 5:", value);
                 }
             } else if (serve) {
                 result.connection = StartConnection::Serve;

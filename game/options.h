@@ -12,6 +12,11 @@ enum class StartAction { Play, ShowHelp, ShowVersion, BadUsage };
 // dialogs answered from the command line, or connected to the computer opponent for practice.
 enum class StartConnection { None, Serve, Connect, Practice };
 
+// The computer opponent's strengths, from one a beginner beats to the strongest, and the one
+// practice starts at unless told otherwise.
+inline constexpr int PracticeStrengths = 5;
+inline constexpr int DefaultPracticeStrength = 3;
+
 // What the command line asks for: start the game, or show a text and end with an exit code.
 struct StartOptions {
     StartAction action = StartAction::Play;
@@ -24,14 +29,14 @@ struct StartOptions {
     // The answers of the settings dialogs: the host of --connect, the port of either.
     char host[256] = "localhost";
     char port[6] = "50000";
-    // The computer opponent's strength for --practice, 1 to PracticeStrengths.
-    int strength = 2;
+    // The computer opponent's strength for --practice and the practice menu, 1 to
+    // PracticeStrengths; the front end may keep the one last chosen.
+    int strength = DefaultPracticeStrength;
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
 };
 
-inline constexpr int PracticeStrengths = 3;
 
 // Reads argv[1] .. argv[argc - 1]; argv[0], the program's own path, is not read.
 StartOptions readCommandLine(int argc, const char* const* argv);

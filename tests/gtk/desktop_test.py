@@ -1000,7 +1000,7 @@ class StartOptionsTest(DesktopCase):
                     program.wait_frame(lambda f: f.screen() == "level select", "level selection")
 
     def test_a_bad_option_is_a_usage_error(self):
-        for args, said in ((["--practice", "4"], b"vorlix: no strength from 1 to 3: '4'"),
+        for args, said in ((["--practice", "6"], b"vorlix: no strength from 1 to 5: '6'"),
                            (["--serve", "port"], b"vorlix: no port from 1 to 65535: 'port'"),
                            (["--connect"], b"vorlix: no host to connect to in ''"),
                            (["--fast"], b"vorlix: unknown option '--fast'")):
