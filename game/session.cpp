@@ -2,6 +2,7 @@
 // rules on its match with their events forwarded as the game has them.
 #include "game/session.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -36,6 +37,20 @@ void Session::start(const StartOptions& options) {
     }
     // An answer no dialog took is not left for a later one.
     startAnswerGiven_ = false;
+}
+
+void Session::connectToPractice(const char* port) {
+    if (!practiceCanStart(state_)) {
+        return;
+    }
+    startAnswer_ = StartOptions{};
+    startAnswer_.connection = StartConnection::Practice;
+    std::strcpy(startAnswer_.host, "127.0.0.1");
+    std::snprintf(startAnswer_.port, sizeof startAnswer_.port, "%s", port);
+    startAnswerGiven_ = true;
+    runFlowCommand(Command::Connect);
+    startAnswerGiven_ = false;
+    host_.requestRepaint();
 }
 
 // The repaint shows a key's effect at once instead of at the next tick.

@@ -44,6 +44,13 @@ class Session final : public SocketWatcher {
     // F3 with their dialogs answered from the options and not shown.
     void start(const StartOptions& options = StartOptions{});
 
+    // Practice from the menu: connects to the computer opponent the front end started on this
+    // machine's port, as the Connect command with its dialog answered does, and only where that
+    // command acts (no connection and no play alone under way); then a repaint. Whether it
+    // connects: the front end starts no opponent when it would not.
+    static bool practiceCanStart(const SessionState& state) { return state.mode == PlayMode::None; }
+    void connectToPractice(const char* port);
+
     // What a key's release does on the current screen, then a repaint; presses, auto-repeated or
     // not, do nothing, so a front end hands over releases only.
     void onKeyRelease(Key key);

@@ -65,12 +65,28 @@ void GtkFrontEnd::showAndPaintOnce() {
 }
 
 bool GtkFrontEnd::startPracticeOpponent(StartOptions& options) {
+    practiceStrength_ = options.strength;
     int port = opponent_.start(options.strength);
     if (port == 0) {
         return false;
     }
     g_snprintf(options.port, sizeof options.port, "%d", port);
     return true;
+}
+
+void GtkFrontEnd::practiceFromMenu(int strength) {
+    if (!Session::practiceCanStart(session_.state())) {
+        return;
+    }
+    practiceStrength_ = strength;
+    const int port = opponent_.start(strength);
+    if (port == 0) {
+        showMessageBox(PracticeFailedText, "ERROR");
+        return;
+    }
+    char portText[8];
+    g_snprintf(portText, sizeof portText, "%d", port);
+    session_.connectToPractice(portText);
 }
 
 int GtkFrontEnd::run() {

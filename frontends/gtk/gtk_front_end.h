@@ -33,6 +33,11 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     // Starts the computer opponent for --practice and writes its port into the options; false
     // when it could not start.
     bool startPracticeOpponent(StartOptions& options);
+    // The practice menu: where the Connect command would act, starts the computer opponent at
+    // the strength and connects to it, or tells in a box that it could not be started.
+    void practiceFromMenu(int strength);
+    // The strength practice last started at, to be kept between runs.
+    int practiceStrength() const { return practiceStrength_; }
     Session& session() { return session_; }
     // Runs the main loop until the program quits; returns its exit code.
     int run();
@@ -69,6 +74,11 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
         Command command;
     };
     static constexpr int CommandCount = static_cast<int>(Command::Exit) + 1;
+    // What an item of the practice menu carries: the front end and the strength.
+    struct PracticeTarget {
+        GtkFrontEnd* frontEnd;
+        int strength;
+    };
 
     // The main window (main_window.cpp).
     void createMainWindow();
@@ -79,6 +89,9 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean deliverCommand(gpointer data);
     static void onMenuItemActivate(GtkMenuItem*, gpointer data);
+    GtkWidget* createPracticeMenuItem();
+    static void onPracticeItemActivate(GtkMenuItem*, gpointer data);
+    static gboolean deliverPractice(gpointer data);
     static gboolean onBarItemPress(GtkWidget*, GdkEventButton* event, gpointer);
     static gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer data);
 
@@ -121,6 +134,8 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     // One GLib watch per descriptor that the socket layer wants watched.
     std::vector<guint> socketSources_;
     CommandTarget commandTargets_[CommandCount];
+    PracticeTarget practiceTargets_[PracticeStrengths];
+    int practiceStrength_ = DefaultPracticeStrength;
 
     X11Frame x11Frame_;
     PracticeOpponent opponent_;

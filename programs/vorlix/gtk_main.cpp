@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     }
     frontEnd.session().start(options);
     if (practiceFailed) {
-        frontEnd.showMessageBox("practice ERROR: the computer opponent could not be started",
-                                "ERROR");
+        frontEnd.showMessageBox(PracticeFailedText, "ERROR");
     }
     return frontEnd.run();
 }

@@ -49,6 +49,50 @@ TEST_F(SessionTest, ConnectAndPracticeConnectAsF3AndItsAnswersDo) {
     }
 }
 
+// The practice menu connects to the opponent's port on this machine as Connect and its answered
+// dialog do, from any screen where Connect acts, and does nothing where Connect does nothing.
+TEST_F(SessionTest, PracticeFromTheMenuConnectsWhereConnectActsAndNowhereElse) {
+    struct Case {
+        const char* name;
+        Command before; // a command given first; Exit for none
+        bool connects;
+    };
+    const Case cases[] = {
+        {"on the title", Command::Exit, true},
+        {"during play alone", Command::Single, false},
+        {"while waiting for a player", Command::Wait, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headlessStart();
+        if (c.before != Command::Exit) {
+            headlessCommand(c.before);
+        }
+        std::uint16_t port = 0;
+        RawSocket listener = rawListen(&port);
+        const PlayMode modeBefore = state().mode;
+        EXPECT_EQ(Session::practiceCanStart(state()), c.connects);
+        headlessSession().connectToPractice(std::to_string(port).c_str());
+        EXPECT_EQ(headlessClientDialogsShown(), 0);
+        if (c.connects) {
+            EXPECT_EQ(state().mode, PlayMode::Client);
+            EXPECT_EQ(state().screen, Screen::LevelSelect);
+            RawSocket accepted = rawAccept(listener, 5000);
+            EXPECT_GE(accepted.fd, 0);
+            EXPECT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 5000));
+        } else {
+            EXPECT_EQ(state().mode, modeBefore);
+            EXPECT_FALSE(logHas("start session."));
+        }
+        // No answer is left for the next dialog, which the script cancels.
+        headlessReset();
+        headlessStart();
+        headlessKey(Key::F3);
+        EXPECT_EQ(headlessClientDialogsShown(), 1);
+        headlessReset();
+    }
+}
+
 TEST_F(SessionTest, TheTitleOpensNothingAndNoAnswerIsLeftForALaterDialog) {
     std::vector<unsigned char> before = snapshot();
     headlessStart(1, StartOptions{});

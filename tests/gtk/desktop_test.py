@@ -513,6 +513,26 @@ class MenuTest(DesktopCase):
                 self.assertTrue(effect(program))
                 program.close()
 
+    def test_practice_item_starts_a_game_against_the_computer_at_its_strength(self):
+        for strength in ("1", "5"):
+            with self.subTest(strength=strength):
+                program = self.launch()
+                program.click("コンピュータと対戦", "menu")
+                program.click("強さ " + strength, "menu item")
+                program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+                self.assertIsNone(program.find_window(CLIENT_TITLE), "no dialog is shown")
+                children = children_of(program.process.pid)
+                self.assertEqual(len(children), 1)
+                with open("/proc/%d/cmdline" % children[0], "rb") as cmdline:
+                    arguments = cmdline.read().split(b"\0")
+                self.assertEqual(arguments[arguments.index(b"--strength") + 1],
+                                 strength.encode())
+                program.key("space")
+                program.wait_frame(lambda f: f.screen() == "playing", "the game against it")
+                program.close()
+                wait_for(lambda: not os.path.exists("/proc/%d" % children[0]),
+                         "the opponent to end with the program")
+
 
 class KeyTest(DesktopCase):
     def attempt(self, program, key, expected):
