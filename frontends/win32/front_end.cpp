@@ -20,7 +20,11 @@ namespace {
 const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MainWindowStyle == 0x00CB0000);
 
-enum : UINT_PTR { TimerIdentifier = 1 };
+enum : UINT_PTR { TimerIdentifier = 1, PracticeKeyTimer = 2 };
+
+long long nowMs() {
+    return static_cast<long long>(GetTickCount64());
+}
 
 typedef UINT(WINAPI* DpiForWindow)(HWND);
 
@@ -146,6 +150,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         onPaint(window);
         return 0;
     case WM_TIMER:
+        if (wParam == PracticeKeyTimer) {
+            onPracticeKey();
+            return 0;
+        }
         onTimer(window);
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_DPICHANGED:
@@ -164,6 +172,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     }
     case WM_COMMAND: {
+        if (int strength = practiceStrengthOfMenuId(wParam)) {
+            practiceFromMenu(strength);
+            return 0;
+        }
         Command command;
         if (!commandOfMenuId(wParam, &command)) {
             return DefWindowProcW(window, message, wParam, lParam);
@@ -191,9 +203,73 @@ void Win32FrontEnd::onTimer(HWND window) {
     FrameTarget target{GetDC(window), false};
     const FrameTarget* outer = tickTarget_;
     tickTarget_ = &target;
+    if (practice_ != nullptr) {
+        practice_->onTick(nowMs());
+    }
     session_.onTick();
     tickTarget_ = outer;
     ReleaseDC(window, target.context);
+    // A seat whose player left is done; the next practice starts another.
+    if (practice_ != nullptr && practice_->ended()) {
+        practice_.reset();
+    }
+    schedulePracticeKey();
+}
+
+void Win32FrontEnd::schedulePracticeKey() {
+    if (window_ == nullptr) {
+        return;
+    }
+    const long long due = practice_ != nullptr ? practice_->keyDueAt() : -1;
+    const long long now = nowMs();
+    // A key due within the coming tick gets a timer of its own; later ones wait for the tick.
+    if (due < 0 || due >= now + 50) {
+        KillTimer(window_, PracticeKeyTimer);
+        return;
+    }
+    SetTimer(window_, PracticeKeyTimer, static_cast<UINT>(due > now ? due - now : 1), nullptr);
+}
+
+void Win32FrontEnd::onPracticeKey() {
+    KillTimer(window_, PracticeKeyTimer);
+    if (practice_ != nullptr) {
+        practice_->onKeyTime(nowMs());
+    }
+}
+
+int Win32FrontEnd::startPracticeSeat(int strength) {
+    practiceStrength_ = strength;
+    practice_.reset();
+    practice_ = std::make_unique<PracticeSeat>(sockets_, strength,
+                                               static_cast<std::uint32_t>(nowMs()));
+    const int port = practice_->start(nowMs());
+    if (port == 0) {
+        practice_.reset();
+    }
+    return port;
+}
+
+bool Win32FrontEnd::startPracticeOpponent(StartOptions& options) {
+    const int port = startPracticeSeat(options.strength);
+    if (port == 0) {
+        return false;
+    }
+    wsprintfA(options.port, "%d", port);
+    return true;
+}
+
+void Win32FrontEnd::practiceFromMenu(int strength) {
+    if (!Session::practiceCanStart(session_.state())) {
+        return;
+    }
+    const int port = startPracticeSeat(strength);
+    if (port == 0) {
+        showMessageBox(PracticeFailedText, "ERROR");
+        return;
+    }
+    char portText[8];
+    wsprintfA(portText, "%d", port);
+    session_.connectToPractice(portText);
 }
 
 // A paint reaches only the window's update region, which is a part of it where a box closed over

@@ -7,15 +7,20 @@
 #include <winsock.h>
 
 #include "frontends/win32/frame_target.h"
+#include "cpu/practice_seat.h"
 #include "frontends/win32/sockets.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "view/frame_painter.h"
 
 #include <cstdint>
+#include <memory>
 
 // The main window's title and class name, and the caption of the program's own boxes.
 inline constexpr char MainWindowName[] = "VORLIX K/8";
+// What the player is told when the practice opponent could not be started.
+inline constexpr char PracticeFailedText[] =
+    "practice ERROR: the computer opponent could not be started";
 
 class Win32FrontEnd final : public Host {
   public:
@@ -29,6 +34,14 @@ class Win32FrontEnd final : public Host {
     bool createMainWindow();
     HWND mainWindow() const { return window_; }
     Session& session() { return session_; }
+    // Starts the computer opponent inside the program for --practice, serving on a free
+    // loopback port that it writes into the options; false when it could not listen.
+    bool startPracticeOpponent(StartOptions& options);
+    // The practice menu: where the Connect command would act, starts the computer opponent at
+    // the strength and connects to it, or tells in a box that it could not be started.
+    void practiceFromMenu(int strength);
+    // The strength practice last started at, to be kept between runs.
+    int practiceStrength() const { return practiceStrength_; }
 
     void startTimer(unsigned milliseconds) override;
     void requestRepaint() override;
@@ -60,6 +73,10 @@ class Win32FrontEnd final : public Host {
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void onTimer(HWND window);
+    // The computer opponent's next key between two ticks, at its own time.
+    void schedulePracticeKey();
+    void onPracticeKey();
+    int startPracticeSeat(int strength);
     void onPaint(HWND window);
     // Asks for another paint of every span of the frame just drawn that lies outside the region
     // the paint reached (all of them when that region is not known).
@@ -77,4 +94,7 @@ class Win32FrontEnd final : public Host {
     FramePainter painter_;
     WinsockSockets sockets_;
     Session session_;
+    // The computer opponent of practice, over the same sockets; it goes before the Session.
+    std::unique_ptr<PracticeSeat> practice_;
+    int practiceStrength_ = DefaultPracticeStrength;
 };

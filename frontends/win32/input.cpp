@@ -3,6 +3,7 @@
 #include "frontends/win32/input.h"
 
 #include "frontends/win32/resource_ids.h"
+#include "game/options.h"
 
 namespace {
 
@@ -43,6 +44,12 @@ bool keyOfVirtualKey(std::uintptr_t virtualKey, Key* key) {
         }
     }
     return false;
+}
+
+int practiceStrengthOfMenuId(std::uintptr_t id) {
+    return id > IDM_PRACTICE && id <= IDM_PRACTICE + PracticeStrengths
+               ? static_cast<int>(id - IDM_PRACTICE)
+               : 0;
 }
 
 bool commandOfMenuId(std::uintptr_t id, Command* command) {

@@ -45,15 +45,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // A windowed program has no console to print to: the help, the version and a usage error show
     // in a message box, as Windows programs started with options from a shortcut or Run do.
     StartOptions options = readWideCommandLine();
-    if (options.action == StartAction::Play && options.connection == StartConnection::Practice) {
-        // The computer opponent's program runs on POSIX systems only.
-        MessageBoxW(nullptr,
-                    wide("vorlix: --practice needs the computer opponent, vorlix-cpu, which "
-                         "runs on Linux.\nConnect to one there with --connect HOST[:PORT].")
-                        .c_str(),
-                    wide(MainWindowName).c_str(), MB_OK | MB_ICONERROR);
-        return 2;
-    }
     if (options.action != StartAction::Play) {
         UINT icon = options.exitCode == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
         MessageBoxW(nullptr, wide(options.text).c_str(), wide(MainWindowName).c_str(),
@@ -68,7 +59,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     }
     ShowWindow(frontEnd.mainWindow(), showCommand);
     UpdateWindow(frontEnd.mainWindow());
+    // Practice plays the computer opponent inside the program; one that cannot serve is told in
+    // a box over the title screen, as a failed connection is, and the game goes on there.
+    const bool practiceFailed = options.connection == StartConnection::Practice &&
+                                !frontEnd.startPracticeOpponent(options);
+    if (practiceFailed) {
+        options.connection = StartConnection::None;
+    }
     frontEnd.session().start(options);
+    if (practiceFailed) {
+        frontEnd.showMessageBox(PracticeFailedText, "ERROR");
+    }
 
     // GetMessageW gives 0 on the quit message and -1 on an error: the loop ends on both.
     MSG message = {};

@@ -41,6 +41,13 @@ MENU = [
     ("MENUITEM", "終了", 40007),
     ("END", None, None),
     ("MENUITEM", "about", 40006),
+    ("POPUP", "コンピュータと対戦", None),
+    ("MENUITEM", "強さ 1", 40101),
+    ("MENUITEM", "強さ 2", 40102),
+    ("MENUITEM", "強さ 3", 40103),
+    ("MENUITEM", "強さ 4", 40104),
+    ("MENUITEM", "強さ 5", 40105),
+    ("END", None, None),
 ]
 
 # Each dialog: (x, y, width, height), caption, and its controls in tab order as

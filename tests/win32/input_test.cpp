@@ -59,4 +59,16 @@ TEST(Win32Input, MenuIdsAreTheirCommandsByTheWholeId) {
     }
 }
 
+TEST(Win32Input, EachPracticeItemStartsItsStrength) {
+    const std::pair<std::uintptr_t, int> cases[] = {
+        {40101, 1}, {40103, 3}, {40105, 5}, {40100, 0}, {40106, 0}, {IDM_EXIT, 0}, {0, 0},
+    };
+    for (const auto& [id, strength] : cases) {
+        EXPECT_EQ(practiceStrengthOfMenuId(id), strength) << id;
+    }
+    if (sizeof(std::uintptr_t) > 4) {
+        EXPECT_EQ(practiceStrengthOfMenuId((std::uintptr_t{1} << 40) | 40101), 0);
+    }
+}
+
 } // namespace
