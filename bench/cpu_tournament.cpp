@@ -83,7 +83,8 @@ struct Pairing {
 // What one side did over the games of a pairing.
 struct SideTally {
     int wins = 0;
-    long long longChains = 0; // three or more links
+    long long longChains = 0;      // three or more links
+    long long keyedLongChains = 0; // of those, the ones its own keys set off
     int longest = 0;
     long long raises = 0;
     std::vector<int> gaps;
@@ -99,6 +100,9 @@ void addSide(const DuelSide& side, SideTally& tally) {
     for (int links : side.chains) {
         tally.longChains += links >= 3;
         tally.longest = std::max(tally.longest, links);
+    }
+    for (int links : side.keyedChains) {
+        tally.keyedLongChains += links >= 3;
     }
     tally.raises += side.manualRaises;
     tally.gaps.insert(tally.gaps.end(), side.keyGapsMs.begin(), side.keyGapsMs.end());
@@ -234,22 +238,24 @@ void printAlone(const std::vector<int>& levels, int games, int threads) {
         addSide(side, alone[i].side);
     });
     std::printf("\nalone, up to 5 minutes a game, %d games each\n", games);
-    std::printf("%-10s %-8s %-10s %-6s %-15s %-12s %s\n", "level", "strength", "3+/min", "long",
-                "gap ms", "raises/game", "minutes played");
+    std::printf("%-10s %-8s %-10s %-12s %-6s %-15s %-12s %s\n", "level", "strength", "3+/min",
+                "keyed 3+/min", "long", "gap ms", "raises/game", "minutes played");
     for (std::size_t r = 0; r < runs.size(); ++r) {
         SideTally sum;
         double minutes = 0;
         for (int g = 0; g < games; ++g) {
             const Alone& a = alone[r * games + g];
             sum.longChains += a.side.longChains;
+            sum.keyedLongChains += a.side.keyedLongChains;
             sum.longest = std::max(sum.longest, a.side.longest);
             sum.raises += a.side.raises;
             sum.gaps.insert(sum.gaps.end(), a.side.gaps.begin(), a.side.gaps.end());
             minutes += a.minutes;
         }
-        std::printf("%-10s %-8s %-10.2f %-6d %-15s %-12.1f %.2f\n",
+        std::printf("%-10s %-8s %-10.2f %-12.2f %-6d %-15s %-12.1f %.2f\n",
                     LevelTable[runs[r].second].name, strength(runs[r].first).name,
-                    sum.longChains / minutes, sum.longest, pace(sum).c_str(),
+                    sum.longChains / minutes, sum.keyedLongChains / minutes, sum.longest,
+                    pace(sum).c_str(),
                     static_cast<double>(sum.raises) / games, minutes / games);
     }
 }

@@ -24,7 +24,7 @@ enum : std::int64_t {
 
 // A player that times its attacks fires any chain once its own well is this tall; a well raised by
 // hand stays this much lower than the other.
-enum : int { DangerHeight = 9, LowerBy = 2 };
+enum : int { DangerHeight = 6, LowerBy = 2 };
 // The promise of a chain counts half, or whole for a player that holds its chains; a rise that
 // does not top the other well out loses this share of its value beyond its whole, for the rows of
 // random colours it feeds the other well.

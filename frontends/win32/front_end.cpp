@@ -21,6 +21,7 @@ const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXI
 static_assert(MainWindowStyle == 0x00CB0000);
 
 enum : UINT_PTR { TimerIdentifier = 1, PracticeKeyTimer = 2 };
+static_assert(PracticeMenuItems == PracticeStrengths);
 
 long long nowMs() {
     return static_cast<long long>(GetTickCount64());

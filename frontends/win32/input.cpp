@@ -3,7 +3,6 @@
 #include "frontends/win32/input.h"
 
 #include "frontends/win32/resource_ids.h"
-#include "game/options.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ bool keyOfVirtualKey(std::uintptr_t virtualKey, Key* key) {
 }
 
 int practiceStrengthOfMenuId(std::uintptr_t id) {
-    return id > IDM_PRACTICE && id <= IDM_PRACTICE + PracticeStrengths
+    return id > IDM_PRACTICE && id <= IDM_PRACTICE + PracticeMenuItems
                ? static_cast<int>(id - IDM_PRACTICE)
                : 0;
 }

@@ -10,8 +10,9 @@ enum : unsigned {
     IDM_DISCONNECT = 40005,
     IDM_ABOUT = 40006,
     IDM_EXIT = 40007,
-    // The practice menu's strengths 1 to 5: IDM_PRACTICE + the strength.
+    // The practice menu's strengths 1 to PracticeMenuItems: IDM_PRACTICE + the strength.
     IDM_PRACTICE = 40100,
+    PracticeMenuItems = 5,
 };
 
 enum : int {

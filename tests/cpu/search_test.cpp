@@ -91,6 +91,21 @@ TEST(Search, FindsTheMoveEachWellCallsFor) {
     }
 }
 
+// The timed rise is as near after a move as after keeping still: a rise one quiet tick away
+// makes a clear no less worth making.
+TEST(Search, AClearIsWorthMakingHoweverNearTheTimedRise) {
+    for (int countdown : {1, 2, 30}) {
+        for (int s = 1; s <= StrongestStrength; ++s) {
+            SCOPED_TRACE("the rise " + std::to_string(countdown) + " ticks away, strength " +
+                         strength(s).name);
+            Match match = matchOf({"1.......", "21114556"}, 0);
+            match.riseCountdown = countdown;
+            EXPECT_EQ(bestMove(match, strength(s).search).move,
+                      (CpuMove{CpuMove::Kind::Rotate, 0, -1}));
+        }
+    }
+}
+
 // The set-up above is beyond the strengths that look one move ahead: they take a move of their
 // own, which sets off no three-link chain after any next move.
 TEST(Search, TheWeakerStrengthsDoNotSeeTheSetUp) {
