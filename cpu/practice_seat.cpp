@@ -11,6 +11,8 @@ enum : int {
     EnterAfterMs = 4000,  // the result stays on screen this long before Enter
 };
 
+} // namespace
+
 Key keyOf(PlayKey key) {
     switch (key) {
     case PlayKey::Up:
@@ -25,7 +27,15 @@ Key keyOf(PlayKey key) {
     return Key::Up;
 }
 
-} // namespace
+OpponentView opponentOf(const SessionState& game) {
+    OpponentView view;
+    view.versus = game.mode == PlayMode::Server || game.mode == PlayMode::Client;
+    for (int c = 0; c < WellColumns; ++c) {
+        view.heights[c] = game.opponentHeights[c];
+    }
+    view.chain = game.opponentChain;
+    return view;
+}
 
 PracticeSeat::PracticeSeat(Sockets& sockets, int strength, std::uint32_t seed)
     : player_(::strength(strength), seed), session_(*this, sockets), clockMs_(seed) {}
@@ -50,13 +60,7 @@ long long PracticeSeat::keyDueAt() const {
 
 void PracticeSeat::playKey(long long nowMs) {
     const SessionState& game = session_.state();
-    OpponentView opponent;
-    opponent.versus = true;
-    for (int c = 0; c < WellColumns; ++c) {
-        opponent.heights[c] = game.opponentHeights[c];
-    }
-    opponent.chain = game.opponentChain;
-    if (std::optional<PlayKey> key = player_.next(game.match, opponent, nowMs)) {
+    if (std::optional<PlayKey> key = player_.next(game.match, opponentOf(game), nowMs)) {
         session_.onKeyRelease(keyOf(*key));
     }
 }

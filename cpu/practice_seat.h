@@ -11,6 +11,11 @@
 
 #include <cstdint>
 
+// The game's key for a play key of the computer's.
+Key keyOf(PlayKey key);
+// What a Session has heard of the other side, as the computer player reads it.
+OpponentView opponentOf(const SessionState& game);
+
 class PracticeSeat final : private Host {
   public:
     // The seat at the strength (1 to StrengthCount), whose colours and slips come from the seed.

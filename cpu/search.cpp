@@ -24,7 +24,7 @@ enum : std::int64_t {
 
 // A player that times its attacks fires any chain once its own well is this tall; a well raised by
 // hand stays this much lower than the other.
-enum : int { DangerHeight = 6, LowerBy = 2 };
+enum : int { DangerHeight = 9, LowerBy = 2 };
 // The promise of a chain counts half, or whole for a player that holds its chains; a rise that
 // does not top the other well out loses this share of its value beyond its whole, for the rows of
 // random colours it feeds the other well.
@@ -118,8 +118,9 @@ struct Weights {
 
 // A player that times its attacks knows that every forced rise puts a row of random colours into
 // the other well, and that in a tall well such rows set off chains of their own that come back as
-// rises: it fires the rises that top the other well out, or any when its own well is in danger,
-// and otherwise holds its chain and keeps its promise.
+// rises: the rises that top the other well out count twice, any count whole when its own well is
+// in danger, and others half. One that holds its chains keeps a ready one for its promise until
+// then.
 Weights weightsFor(const Match& match, const SearchSettings& settings,
                    const Situation& situation) {
     Weights weights;
@@ -129,7 +130,8 @@ Weights weightsFor(const Match& match, const SearchSettings& settings,
     weights.timed = true;
     weights.opponentTallest = situation.opponentTallest;
     weights.ownInDanger = tallestOf(match) >= DangerHeight || match.pendingRises > 0;
-    weights.potentialPercent = weights.ownInDanger ? FiredPotentialPercent : 100;
+    weights.potentialPercent =
+        settings.holdsChains && !weights.ownInDanger ? 100 : FiredPotentialPercent;
     return weights;
 }
 

@@ -27,9 +27,10 @@ struct SearchSettings {
     bool valueChains = true; // links past the first, each a forced rise for the other side
     int raiseBelow = 0;      // raises the well by hand, when low and quiet, below this height
     int rowReach = 0;        // rows above and below the cursor it looks at; 0 the whole well
-    bool timesAttacks = false; // holds a ready chain until it hurts the other side most
+    bool timesAttacks = false; // weighs its rises by what they do to the other well
     int blockCost = 10;        // the cost of every block standing in the well
     int keyCost = 40;          // the cost of each key a move takes: time the rises do not give
+    bool holdsChains = false;  // with timesAttacks: keeps a ready chain for its promise
 };
 
 // What the player knows of the other side when it decides, from the messages it has received.

@@ -2,6 +2,7 @@
 // over TCP, as server or as client, game after game, through the headless front end: the same
 // game core as the desktop program, with the computer at the keys instead of a person.
 #include "cpu/player.h"
+#include "cpu/practice_seat.h"
 #include "frontends/headless/headless.h"
 #include "frontends/posix/clock.h"
 #include "game/session.h"
@@ -61,16 +62,6 @@ long long nowMs() {
     return monotonicMilliseconds();
 }
 
-// What the Session has heard of the other side, as the computer player reads it.
-OpponentView opponentOf(const SessionState& game) {
-    OpponentView view;
-    view.versus = game.mode == PlayMode::Server || game.mode == PlayMode::Client;
-    for (int c = 0; c < WellColumns; ++c) {
-        view.heights[c] = game.opponentHeights[c];
-    }
-    view.chain = game.opponentChain;
-    return view;
-}
 
 
 bool readNumber(const char* text, long long low, long long high, long long* value) {
@@ -203,20 +194,6 @@ bool reportBoxes(std::size_t* reported) {
         any = true;
     }
     return any;
-}
-
-Key keyOf(PlayKey key) {
-    switch (key) {
-    case PlayKey::Up:
-        return Key::Up;
-    case PlayKey::Down:
-        return Key::Down;
-    case PlayKey::Left:
-        return Key::Left;
-    case PlayKey::Right:
-        return Key::Right;
-    }
-    return Key::Up;
 }
 
 // The computer's key, if it has one now, released as a person's would be.

@@ -150,30 +150,30 @@ TEST(Search, RaisesALowQuietWellByHandWhenItIsSafe) {
     EXPECT_GT(strength(StrongestStrength).search.raiseBelow, 1);
 }
 
-// A ready two-link chain, two forced rises for the other side: the strengths that time their
-// attacks hold it while the other well is low, since rises that do not top a well out feed it
-// rows that chain back, and fire it once the other well is tall; the others fire at once.
+// A ready two-link chain, two forced rises for the other side: a strength that holds its chains
+// keeps it while the other well is low, since rises that do not top a well out feed it rows that
+// chain back, and fires it once the rises top the other well out; the others fire at once.
 TEST(Search, HoldsAReadyChainUntilTheOtherWellIsHigh) {
     const Picture ready{"3.......", "3.......", "13......", "11......", "23313452"};
     const CpuMove fire{CpuMove::Kind::Rotate, 0, -2};
     ASSERT_EQ(playMove(matchOf(ready, 0), fire).attacks, 2);
     for (int s = 2; s <= StrongestStrength; ++s) {
-        const bool times = strength(s).search.timesAttacks;
+        const bool holds = strength(s).search.holdsChains;
         for (int opponentTallest : {2, 6, 10, 11}) {
             SCOPED_TRACE(std::string("strength ") + strength(s).name + ", the other well " +
                          std::to_string(opponentTallest) + " rows");
             Match match = matchOf(ready, 0);
             const CpuMove move =
                 bestMove(match, strength(s).search, {true, opponentTallest, false}).move;
-            if (!times || opponentTallest >= 10) {
+            if (!holds || opponentTallest >= 10) {
                 EXPECT_EQ(move, fire);
             } else {
                 EXPECT_EQ(playMove(match, move).attacks, 0);
             }
         }
     }
-    EXPECT_FALSE(strength(2).search.timesAttacks);
-    EXPECT_TRUE(strength(StrongestStrength).search.timesAttacks);
+    EXPECT_FALSE(strength(2).search.holdsChains);
+    EXPECT_TRUE(strength(4).search.holdsChains);
 }
 
 } // namespace
