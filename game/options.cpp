@@ -107,6 +107,7 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
                                            numberIn(value, 1, PracticeStrengths))) < 0) {
                     return badUsage("no strength from 1 to 3:", value);
                 }
+                result.strengthGiven = !value.empty();
             } else if (serve) {
                 result.connection = StartConnection::Serve;
                 if (!value.empty() && (numberIn(value, 1, 65535) < 0 ||
