@@ -263,8 +263,8 @@ static void drawBlocksOverFloor(const WellKeys& keys, Canvas* surface) {
     }
 }
 
-// One mark in its ink, centred on the block's fill (23 x 19 pixels): a 5 x 5 dot, and the others
-// 11 x 11 in lines one pixel wide.
+// One mark in its ink, centred on the block's fill (23 x 19 pixels): a 7 x 7 square dot, an 11 x 11
+// filled triangle, and the others 11 x 11 in lines one pixel wide.
 static void drawMark(Canvas* surface, MarkShape shape, std::uint32_t ink, int column, int row) {
     constexpr int Reach = 5;
     const int x = cellLeft(column) + 11;
@@ -275,7 +275,7 @@ static void drawMark(Canvas* surface, MarkShape shape, std::uint32_t ink, int co
     case MarkShape::None:
         break;
     case MarkShape::Dot:
-        fill(surface, ink, x - 2, y - 2, x + 3, y + 3);
+        fill(surface, ink, x - 3, y - 3, x + 4, y + 4);
         break;
     case MarkShape::Ring:
         drawRectangle(surface, x - Reach, y - Reach, x + Reach + 1, y + Reach + 1);
@@ -293,10 +293,12 @@ static void drawMark(Canvas* surface, MarkShape shape, std::uint32_t ink, int co
         lineTo(surface, x - Reach - 1, y + Reach + 1);
         break;
     case MarkShape::Triangle:
-        moveTo(surface, x, y - Reach);
-        lineTo(surface, x + Reach, y + Reach);
-        lineTo(surface, x - Reach, y + Reach);
-        lineTo(surface, x, y - Reach);
+        // Filled row by row, widening by a pixel each side every second row, so that its sides
+        // mirror each other.
+        for (int step = 0; step <= 2 * Reach; ++step) {
+            int half = step / 2;
+            fill(surface, ink, x - half, y - Reach + step, x + half + 1, y - Reach + step + 1);
+        }
         break;
     case MarkShape::Diamond:
         moveTo(surface, x, y - Reach);
