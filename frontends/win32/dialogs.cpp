@@ -15,9 +15,6 @@ struct DialogTexts {
     int portCapacity;
 };
 
-const char DefaultHost[] = "localhost";
-const char DefaultPort[] = "50000";
-
 void readBox(HWND dialog, int control, char* text, int capacity) {
     if (text == nullptr || capacity <= 0) {
         return;
@@ -46,10 +43,12 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_INITDIALOG: {
         auto* texts = reinterpret_cast<DialogTexts*>(lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        // The boxes show the texts they are given: the last ones typed, or "localhost" and
+        // "50000".
         if (texts->hostText != nullptr) {
-            SetDlgItemTextA(dialog, IDC_HOST_EDIT, DefaultHost);
+            SetDlgItemTextA(dialog, IDC_HOST_EDIT, texts->hostText);
         }
-        SetDlgItemTextA(dialog, IDC_PORT_EDIT, DefaultPort);
+        SetDlgItemTextA(dialog, IDC_PORT_EDIT, texts->portText);
         return TRUE;
     }
     case WM_COMMAND: {
