@@ -72,6 +72,14 @@ bool assignKey(KeyBindings& bindings, Action action, Key key, Action* holder) {
     return true;
 }
 
+std::string assignKeyAndSay(KeyBindings& bindings, Action action, Key key) {
+    Action holder;
+    if (assignKey(bindings, action, key, &holder)) {
+        return std::string(actionWords(action)) + ": " + keyName(key);
+    }
+    return std::string("refused: ") + keyName(key) + " is the key of " + actionWords(holder);
+}
+
 const char* keyName(Key key) {
     int index = static_cast<int>(key);
     return index < KeyCount ? keyNames[index] : "?";

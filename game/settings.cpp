@@ -25,21 +25,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-// A whole decimal number from low to high, or -1.
-long numberIn(std::string_view text, long low, long high) {
-    if (text.empty() || text.size() > 5) {
-        return -1;
-    }
-    long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return -1;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value >= low && value <= high ? value : -1;
-}
-
 bool booleanOf(std::string_view text, bool* value) {
     if (text == "true" || text == "1") {
         *value = true;
@@ -118,6 +103,20 @@ void takeKeys(Settings& settings, const bool (&fromFile)[ActionCount],
 
 } // namespace
 
+long wholeNumberIn(std::string_view text, long low, long high) {
+    if (text.empty() || text.size() > 5) {
+        return -1;
+    }
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value >= low && value <= high ? value : -1;
+}
+
 bool isSettingsHost(std::string_view text) {
     if (text.empty() || text.size() >= sizeof Settings{}.host) {
         return false;
@@ -131,7 +130,7 @@ bool isSettingsHost(std::string_view text) {
 }
 
 bool isSettingsPort(std::string_view text) {
-    return numberIn(text, 1, 65535) > 0;
+    return wholeNumberIn(text, 1, 65535) > 0;
 }
 
 Settings settingsFromEntries(const std::vector<SettingEntry>& entries,
@@ -156,7 +155,7 @@ Settings settingsFromEntries(const std::vector<SettingEntry>& entries,
                 note(notes, entry, "is no port from 1 to 65535: ignored");
             }
         } else if (group == "practice" && key == "strength") {
-            long strength = numberIn(value, 1, PracticeStrengths);
+            long strength = wholeNumberIn(value, 1, PracticeStrengths);
             if (strength > 0) {
                 settings.practiceStrength = static_cast<int>(strength);
             } else {

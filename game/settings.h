@@ -25,6 +25,9 @@ Settings settingsFromEntries(const std::vector<SettingEntry>& entries,
 // Every setting as the entries of the file, by group.
 std::vector<SettingEntry> entriesOfSettings(const Settings& settings);
 
+// A whole decimal number of at most five digits from low to high, or -1: how the command line and
+// the settings file read their numbers.
+long wholeNumberIn(std::string_view text, long low, long high);
 // Whether the text is printable ASCII that fits the host box: what the dialog's host is kept as.
 bool isSettingsHost(std::string_view text);
 // Whether the text is a port, 1 to 65535 in decimal digits.

@@ -48,14 +48,7 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     if (dialog.waiting < 0 || !gameKeyOf(event, &key)) {
         return FALSE;
     }
-    Action action = static_cast<Action>(dialog.waiting);
-    Action holder;
-    if (assignKey(dialog.bindings, action, key, &holder)) {
-        say(dialog, std::string(actionWords(action)) + ": " + keyName(key));
-    } else {
-        say(dialog,
-            std::string("refused: ") + keyName(key) + " is the key of " + actionWords(holder));
-    }
+    say(dialog, assignKeyAndSay(dialog.bindings, static_cast<Action>(dialog.waiting), key));
     dialog.waiting = -1;
     showKeys(dialog);
     return TRUE;

@@ -34,14 +34,7 @@ void say(HWND window, const std::string& text) {
 }
 
 void takeKey(HWND window, KeysDialog& dialog, Key key) {
-    Action action = static_cast<Action>(dialog.waiting);
-    Action holder;
-    if (assignKey(dialog.bindings, action, key, &holder)) {
-        say(window, std::string(actionWords(action)) + ": " + keyName(key));
-    } else {
-        say(window,
-            std::string("refused: ") + keyName(key) + " is the key of " + actionWords(holder));
-    }
+    say(window, assignKeyAndSay(dialog.bindings, static_cast<Action>(dialog.waiting), key));
     dialog.waiting = -1;
     showKeys(window, dialog);
 }

@@ -519,6 +519,21 @@ class MenuTest(DesktopCase):
                 program.close()
 
 
+def cursor_onto_blocks(program):
+    """Waits for three rows in the well and moves the cursor, which rides just above the rising
+    rows, down onto the top row of blocks."""
+    program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=30)
+
+    def on_blocks():
+        frame = program.frame()
+        if frame.cursor_row() < frame.well_height():
+            return True
+        program.key("Down")  # dropped while a clear runs, so tried again
+        time.sleep(0.2)
+        return False
+    wait_for(on_blocks, "the cursor on blocks")
+
+
 class KeyTest(DesktopCase):
     def attempt(self, program, key, expected):
         """Press, look, release, look; retried when something else moved the well meanwhile: a
@@ -561,16 +576,7 @@ class KeyTest(DesktopCase):
     def test_moves_act_on_release(self):
         program = self.launch()
         program.start_single_game()
-        program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=30)
-        # The cursor rides just above the rising rows: down onto the top row of blocks.
-        def on_blocks():
-            frame = program.frame()
-            if frame.cursor_row() < frame.well_height():
-                return True
-            program.key("Down")  # dropped while a clear runs, so tried again
-            time.sleep(0.2)
-            return False
-        wait_for(on_blocks, "the cursor on blocks")
+        cursor_onto_blocks(program)
 
         cases = [
             ("Left", lambda row, cells: (row, cells[1:] + cells[:1])),
@@ -1071,16 +1077,7 @@ class SettingsKeptTest(DesktopCase):
 
         program = self.launch()
         program.start_single_game()
-        program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=30)
-
-        def on_blocks():
-            frame = program.frame()
-            if frame.cursor_row() < frame.well_height():
-                return True
-            program.key("Down")
-            time.sleep(0.2)
-            return False
-        wait_for(on_blocks, "the cursor on blocks")
+        cursor_onto_blocks(program)
         KeyTest.attempt(self, program, "a", lambda row, cells: (row, cells[1:] + cells[:1]))
         # Left is no longer a key of the game's: the well stays as the ticks leave it.
         for _ in range(8):
