@@ -5,12 +5,14 @@ boxes a missing font leaves (each character a closed rectangle with its code ins
 Two screenshots of the program's window, as PPM pictures: one taken with the system's fonts, one
 with every Japanese font hidden from it. The item is found as the first run of dark columns in the
 light band above the frame; a box is a group of touching dark pixels at least 6 pixels each way
-whose outline covers nine tenths of each edge of its bounding rectangle. The hidden-font picture
-must show boxes there (so the reading is sound) and the other must show none, with its item drawn
-differently.
+whose outline covers nine tenths of each edge of its bounding rectangle, light inside. The
+hidden-font picture must show boxes there (so the reading is sound) and the other must show none,
+with its item drawn differently.
 
 Usage: menu_glyphs.py WITH_FONTS.ppm WITHOUT_JAPANESE_FONTS.ppm
-Exits 0 when the item is in glyphs, 1 when it is not, 2 when the pictures cannot be read."""
+       menu_glyphs.py --drawn PICTURE.ppm
+Exits 0 when the item is in glyphs, 1 when it is not, 2 when the pictures cannot be read or a
+menu bar is not drawn yet; with --drawn, 0 once the picture's menu bar is drawn."""
 
 import sys
 
@@ -54,6 +56,10 @@ def first_item(path):
 
     if bar <= 4:
         raise ValueError("%s: %d x %d leaves no menu bar above the frame" % (path, width, height))
+    # A menu bar is light but for its texts; a window not drawn yet is black.
+    light = sum(1 for x in range(width) for y in range(bar) if not dark(x, y))
+    if light < 0.8 * width * bar:
+        raise ValueError("%s: the menu bar is not drawn" % path)
     columns = [x for x in range(width) if any(dark(x, y) for y in range(bar))]
     if not columns:
         return set(), (width, height)
@@ -100,14 +106,23 @@ def boxes(ink):
             [(left, y) for y in range(top, bottom + 1)],
             [(right, y) for y in range(top, bottom + 1)],
         ]
-        if all(sum(point in group for point in edge) >= 0.9 * len(edge) for edge in edges):
+        inside = [(x, y) for x in range(left + 2, right - 1) for y in range(top + 2, bottom - 1)]
+        if all(sum(point in group for point in edge) >= 0.9 * len(edge) for edge in edges) and (
+                sum(point in ink for point in inside) < 0.5 * len(inside)):
             count += 1
     return count
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--drawn":
+        try:
+            first_item(sys.argv[2])
+        except (OSError, ValueError):
+            return 2
+        return 0
     if len(sys.argv) != 3:
-        print(__doc__.splitlines()[-3], file=sys.stderr)
+        print("usage: menu_glyphs.py WITH_FONTS.ppm WITHOUT_JAPANESE_FONTS.ppm\n"
+              "       menu_glyphs.py --drawn PICTURE.ppm", file=sys.stderr)
         return 2
     try:
         shown, size = first_item(sys.argv[1])

@@ -224,16 +224,21 @@ check_play() {
     remove_root "$name"
 }
 
-check_package() {
-    local root log status
-    root=$(new_root package)
+# first_command NAME COMMAND: a fresh root with a fresh clone, which runs the command first, its
+# output in logs/NAME.log; sets root to the root's folder and status to the command's exit status.
+first_command() {
+    root=$(new_root "$1")
     clone_into "$root"
-    log="$work/logs/package.log"
-    echo "== package: scripts/package, then lintian and appstreamcli on what it built"
-    in_root "$root" 3600 'scripts/package' >"$log" 2>&1
+    echo "== $1: $2"
+    in_root "$root" 3600 "$2" >"$work/logs/$1.log" 2>&1
     status=$?
+}
+
+check_package() {
+    local root status
+    first_command package scripts/package
     if [ $status -ne 0 ] || ! ls "$root"/root/vorlix/build/vorlix_*.deb >/dev/null 2>&1; then
-        tail -n 15 "$log"
+        tail -n 15 "$work/logs/package.log"
         record "scripts/package" FAILED "exit $status; see logs/package.log"
         remove_root package
         return
@@ -241,8 +246,10 @@ check_package() {
     cp "$root"/root/vorlix/build/vorlix_*.deb "$work/"
     record "scripts/package" ok "exit 0, $(basename "$work"/vorlix_*.deb)"
 
-    in_root "$root" 600 'lintian --fail-on warning,error build/vorlix_*.deb' \
-        >"$work/logs/lintian.log" 2>&1
+    # As a user, as lintian asks to be run: as root it warns of that.
+    in_root "$root" 600 'cp build/vorlix_*.deb /tmp/ && chmod a+r /tmp/vorlix_*.deb &&
+        HOME=/tmp setpriv --reuid=65534 --regid=65534 --clear-groups \
+            lintian --fail-on warning,error /tmp/vorlix_*.deb' >"$work/logs/lintian.log" 2>&1
     status=$?
     if [ $status -eq 0 ] && [ ! -s "$work/logs/lintian.log" ]; then
         record "lintian" ok "exit 0, nothing reported"
@@ -264,17 +271,13 @@ check_package() {
 }
 
 check_build_windows() {
-    local root log status
-    root=$(new_root windows)
-    clone_into "$root"
-    log="$work/logs/windows.log"
-    echo "== windows: scripts/build-windows"
-    in_root "$root" 3600 'scripts/build-windows' >"$log" 2>&1
-    status=$?
+    local root status
+    first_command windows scripts/build-windows
     if [ $status -eq 0 ] && [ -f "$root/root/vorlix/build/windows/vorlix-windows.zip" ]; then
-        record "scripts/build-windows" ok "exit 0, $(tail -n 1 "$log" | sed 's|/root/vorlix/||g')"
+        record "scripts/build-windows" ok \
+            "exit 0, $(tail -n 1 "$work/logs/windows.log" | sed 's|/root/vorlix/||g')"
     else
-        tail -n 15 "$log"
+        tail -n 15 "$work/logs/windows.log"
         record "scripts/build-windows" FAILED "exit $status; see logs/windows.log"
     fi
     remove_root windows
@@ -290,8 +293,12 @@ picture_installed_game() {
     started+=("$pid")
     window=$(window_of '^VORLIX K/8$' 60)
     if [ -n "$window" ]; then
-        sleep 2
-        import -window "$window" -depth 8 "ppm:$work/pictures/installed-$name.ppm" 2>/dev/null
+        # The first start of a root's programs builds the font cache before the window is drawn.
+        for _ in $(seq 60); do
+            import -window "$window" -depth 8 "ppm:$work/pictures/installed-$name.ppm" 2>/dev/null
+            python3 "$here/menu_glyphs.py" --drawn "$work/pictures/installed-$name.ppm" && break
+            sleep 1
+        done
         convert "$work/pictures/installed-$name.ppm" "$work/pictures/installed-$name.png" 2>/dev/null
     fi
     kill -- -"$pid" 2>/dev/null
