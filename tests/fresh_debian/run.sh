@@ -247,7 +247,7 @@ check_package() {
     record "scripts/package" ok "exit 0, $(basename "$work"/vorlix_*.deb)"
 
     # As a user, as lintian asks to be run: as root it warns of that.
-    in_root "$root" 600 'cp build/vorlix_*.deb /tmp/ && chmod a+r /tmp/vorlix_*.deb &&
+    in_root "$root" 600 'cp build/vorlix_*.deb /tmp/ && chmod a+r /tmp/vorlix_*.deb && cd /tmp &&
         HOME=/tmp setpriv --reuid=65534 --regid=65534 --clear-groups \
             lintian --fail-on warning,error /tmp/vorlix_*.deb' >"$work/logs/lintian.log" 2>&1
     status=$?
@@ -301,8 +301,15 @@ picture_installed_game() {
         done
         convert "$work/pictures/installed-$name.ppm" "$work/pictures/installed-$name.png" 2>/dev/null
     fi
+    # The program runs under timeout, in a process group of its own; its window must be gone
+    # before the next one is looked for.
+    stop_root_processes "$root"
     kill -- -"$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    for _ in $(seq 20); do
+        [ -z "$(xdotool search --onlyvisible --name '^VORLIX K/8$' 2>/dev/null)" ] && break
+        sleep 0.5
+    done
     [ -n "$window" ]
 }
 
