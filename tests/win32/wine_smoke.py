@@ -61,7 +61,7 @@ class Checks:
     def __init__(self):
         self.passed = 0
         self.failed = 0
-        # The locale the checks run under, named in each check's line after the first one's.
+        # Written after each check's name: the locale the checks run under, when not Japanese.
         self.under = ""
 
     def expect(self, name, ok, detail=""):
