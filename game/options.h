@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/version.h"
+#include "seam/settings.h"
 
 // The version the About box shows.
 inline constexpr char GameVersion[] = VORLIX_VERSION;
@@ -11,11 +12,6 @@ enum class StartAction { Play, ShowHelp, ShowVersion, BadUsage };
 // How Play starts: on the title, or already waiting or connecting as F2 or F3 do with their
 // dialogs answered from the command line, or connected to the computer opponent for practice.
 enum class StartConnection { None, Serve, Connect, Practice };
-
-// The computer opponent's strengths, from one a beginner beats to the strongest, and the one
-// practice starts at unless told otherwise.
-inline constexpr int PracticeStrengths = 5;
-inline constexpr int DefaultPracticeStrength = 3;
 
 // What the command line asks for: start the game, or show a text and end with an exit code.
 struct StartOptions {
@@ -30,13 +26,14 @@ struct StartOptions {
     char host[256] = "localhost";
     char port[6] = "50000";
     // The computer opponent's strength for --practice and the practice menu, 1 to
-    // PracticeStrengths; the front end may keep the one last chosen.
+    // PracticeStrengths; strengthGiven says whether the command line named it, or the settings'
+    // strength is to be played.
     int strength = DefaultPracticeStrength;
+    bool strengthGiven = false;
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
 };
-
 
 // Reads argv[1] .. argv[argc - 1]; argv[0], the program's own path, is not read.
 StartOptions readCommandLine(int argc, const char* const* argv);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GtkFrontEnd final : public Host, private PosixSocketsListener {
@@ -36,8 +37,6 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     // The practice menu: where the Connect command would act, starts the computer opponent at
     // the strength and connects to it, or tells in a box that it could not be started.
     void practiceFromMenu(int strength);
-    // The strength practice last started at, to be kept between runs.
-    int practiceStrength() const { return practiceStrength_; }
     Session& session() { return session_; }
     // Runs the main loop until the program quits; returns its exit code.
     int run();
@@ -50,6 +49,8 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     bool runClientDialog(char* hostText, int hostCapacity, char* portText,
                          int portCapacity) override;
     void showMessageBox(const char* text, const char* caption) override;
+    bool runKeysDialog(KeyBindings& bindings) override;
+    void storeSettings(const Settings& settings) override;
     void quit() override;
     std::uint32_t tickCount() override;
 
@@ -73,7 +74,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
         GtkFrontEnd* frontEnd;
         Command command;
     };
-    static constexpr int CommandCount = static_cast<int>(Command::Exit) + 1;
+    static constexpr int CommandCount = static_cast<int>(Command::BlockMarks) + 1;
     // What an item of the practice menu carries: the front end and the strength.
     struct PracticeTarget {
         GtkFrontEnd* frontEnd;
@@ -120,6 +121,9 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     GtkWidget* window_ = nullptr;    // the main window
     GtkWidget* menuBar_ = nullptr;   // menu 101
     GtkWidget* frameArea_ = nullptr; // shows the 550 x 380 frame at its top-left corner
+    GtkWidget* blockMarksItem_ = nullptr;
+    // The settings file, read before the window is made.
+    std::string settingsPath_;
     cairo_surface_t* frameImage_ = nullptr;
     bool windowAlive_ = false;
     // A tick presented a fresh frame that the next draw shows as it is.
@@ -135,7 +139,6 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     std::vector<guint> socketSources_;
     CommandTarget commandTargets_[CommandCount];
     PracticeTarget practiceTargets_[PracticeStrengths];
-    int practiceStrength_ = DefaultPracticeStrength;
 
     X11Frame x11Frame_;
     PracticeOpponent opponent_;
@@ -145,6 +148,9 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     PosixSockets sockets_;
     Session session_;
 };
+
+// The game's key of a key event, false for a key it does not know or one pressed with Alt.
+bool gameKeyOf(const GdkEventKey* event, Key* key);
 
 // A Shift-JIS byte string as UTF-8 for GTK (g_free the result); bytes it cannot convert show as
 // "?".

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The main window's title and class name, and the caption of the program's own boxes.
 inline constexpr char MainWindowName[] = "VORLIX K/8";
@@ -40,8 +41,6 @@ class Win32FrontEnd final : public Host {
     // The practice menu: where the Connect command would act, starts the computer opponent at
     // the strength and connects to it, or tells in a box that it could not be started.
     void practiceFromMenu(int strength);
-    // The strength practice last started at, to be kept between runs.
-    int practiceStrength() const { return practiceStrength_; }
 
     void startTimer(unsigned milliseconds) override;
     void requestRepaint() override;
@@ -51,6 +50,8 @@ class Win32FrontEnd final : public Host {
     bool runClientDialog(char* hostText, int hostCapacity, char* portText,
                          int portCapacity) override;
     void showMessageBox(const char* text, const char* caption) override;
+    bool runKeysDialog(KeyBindings& bindings) override;
+    void storeSettings(const Settings& settings) override;
     void quit() override;
     std::uint32_t tickCount() override;
 
@@ -77,6 +78,8 @@ class Win32FrontEnd final : public Host {
     void schedulePracticeKey();
     void onPracticeKey();
     int startPracticeSeat(int strength);
+    // The block marks item is ticked while the marks are on.
+    void showBlockMarksSwitch();
     void onPaint(HWND window);
     // Asks for another paint of every span of the frame just drawn that lies outside the region
     // the paint reached (all of them when that region is not known).
@@ -87,6 +90,8 @@ class Win32FrontEnd final : public Host {
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
+    // The settings file, read when the main window is made.
+    std::wstring settingsPath_;
     UINT_PTR timer_ = 0;
     // The device context of the tick under way, which its frame is shown on.
     const FrameTarget* tickTarget_ = nullptr;
@@ -96,5 +101,4 @@ class Win32FrontEnd final : public Host {
     Session session_;
     // The computer opponent of practice, over the same sockets; it goes before the Session.
     std::unique_ptr<PracticeSeat> practice_;
-    int practiceStrength_ = DefaultPracticeStrength;
 };

@@ -57,6 +57,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!frontEnd.createMainWindow()) {
         return 1;
     }
+    // --practice without a strength plays the one the settings keep.
+    if (!options.strengthGiven) {
+        options.strength = frontEnd.session().settings().practiceStrength;
+    }
     ShowWindow(frontEnd.mainWindow(), showCommand);
     UpdateWindow(frontEnd.mainWindow());
     // Practice plays the computer opponent inside the program; one that cannot serve is told in

@@ -23,7 +23,7 @@ TEST(PracticeSeat, PlaysAPlayerWhoJoinsFromTheMenuToOneWinnerAndEndsWhenTheyLeav
     ScriptedHost host;
     Session player(host, network);
     player.start();
-    player.connectToPractice(std::to_string(port).c_str());
+    player.connectToPractice(std::to_string(port).c_str(), 3);
     network.deliverAll();
     ASSERT_EQ(player.state().mode, PlayMode::Client);
     ASSERT_EQ(player.state().screen, Screen::LevelSelect);

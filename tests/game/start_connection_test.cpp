@@ -72,7 +72,8 @@ TEST_F(SessionTest, PracticeFromTheMenuConnectsWhereConnectActsAndNowhereElse) {
         RawSocket listener = rawListen(&port);
         const PlayMode modeBefore = state().mode;
         EXPECT_EQ(Session::practiceCanStart(state()), c.connects);
-        headlessSession().connectToPractice(std::to_string(port).c_str());
+        headlessSession().connectToPractice(std::to_string(port).c_str(), 5);
+        EXPECT_EQ(headlessSession().settings().practiceStrength, c.connects ? 5 : 3);
         EXPECT_EQ(headlessClientDialogsShown(), 0);
         if (c.connects) {
             EXPECT_EQ(state().mode, PlayMode::Client);

@@ -41,12 +41,17 @@ MENU = [
     ("MENUITEM", "終了", 40007),
     ("END", None, None),
     ("MENUITEM", "about", 40006),
+    # Beside the game's own items, which keep their texts, ids and order.
+    ("POPUP", "settings", None),
+    ("MENUITEM", "keys", 40101),
+    ("MENUITEM", "block marks", 40102),
+    ("END", None, None),
     ("POPUP", "コンピュータと対戦", None),
-    ("MENUITEM", "強さ 1", 40101),
-    ("MENUITEM", "強さ 2", 40102),
-    ("MENUITEM", "強さ 3", 40103),
-    ("MENUITEM", "強さ 4", 40104),
-    ("MENUITEM", "強さ 5", 40105),
+    ("MENUITEM", "強さ 1", 40201),
+    ("MENUITEM", "強さ 2", 40202),
+    ("MENUITEM", "強さ 3", 40203),
+    ("MENUITEM", "強さ 4", 40204),
+    ("MENUITEM", "強さ 5", 40205),
     ("END", None, None),
 ]
 
@@ -387,7 +392,7 @@ def main():
         "resources present",
         sorted(resources),
         [("14", 106), ("24", 1), ("DIALOG", 103), ("DIALOG", 104), ("DIALOG", 105),
-         ("MENU", 101), ("VERSIONINFO", 1)],
+         ("DIALOG", 107), ("MENU", 101), ("VERSIONINFO", 1)],
     )
     if ("MENU", 101) in resources:
         check_menu(checks, resources[("MENU", 101)])
