@@ -85,6 +85,7 @@ void Session::applyLinkEvents(const std::vector<LinkEvent>& events) {
             break;
         case LinkEventKind::Connected:
             logEvent("message: socket connected");
+            logConnectedAddress(event.address);
             break;
         case LinkEventKind::LookedUp:
             // What follows is how the connection started once its host was known, as a
@@ -242,9 +243,20 @@ bool Session::finishConnect(const LinkEvent& event) {
         return false;
     }
     logEvent(event.kind == LinkEventKind::Connecting ? " socket4-1" : "socket connected.");
+    if (event.kind == LinkEventKind::Connected) {
+        logConnectedAddress(event.address);
+    }
     logEvent("start session - exit");
     enterLevelSelect();
     return true;
+}
+
+// The address of the host's that answered, as "connected to [2001:db8::1]:50000".
+void Session::logConnectedAddress(const NetAddress& address) {
+    char text[ErrorTextSize] = "connected to ";
+    const std::size_t prefix = std::strlen(text);
+    addressText(address, text + prefix, sizeof text - prefix);
+    logEvent(text);
 }
 
 void Session::closeClient() {
@@ -279,8 +291,7 @@ bool Session::askServerPort(char* portText, int portCapacity) {
     return host_.runServerDialog(portText, portCapacity);
 }
 
-bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText,
-                               int portCapacity) {
+bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText, int portCapacity) {
     if (startAnswerGiven_) {
         startAnswerGiven_ = false;
         copyText(startAnswer_.host, hostText, hostCapacity);

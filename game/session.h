@@ -88,8 +88,8 @@ class Session final : public SocketWatcher {
     void receiveMessage();
     void sendMessage(const Message& message);
     void reportHeights();
-    void reportHeightsOf(const std::array<std::int32_t, HeightFields>& heights,
-                         std::int32_t score, std::int32_t chain);
+    void reportHeightsOf(const std::array<std::int32_t, HeightFields>& heights, std::int32_t score,
+                         std::int32_t chain);
     void sendScoreReport();
     void sendScoreReportOf(std::int32_t score, std::int32_t chain);
     void sendLost();
@@ -104,6 +104,7 @@ class Session final : public SocketWatcher {
     bool connectToServer(const char* hostText, const char* portText);
     // The log lines, boxes and screen of a connection's start, once its host is known.
     bool finishConnect(const LinkEvent& event);
+    void logConnectedAddress(const NetAddress& address);
     void closeClient();
     void enterLevelSelect();
     void onAcceptEvent(const LinkEvent& event);

@@ -49,7 +49,7 @@ class PosixSockets final : public Sockets {
     void setListener(PosixSocketsListener* listener) { listener_ = listener; }
 
     int startup() override;
-    SocketHandle open() override;
+    SocketHandle open(AddressFamily family) override;
     int watch(SocketHandle socket, SocketSide side, SocketWatcher* watcher) override;
     int bindAnyAddress(SocketHandle socket, std::uint16_t port) override;
     int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) override;
@@ -57,9 +57,12 @@ class PosixSockets final : public Sockets {
     SocketHandle accept(SocketHandle socket) override;
     // Names not known at once are looked up by a thread of their own; the answer comes back
     // through a channel among the watches, as the socket's Resolved event.
-    int resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) override;
+    int resolve(SocketHandle socket, const char* hostText, HostAddresses* found) override;
     std::uint16_t localPort(SocketHandle socket) override;
-    int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
+    // An IPv6 socket reaches an IPv4 address through its IPv4-mapped address.
+    int connect(SocketHandle socket, const NetAddress& address) override;
+    // The wake-ups come from one timer descriptor among the watches.
+    int wakeAfter(SocketHandle socket, unsigned milliseconds) override;
     int send(SocketHandle socket, const void* bytes, int count) override;
     int receive(SocketHandle socket, void* bytes, int capacity) override;
     int shutdown(SocketHandle socket) override;
@@ -98,7 +101,10 @@ class PosixSockets final : public Sockets {
     void notifyWatchesChanged();
     // Tells the listener when the entry's watch differs from what it was before a change.
     void watchesFollow(const Entry& entry, short before);
-    int bindTo(SocketHandle socket, std::uint32_t hostAddress, std::uint16_t port);
+    int bindTo(SocketHandle socket, bool loopback, std::uint16_t port);
+    void setTimer();
+    void cancelWakeUp(SocketHandle socket);
+    void wakeDueSockets();
     // Records the Winsock code of errno and gives SOCKET_ERROR.
     int failWithErrno();
 
@@ -109,5 +115,11 @@ class PosixSockets final : public Sockets {
     std::shared_ptr<LookupChannel> lookups_;
     std::vector<PendingLookup> pendingLookups_;
     unsigned long long lookupsStarted_ = 0;
+    struct WakeUp {
+        SocketHandle socket;
+        long long due; // monotonic nanoseconds
+    };
+    std::vector<WakeUp> wakeUps_;
+    int timer_ = -1;
     PosixSocketsListener* listener_ = nullptr;
 };

@@ -143,6 +143,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         onPaint(window);
         return 0;
     case WM_TIMER:
+        if (sockets_.ownsTimer(wParam)) {
+            sockets_.dispatch(message, wParam, lParam);
+            return 0;
+        }
         onTimer(window);
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_DPICHANGED:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-#include <winsock.h>
+#include <winsock2.h>
 
 #include "frontends/win32/frame_target.h"
 #include "frontends/win32/sockets.h"

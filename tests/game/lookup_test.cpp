@@ -19,7 +19,7 @@ struct LookupRig {
     LookupRig() : session(host, network) {
         session.start();
         // A server of the test's, waiting where the name leads.
-        listener = network.open();
+        listener = network.open(AddressFamily::IPv4);
         network.watch(listener, SocketSide::Server, &serverSide);
         network.bindAnyAddress(listener, 50000);
         network.listen(listener, 5);
@@ -43,7 +43,9 @@ struct LookupRig {
 
 TEST(HostLookup, TheGameGoesOnWhileAHostIsLookedUp) {
     LookupRig rig;
-    rig.network.addHost("friend.example", 0x0A00A8C0); // 192.168.0.10
+    HostAddresses friendAddresses;
+    friendAddresses.add(ipv4Address(192, 168, 0, 10));
+    rig.network.addHost("friend.example", friendAddresses);
     rig.connectTo("friend.example");
     EXPECT_EQ(logOf(rig.session), "接続中...\nstart session.\n");
     EXPECT_EQ(rig.session.state().screen, Screen::Title);
@@ -65,7 +67,7 @@ TEST(HostLookup, TheGameGoesOnWhileAHostIsLookedUp) {
     EXPECT_EQ(rig.network.answerLookups(), 1);
     rig.network.deliverAll();
     EXPECT_EQ(logOf(rig.session), "接続中...\nstart session.\n socket4-1\nstart session - exit\n"
-                                  "message: socket connected\n");
+                                  "message: socket connected\nconnected to 192.168.0.10:50000\n");
     EXPECT_EQ(rig.session.state().screen, Screen::LevelSelect);
     EXPECT_TRUE(rig.host.boxes().empty());
 }
@@ -84,7 +86,9 @@ TEST(HostLookup, ANameNotFoundLaterShowsItsBoxThenItsLine) {
 
 TEST(HostLookup, TheMenusDisconnectAbandonsALookup) {
     LookupRig rig;
-    rig.network.addHost("friend.example", 0x0A00A8C0);
+    HostAddresses friendAddresses;
+    friendAddresses.add(ipv4Address(192, 168, 0, 10));
+    rig.network.addHost("friend.example", friendAddresses);
     rig.connectTo("friend.example");
     rig.session.onCommand(Command::Disconnect);
     EXPECT_EQ(rig.session.state().mode, PlayMode::Single);
