@@ -731,3 +731,158 @@ TEST_F(PosixSocketsTest, ServersOnPortZeroEachGetAPortOfTheirOwn) {
     std::sort(ports.begin(), ports.end());
     EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end());
 }
+
+namespace {
+
+// Whether this machine has an IPv6 loopback address to bind; tests of IPv6 skip without one.
+bool hasIPv6Loopback() {
+    const int probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return false;
+    }
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound =
+        bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return bound;
+}
+
+const NetAddress LoopbackIPv6 = ipv6Address({0, 0, 0, 0, 0, 0, 0, 1});
+
+} // namespace
+
+// One IPv6 socket bound to every address takes both families: clients of either family reach it
+// over ::1 and 127.0.0.1, an IPv6 client over the IPv4-mapped address too. An IPv6 socket bound to
+// the loopback address listens on ::1 alone, and an IPv4 socket cannot reach an IPv6 address.
+TEST_F(PosixSocketsTest, AnIPv6ServerTakesBothFamilies) {
+    if (!hasIPv6Loopback()) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    }
+    SocketHandle server = track(sockets.open(IPv6));
+    ASSERT_NE(server, INVALID_SOCKET);
+    ASSERT_EQ(sockets.watch(server, Server, &watcher), 0);
+    ASSERT_EQ(sockets.bindAnyAddress(server, 0), 0);
+    ASSERT_EQ(sockets.listen(server, 5), 0);
+    const std::uint16_t port = sockets.localPort(server);
+    ASSERT_NE(port, 0);
+    const struct {
+        const char* name;
+        AddressFamily family;
+        NetAddress address;
+    } clients[] = {
+        {"IPv6 to ::1", IPv6, LoopbackIPv6},
+        {"IPv6 to 127.0.0.1, mapped", IPv6, ipv4Address(127, 0, 0, 1)},
+        {"IPv4 to 127.0.0.1", IPv4, ipv4Address(127, 0, 0, 1)},
+    };
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.name);
+        SocketHandle client = track(sockets.open(c.family));
+        ASSERT_EQ(sockets.watch(client, Client, &other), 0);
+        NetAddress target = c.address;
+        target.port = port;
+        const int result = sockets.connect(client, target);
+        ASSERT_TRUE(result == 0 || sockets.lastError() == SocketError::WouldBlock);
+        ASSERT_EQ(pollUntilPosted(2, 2000), 2) << "the connect and the accept";
+        Deliveries given = deliverAll();
+        EXPECT_NE(
+            std::find(given.begin(), given.end(), Delivery{&other, event(Client, client, Connect)}),
+            given.end());
+        EXPECT_NE(std::find(given.begin(), given.end(),
+                            Delivery{&watcher, event(Server, server, Accept)}),
+                  given.end());
+        SocketHandle accepted = track(sockets.accept(server));
+        ASSERT_NE(accepted, INVALID_SOCKET);
+        ASSERT_EQ(sockets.send(client, "v", 1), 1);
+        ASSERT_TRUE(waitReadable(descriptorOf(accepted), 2000));
+        char byte = 0;
+        EXPECT_EQ(sockets.receive(accepted, &byte, 1), 1);
+        EXPECT_EQ(byte, 'v');
+        pump(0);
+    }
+
+    SocketHandle loopbackOnly = track(sockets.open(IPv6));
+    ASSERT_EQ(sockets.bindLoopbackAddress(loopbackOnly, 0), 0);
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(descriptorOf(loopbackOnly), reinterpret_cast<sockaddr*>(&bound), &length);
+    EXPECT_EQ(std::memcmp(&bound.sin6_addr, &in6addr_loopback, sizeof bound.sin6_addr), 0);
+
+    SocketHandle ipv4 = track(sockets.open(IPv4));
+    NetAddress target = LoopbackIPv6;
+    target.port = port;
+    EXPECT_EQ(sockets.connect(ipv4, target), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::FamilyNotSupported);
+}
+
+// Addresses of either family are known at once, "localhost" as ::1 then 127.0.0.1; a name in
+// brackets is no address (the game takes the brackets off before it asks).
+TEST_F(PosixSocketsTest, AddressesOfBothFamiliesAreKnownAtOnce) {
+    const struct {
+        const char* text;
+        std::vector<NetAddress> found;
+    } cases[] = {
+        {"::1", {LoopbackIPv6}},
+        {"2001:db8::7", {ipv6Address({0x2001, 0xdb8, 0, 0, 0, 0, 0, 7})}},
+        {"192.0.2.7", {ipv4Address(192, 0, 2, 7)}},
+        {"localhost", {LoopbackIPv6, ipv4Address(127, 0, 0, 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HostAddresses found;
+        ASSERT_EQ(sockets.resolve(INVALID_SOCKET, c.text, &found), 1);
+        ASSERT_EQ(found.count, static_cast<int>(c.found.size()));
+        for (int i = 0; i < found.count; ++i) {
+            EXPECT_EQ(found.address[i], c.found[static_cast<std::size_t>(i)]) << i;
+        }
+    }
+    SocketHandle client = track(sockets.open(IPv4));
+    ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
+    HostAddresses found;
+    EXPECT_EQ(sockets.resolve(client, "[::1]", &found), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::WouldBlock);
+}
+
+// A wake-up is a socket's Timer event, from the loop, once its time has passed: never before, the
+// earlier of two first, a later call replacing the socket's wake-up, and none for a socket closed
+// or unwatched since.
+TEST_F(PosixSocketsTest, AWakeUpComesOnceItsTimeHasPassed) {
+    SocketHandle late = track(sockets.open(IPv4));
+    SocketHandle soon = track(sockets.open(IPv4));
+    SocketHandle replaced = track(sockets.open(IPv4));
+    SocketHandle closed = sockets.open(IPv4);
+    SocketHandle unwatched = track(sockets.open(IPv4));
+    for (SocketHandle s : {late, soon, replaced, closed, unwatched}) {
+        ASSERT_EQ(sockets.watch(s, Client, &watcher), 0);
+    }
+    const long long start = monotonicMs();
+    ASSERT_EQ(sockets.wakeAfter(late, 300), 0);
+    ASSERT_EQ(sockets.wakeAfter(soon, 100), 0);
+    ASSERT_EQ(sockets.wakeAfter(replaced, 50), 0);
+    ASSERT_EQ(sockets.wakeAfter(replaced, 200), 0);
+    ASSERT_EQ(sockets.wakeAfter(closed, 10), 0);
+    ASSERT_EQ(sockets.wakeAfter(unwatched, 10), 0);
+    sockets.close(closed);
+    sockets.watch(unwatched, Client, nullptr);
+
+    Deliveries given;
+    std::vector<long long> when;
+    while (given.size() < 3 && monotonicMs() - start < 10000) {
+        for (const Delivery& d : pump(20)) {
+            given.push_back(d);
+            when.push_back(monotonicMs() - start);
+        }
+    }
+    EXPECT_EQ(given, (Deliveries{{&watcher, event(Client, soon, Timer)},
+                                 {&watcher, event(Client, replaced, Timer)},
+                                 {&watcher, event(Client, late, Timer)}}));
+    ASSERT_EQ(when.size(), 3u);
+    EXPECT_GE(when[0], 100);
+    EXPECT_GE(when[1], 200);
+    EXPECT_GE(when[2], 300);
+    PosixSockets::Watch watches[PosixSockets::MaxWatches];
+    EXPECT_EQ(sockets.currentWatches(watches, PosixSockets::MaxWatches), 0)
+        << "no timer is watched once no wake-up waits";
+    EXPECT_TRUE(pump(100).empty());
+}
