@@ -67,6 +67,17 @@ inline SystemAddressLength systemAddressOf(const NetAddress& address, int family
     return sizeof *v6;
 }
 
+// Every address of the family (0.0.0.0, ::) or its loopback address (127.0.0.1, ::1) on the port,
+// as a bind takes it; the length.
+inline SystemAddressLength localAddressOf(int family, bool loopback, std::uint16_t port,
+                                          sockaddr_storage* system) {
+    const std::uint16_t last = loopback ? 1 : 0;
+    const NetAddress address = family == AF_INET6 ? ipv6Address({0, 0, 0, 0, 0, 0, 0, last}, port)
+                               : loopback         ? ipv4Address(127, 0, 0, 1, port)
+                                                  : ipv4Address(0, 0, 0, 0, port);
+    return systemAddressOf(address, family, system);
+}
+
 // The host's addresses of both families, in the system's order of preference; numericOnly looks
 // at addresses alone and asks no resolver.
 inline bool addressesOf(const char* hostText, bool numericOnly, HostAddresses* found) {

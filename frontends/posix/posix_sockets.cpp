@@ -30,6 +30,7 @@
 using socket_addresses::addressesOf;
 using socket_addresses::addressOf;
 using socket_addresses::connectedToItself;
+using socket_addresses::localAddressOf;
 using socket_addresses::systemAddressOf;
 
 namespace {
@@ -380,19 +381,7 @@ int PosixSockets::bindTo(SocketHandle socket, bool loopback, std::uint16_t port)
         setsockopt(entry->descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     }
     sockaddr_storage address{};
-    socklen_t length = sizeof(sockaddr_in);
-    if (entry->family == AF_INET6) {
-        sockaddr_in6* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-        v6->sin6_family = AF_INET6;
-        v6->sin6_addr = loopback ? in6addr_loopback : in6addr_any;
-        v6->sin6_port = htons(port);
-        length = sizeof *v6;
-    } else {
-        sockaddr_in* v4 = reinterpret_cast<sockaddr_in*>(&address);
-        v4->sin_family = AF_INET;
-        v4->sin_addr.s_addr = htonl(loopback ? INADDR_LOOPBACK : INADDR_ANY);
-        v4->sin_port = htons(port);
-    }
+    const socklen_t length = localAddressOf(entry->family, loopback, port, &address);
     if (bind(entry->descriptor, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         return failWithErrno();
     }

@@ -30,19 +30,7 @@ void sendWithoutDelay(SOCKET socket) {
 // Binds to every address of the family, or to its loopback address, on the port.
 int bindTo(SocketHandle socket, int family, bool loopback, std::uint16_t port) {
     sockaddr_storage address = {};
-    int length = sizeof(sockaddr_in);
-    if (family == AF_INET6) {
-        sockaddr_in6* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-        v6->sin6_family = AF_INET6;
-        v6->sin6_addr = loopback ? in6addr_loopback : in6addr_any;
-        v6->sin6_port = htons(port);
-        length = sizeof *v6;
-    } else {
-        sockaddr_in* v4 = reinterpret_cast<sockaddr_in*>(&address);
-        v4->sin_family = AF_INET;
-        v4->sin_addr.s_addr = htonl(loopback ? INADDR_LOOPBACK : INADDR_ANY);
-        v4->sin_port = htons(port);
-    }
+    const int length = socket_addresses::localAddressOf(family, loopback, port, &address);
     return bind(socket, reinterpret_cast<const sockaddr*>(&address), length);
 }
 
