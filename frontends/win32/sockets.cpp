@@ -95,13 +95,11 @@ void WinsockSockets::answerLookup(LPARAM answer) {
     delete job;
 }
 
+// A wake-up's WM_TIMER may already wait in the queue when its timer is killed (KillTimer leaves it
+// there): every identifier of the wake-ups stays the sockets', and one no longer waiting is
+// dropped.
 bool WinsockSockets::ownsTimer(UINT_PTR identifier) const {
-    for (const WakeUp& wakeUp : wakeUps_) {
-        if (wakeUp.timer == identifier) {
-            return true;
-        }
-    }
-    return false;
+    return identifier >= FirstWakeUpTimer;
 }
 
 void WinsockSockets::wakeUp(UINT_PTR identifier) {

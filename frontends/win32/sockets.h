@@ -23,7 +23,7 @@ class WinsockSockets final : public Sockets {
     // One of the main window's socket messages (select_events.h), or a WM_TIMER of a socket's
     // wake-up (ownsTimer), delivered to its socket's watcher or dropped.
     void dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-    // Whether the window's timer of the identifier is a socket's wake-up.
+    // Whether the window's timer of the identifier is a socket's wake-up, waiting or cancelled.
     bool ownsTimer(UINT_PTR identifier) const;
 
     int startup() override;
@@ -79,5 +79,7 @@ class WinsockSockets final : public Sockets {
     std::vector<Lookup> lookups_;
     unsigned long long lookupsStarted_ = 0;
     std::vector<WakeUp> wakeUps_;
-    UINT_PTR nextTimer_ = 0x100; // above the game's own tick timer
+    // The wake-ups' timers are numbered from here on, above the game's own tick timer.
+    static constexpr UINT_PTR FirstWakeUpTimer = 0x100;
+    UINT_PTR nextTimer_ = FirstWakeUpTimer;
 };
