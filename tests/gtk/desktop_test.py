@@ -943,9 +943,25 @@ class StartOptionsTest(DesktopCase):
         fill_boxes(by_hand, by_hand.wait_window(CLIENT_TITLE), "127.0.0.1", port)
         by_hand.wait_gone(CLIENT_TITLE)
         shown = by_hand.wait_frame(lambda f: f.screen() == "level select", "level selection")
-        # Mode label, level names, cursor and event log alike, pixel for pixel.
-        wait_for(lambda: practice.frame().frame_bytes() == by_hand.frame().frame_bytes(),
+        # Mode label, level names, cursor and event log alike, pixel for pixel, but for the log's
+        # line of the address that answered, which names each one's own opponent's port.
+        answered = frame_text.LOG_TOP + frame_text.LOG_SPACING * 5
+
+        def without_answered_line(frame):
+            data = frame.frame_bytes()
+            row = FRAME_W * 3
+            return data[:answered * row] + data[(answered + frame_text.LOG_SPACING) * row:]
+
+        def names_its_opponent(frame, port_text):
+            return not frame_text.text_wrong(frame.pixel, frame_text.LOG_LEFT, answered,
+                                             "connected to 127.0.0.1:" + port_text,
+                                             frame_text.GREY)
+
+        wait_for(lambda: without_answered_line(practice.frame()) ==
+                 without_answered_line(by_hand.frame()),
                  "the practice program's frame to be the one F3 gives")
+        self.assertTrue(names_its_opponent(by_hand.frame(), str(port)))
+        self.assertTrue(names_its_opponent(practice.frame(), ""))
         self.assertEqual(shown.level_cursor(), 0)
         # The computer chooses its level a second after level selection opens; the game starts
         # once the player has chosen too.
