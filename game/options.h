@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/version.h"
+#include "seam/settings.h"
 
 #include <string_view>
 
@@ -26,14 +27,14 @@ struct StartOptions {
     // The answers of the settings dialogs: the host of --connect, the port of either.
     char host[256] = "localhost";
     char port[6] = "50000";
-    // The computer opponent's strength for --practice, 1 to PracticeStrengths.
+    // The computer opponent's strength for --practice, 1 to PracticeStrengths; strengthGiven
+    // says whether the command line named it, or the settings' strength is to be played.
     int strength = 2;
+    bool strengthGiven = false;
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
 };
-
-inline constexpr int PracticeStrengths = 3;
 
 // "HOST[:PORT]" as --connect takes it, in its parts: an IPv6 address in brackets with an optional
 // port after them ("[2001:db8::1]:50000", "[::1]"), an IPv6 address written bare, which has no
