@@ -31,6 +31,7 @@ void copyText(const char* text, char* target, int capacity) {
 // nested loop in which the player may start a new server or connection, so the Link closes what it
 // failed on, and the game's state is set, before the box.
 void Session::showError(const char* text) {
+    beforeNestedLoop();
     host_.showMessageBox(text, "ERROR");
 }
 
@@ -276,6 +277,7 @@ bool Session::askServerPort(char* portText, int portCapacity) {
         copyText(startAnswer_.port, portText, portCapacity);
         return true;
     }
+    beforeNestedLoop();
     return host_.runServerDialog(portText, portCapacity);
 }
 
@@ -287,5 +289,6 @@ bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText,
         copyText(startAnswer_.port, portText, portCapacity);
         return true;
     }
+    beforeNestedLoop();
     return host_.runClientDialog(hostText, hostCapacity, portText, portCapacity);
 }

@@ -246,6 +246,13 @@ void GtkFrontEnd::startTimer(unsigned milliseconds) {
     timerSource_ = g_timeout_add(milliseconds, onTimerSource, this);
 }
 
+void GtkFrontEnd::stopTimer() {
+    if (timerSource_ != 0) {
+        g_source_remove(timerSource_);
+        timerSource_ = 0;
+    }
+}
+
 std::uint32_t GtkFrontEnd::tickCount() {
     // Wraps after 49.7 days, as the system's tick count does.
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(monotonicMilliseconds()));

@@ -38,6 +38,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     int run();
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override;
     void presentFrame() override;
     void showAboutBox() override;

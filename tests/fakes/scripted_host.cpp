@@ -24,6 +24,12 @@ void copyBoxText(const std::string& text, char* target, int capacity) {
 void ScriptedHost::startTimer(unsigned milliseconds) {
     timerPeriod_ = milliseconds;
     ++timersStarted_;
+    timerRunning_ = true;
+}
+
+void ScriptedHost::stopTimer() {
+    ++timersStopped_;
+    timerRunning_ = false;
 }
 
 void ScriptedHost::showAboutBox() {
