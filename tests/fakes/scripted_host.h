@@ -1,7 +1,7 @@
 // A Host for tests and fuzzers: it draws nothing and shows nothing, counts the repaints and frames
-// asked for, records the timer (its period and whether it runs), the boxes and the quit, answers the settings dialogs from a script
-// (cancelled when none is left) and runs a test's action inside a dialog or box, as the events of
-// its nested loop.
+// asked for, records the timer (its period and whether it runs), the boxes and the quit, answers
+// the settings dialogs from a script (cancelled when none is left) and runs a test's action inside
+// a dialog or box, as the events of its nested loop.
 #pragma once
 
 #include "seam/host.h"
