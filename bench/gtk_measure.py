@@ -177,10 +177,10 @@ def has_colour(row, rgb):
     return False
 
 
-def wait_until(check, what, step=0.0):
+def wait_until(check, what, step=0.0, timeout=TIMEOUT):
     """Waits for the check, reading again at once (step 0) or after step seconds; returns how
     many reads it took."""
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + timeout
     reads = 1
     while not check():
         if time.monotonic() > deadline:
@@ -191,10 +191,9 @@ def wait_until(check, what, step=0.0):
     return reads
 
 
-def cpu_seconds(pids):
-    """Processor time of the processes, all their threads, in seconds: the scheduler's own
-    nanosecond count (/proc/PID/task/TID/schedstat), not the 10 ms ticks of /proc/PID/stat, so
-    that a program idle at a few tenths of a percent is told apart from one at twice that."""
+def per_thread(pids, name, read):
+    """The sum of read(file) over the file /proc/PID/task/TID/NAME of every thread of the
+    processes; a thread that has gone counts nothing."""
     total = 0
     for pid in pids:
         try:
@@ -203,11 +202,18 @@ def cpu_seconds(pids):
             continue
         for thread in threads:
             try:
-                with open("/proc/%d/task/%s/schedstat" % (pid, thread)) as stat:
-                    total += int(stat.read().split()[0])
+                with open("/proc/%d/task/%s/%s" % (pid, thread, name)) as stat:
+                    total += read(stat)
             except (OSError, ValueError, IndexError):
                 continue
-    return total / 1e9
+    return total
+
+
+def cpu_seconds(pids):
+    """Processor time of the processes, all their threads, in seconds: the scheduler's own
+    nanosecond count (/proc/PID/task/TID/schedstat), not the 10 ms ticks of /proc/PID/stat, so
+    that a program idle at a few tenths of a percent is told apart from one at twice that."""
+    return per_thread(pids, "schedstat", lambda stat: int(stat.read().split()[0])) / 1e9
 
 
 def session_pids(leader):
@@ -247,22 +253,9 @@ def memory_kib(pids):
 
 def wakeups(pids):
     """Context switches of the processes, all their threads: each is a wake-up of the program."""
-    total = 0
-    for pid in pids:
-        try:
-            threads = os.listdir("/proc/%d/task" % pid)
-        except OSError:
-            continue
-        for thread in threads:
-            try:
-                with open("/proc/%d/task/%s/status" % (pid, thread)) as status:
-                    for line in status:
-                        if line.startswith(("voluntary_ctxt_switches",
-                                            "nonvoluntary_ctxt_switches")):
-                            total += int(line.split()[-1])
-            except (OSError, ValueError):
-                continue
-    return total
+    return per_thread(pids, "status", lambda status: sum(
+        int(line.split()[-1]) for line in status
+        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"))))
 
 
 class Running:
@@ -403,8 +396,17 @@ def measure_game(command, env=None):
         (figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"],
          figures["  wake-ups a second on the title"]) = running.processor(IDLE_SECONDS)
         top = frame_top(fresh, running)
-        fresh.tap("F1")
-        wait_until(lambda: cursor_on(fresh, top, 2), "level selection", 0.001)
+        # A key tapped while the new window is not yet taking keys is lost: F1 is tapped again,
+        # which level selection ignores.
+        for attempt in range(3):
+            fresh.tap("F1")
+            try:
+                wait_until(lambda: cursor_on(fresh, top, 2), "level selection", 0.001,
+                           TIMEOUT if attempt == 2 else 2.0)
+                break
+            except RuntimeError:
+                if attempt == 2:
+                    raise
         latencies = []
         for trial in range(LATENCY_RELEASES):  # an even count ends on NORMAL again
             key, wanted = ("Down", 3) if trial % 2 == 0 else ("Up", 2)

@@ -23,8 +23,6 @@ struct X11Frame::Target {
     bool sharedTried = false;
     XShmSegmentInfo segment{};
     XImage* shared = nullptr;
-    // A put of the shared image the X server may not have read yet: its pixels wait for it.
-    bool putPending = false;
     // Without shared memory: the scaled frame, for a scale factor above 1.
     std::vector<std::uint32_t> scaled;
 };
@@ -229,10 +227,9 @@ bool X11Frame::put(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan
     }
 
     if (XImage* shared = target_->shared) {
-        // The shared pixels are written only once the X server has read the last put of them.
-        if (target_->putPending) {
-            XSync(display, False);
-        }
+        // No wait for the X server to have read the last put (a wake-up for every frame): a server
+        // that lags that far shows pixels of this frame early, and this frame's own put follows
+        // them, so the window always ends on the last frame drawn.
         for (int i = 0; i < partCount; ++i) {
             copyScaled(pixels, stride, reinterpret_cast<std::uint8_t*>(shared->data),
                        shared->bytes_per_line, kept[i], scale);
@@ -243,7 +240,6 @@ bool X11Frame::put(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan
                      (x + box.left) * scale, (y + box.top) * scale,
                      static_cast<unsigned>((box.right - box.left) * scale),
                      static_cast<unsigned>((box.bottom - box.top) * scale), False);
-        target_->putPending = true;
         XFlush(display);
         return true;
     }

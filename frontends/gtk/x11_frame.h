@@ -22,8 +22,8 @@ class X11Frame {
     //
     // Where the display shares memory with the program (MIT-SHM), the spans are copied (scaled)
     // into a shared image and put in one request clipped to them, so the X server copies only
-    // the changed pixels and no other client sees a frame half put; elsewhere each span is one
-    // image request of its own pixels.
+    // the changed pixels, nothing goes through the socket, and no other client sees a frame half
+    // put; elsewhere each span is one image request of its own pixels.
     bool put(GtkWidget* frameArea, cairo_surface_t* image, const FrameSpan* spans, int count);
     // Lets go of the X resources kept for the window (its graphics context, the shared image).
     void release();
