@@ -32,6 +32,7 @@ void copyText(const char* text, char* target, int capacity) {
 // nested loop in which the player may start a new server or connection, so the Link closes what it
 // failed on, and the game's state is set, before the box.
 void Session::showError(const char* text) {
+    beforeNestedLoop();
     host_.showMessageBox(text, "ERROR");
 }
 
@@ -291,6 +292,7 @@ bool Session::askServerPort(char* portText, int portCapacity) {
     }
     // The dialog shows the port last typed into it; an answer that is a port is the next one.
     copyText(settings_.serverPort, portText, portCapacity);
+    beforeNestedLoop();
     if (!host_.runServerDialog(portText, portCapacity)) {
         return false;
     }
@@ -313,6 +315,7 @@ bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText,
     // port is the next one.
     copyText(settings_.host, hostText, hostCapacity);
     copyText(settings_.clientPort, portText, portCapacity);
+    beforeNestedLoop();
     if (!host_.runClientDialog(hostText, hostCapacity, portText, portCapacity)) {
         return false;
     }

@@ -49,6 +49,15 @@ enum SocketPhase : int {
     Failed,     // a connect failed: nothing more is reported
 };
 
+// Where the system tells a peer's close apart from data (Linux's POLLRDHUP), data with no close
+// behind it is posted as a Read without looking at it first; only a close, or data before one,
+// is peeked at.
+#ifdef POLLRDHUP
+constexpr short PeerClosed = POLLRDHUP;
+#else
+constexpr short PeerClosed = 0;
+#endif
+
 unsigned bitOf(SocketEventKind kind) {
     return 1u << static_cast<unsigned>(kind);
 }
@@ -193,7 +202,7 @@ struct PosixSockets::Entry {
                 // neither is looked for; the close is seen once the data before it has been read.
                 if (!readPosted &&
                     (wants(SocketEventKind::Read) || wants(SocketEventKind::Close))) {
-                    wanted |= POLLIN;
+                    wanted |= POLLIN | PeerClosed;
                 }
                 if (writeWanted && wants(SocketEventKind::Write)) {
                     wanted |= POLLOUT;
@@ -763,7 +772,7 @@ void PosixSockets::socketReady(int descriptor, short pollRevents) {
         int error;
     } pending[2];
     int count = 0;
-    const short readable = POLLIN | POLLHUP | POLLERR;
+    const short readable = POLLIN | POLLHUP | POLLERR | PeerClosed;
     short before = entry->pollEvents();
     switch (entry->phase) {
     case Listening:
@@ -795,10 +804,12 @@ void PosixSockets::socketReady(int descriptor, short pollRevents) {
     case Connected:
         if ((pollRevents & readable) != 0 && !entry->readPosted && !entry->closePosted) {
             char probe;
-            ssize_t peeked = -1;
-            do {
-                peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-            } while (peeked < 0 && errno == EINTR);
+            ssize_t peeked = 1;
+            if (PeerClosed == 0 || (pollRevents & (PeerClosed | POLLHUP | POLLERR)) != 0) {
+                do {
+                    peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+                } while (peeked < 0 && errno == EINTR);
+            }
             if (peeked > 0) {
                 // Stops watching for data until the game has read, even when its watcher is not
                 // told of reads, so the loop does not spin on unread bytes.

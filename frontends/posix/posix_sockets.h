@@ -6,10 +6,11 @@
 //
 // Read is posted once until the next receive, Accept once until the next accept, Connect when a
 // connect completes (its Winsock error code when it failed), Close once when the peer has closed
-// (told from data by peeking, after the data before it has been read), Write once a connected
-// socket can send and again after a send that would have blocked. Interrupted calls are retried
-// inside the layer, sends never raise SIGPIPE, and an event for a socket that was closed or
-// unwatched since it was posted is never delivered.
+// (told from data by peeking, after the data before it has been read; where poll() reports a
+// peer's close apart, the peek is made only then), Write once a connected socket can send and
+// again after a send that would have blocked. Interrupted calls are retried inside the layer,
+// sends never raise SIGPIPE, and an event for a socket that was closed or unwatched since it was
+// posted is never delivered.
 #pragma once
 
 #include "seam/sockets.h"
@@ -36,7 +37,8 @@ class PosixSockets final : public Sockets {
     enum : int { MaxWatches = 64 };
     struct Watch {
         int descriptor;
-        short pollEvents; // POLLIN, POLLOUT, as poll() takes them
+        // POLLIN (with POLLRDHUP where the system has it) and POLLOUT, as poll() takes them.
+        short pollEvents;
     };
 
     PosixSockets();
@@ -77,6 +79,7 @@ class PosixSockets final : public Sockets {
     // Hands the oldest posted event to its watcher; false when none was waiting.
     bool deliverNext();
     bool hasPosted() const { return !posted_.empty(); }
+    std::size_t postedCount() const { return posted_.size(); }
     // Posts an event for the watcher as the layer itself does (for tests of the loops).
     void post(SocketWatcher* watcher, const SocketEvent& event);
 

@@ -314,6 +314,14 @@ void Win32FrontEnd::startTimer(unsigned milliseconds) {
     timer_ = SetTimer(window_, TimerIdentifier, milliseconds, nullptr);
 }
 
+// A WM_TIMER already queued may still come after it; its tick finds nothing to do.
+void Win32FrontEnd::stopTimer() {
+    if (timer_ != 0 && window_ != nullptr) {
+        KillTimer(window_, timer_);
+    }
+    timer_ = 0;
+}
+
 // The frame covers the whole window it is drawn on, so nothing is erased first.
 void Win32FrontEnd::requestRepaint() {
     if (window_ != nullptr) {

@@ -32,6 +32,7 @@ class Win32FrontEnd final : public Host {
     Session& session() { return session_; }
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override;
     void presentFrame() override;
     void showAboutBox() override;

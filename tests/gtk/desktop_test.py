@@ -5,6 +5,7 @@ Run as: dbus-run-session -- python3 desktop_test.py PATH_TO_PROGRAM
 """
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -459,6 +460,15 @@ class WindowTest(DesktopCase):
         for (size, _), pixels in icons:
             with self.subTest(size=size):
                 self.assertEqual(pixels, pictures[size])
+
+    def test_no_opengl_driver_is_loaded(self):
+        # The game draws every frame itself: GTK is told not to probe OpenGL, whose driver and
+        # compiler would otherwise stay mapped in the program for good.
+        program = self.launch()
+        with open("/proc/%d/maps" % program.process.pid) as maps:
+            paths = {line.split()[-1] for line in maps if "/" in line}
+        driver = re.compile(r"_dri\.so|libGLX_|libEGL_|libgallium|libLLVM")
+        self.assertEqual(sorted(path for path in paths if driver.search(path)), [])
 
     def test_close_box_ends_the_program(self):
         program = self.launch()

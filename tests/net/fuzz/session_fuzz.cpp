@@ -310,6 +310,9 @@ void checkInvariants() {
     if (session.link().outgoingBytesHeld() > OutgoingBound) {
         fail("the outgoing queue passed its bound");
     }
+    if (program->host.timerRunning() != (state.screen == Screen::Playing)) {
+        fail("the timer runs off the Playing screen, or stands still on it");
+    }
     if (program->net.callsOnClosedHandles() != 0) {
         fail("a handle used after it was closed");
     }
