@@ -40,6 +40,7 @@ class PracticeSeat final : private Host {
 
   private:
     void startTimer(unsigned) override {}
+    void stopTimer() override {}
     void requestRepaint() override {}
     void presentFrame() override {}
     void showAboutBox() override {}

@@ -25,7 +25,8 @@ namespace {
 const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MainWindowStyle == 0x00CB0000);
 
-enum : UINT_PTR { TimerIdentifier = 1, PracticeKeyTimer = 2 };
+// The socket layer's wake-ups are numbered from 0x100 on.
+enum : UINT_PTR { TimerIdentifier = 1, PracticeKeyTimer = 2, PracticeTickTimer = 3 };
 static_assert(PracticeMenuItems == PracticeStrengths);
 
 long long nowMs() {
@@ -180,6 +181,14 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
             onPracticeKey();
             return 0;
         }
+        if (wParam == PracticeTickTimer) {
+            onPracticeTick();
+            return 0;
+        }
+        if (sockets_.ownsTimer(wParam)) {
+            sockets_.dispatch(message, wParam, lParam);
+            return 0;
+        }
         onTimer(window);
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_DPICHANGED:
@@ -232,15 +241,21 @@ void Win32FrontEnd::onTimer(HWND window) {
     FrameTarget target{GetDC(window), false};
     const FrameTarget* outer = tickTarget_;
     tickTarget_ = &target;
-    if (practice_ != nullptr) {
-        practice_->onTick(nowMs());
-    }
     session_.onTick();
     tickTarget_ = outer;
     ReleaseDC(window, target.context);
+}
+
+// The computer opponent's own tick: it chooses, plays and answers on every screen, whether the
+// player's timer runs or not.
+void Win32FrontEnd::onPracticeTick() {
+    if (practice_ != nullptr) {
+        practice_->onTick(nowMs());
+    }
     // A seat whose player left is done; the next practice starts another.
     if (practice_ != nullptr && practice_->ended()) {
         practice_.reset();
+        KillTimer(window_, PracticeTickTimer);
     }
     schedulePracticeKey();
 }
@@ -273,6 +288,8 @@ int Win32FrontEnd::startPracticeSeat(int strength) {
     const int port = practice_->start(nowMs());
     if (port == 0) {
         practice_.reset();
+    } else {
+        SetTimer(window_, PracticeTickTimer, 50, nullptr);
     }
     return port;
 }
@@ -384,6 +401,14 @@ void Win32FrontEnd::showFrame(const FrameTarget& target) {
 void Win32FrontEnd::startTimer(unsigned milliseconds) {
     // The same id again replaces the running timer.
     timer_ = SetTimer(window_, TimerIdentifier, milliseconds, nullptr);
+}
+
+// A WM_TIMER already queued may still come after it; its tick finds nothing to do.
+void Win32FrontEnd::stopTimer() {
+    if (timer_ != 0 && window_ != nullptr) {
+        KillTimer(window_, timer_);
+    }
+    timer_ = 0;
 }
 
 // The frame covers the whole window it is drawn on, so nothing is erased first.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-#include <winsock.h>
+#include <winsock2.h>
 
 #include "frontends/win32/frame_target.h"
 #include "cpu/practice_seat.h"
@@ -43,6 +43,7 @@ class Win32FrontEnd final : public Host {
     void practiceFromMenu(int strength);
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override;
     void presentFrame() override;
     void showAboutBox() override;
@@ -75,6 +76,7 @@ class Win32FrontEnd final : public Host {
     LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void onTimer(HWND window);
     // The computer opponent's next key between two ticks, at its own time.
+    void onPracticeTick();
     void schedulePracticeKey();
     void onPracticeKey();
     int startPracticeSeat(int strength);
