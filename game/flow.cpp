@@ -91,6 +91,7 @@ void Session::onPlayingKey(Key key) {
     default:
         return;
     }
+    recorder_.key(key);
     MatchEvents events;
     playKey(state_.match, playedKey, events);
     forwardMatchEvents(events);

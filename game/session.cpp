@@ -42,6 +42,7 @@ void Session::start(const StartOptions& options) {
 void Session::onKeyRelease(Key key) {
     onKeyUp(key);
     host_.requestRepaint();
+    afterHandler();
 }
 
 // Each frame shows the state after its tick; the Host shows nothing for a tick that left
@@ -49,6 +50,7 @@ void Session::onKeyRelease(Key key) {
 void Session::onTick() {
     gameTick();
     host_.presentFrame();
+    afterHandler();
 }
 
 void Session::onCommand(Command command) {
@@ -58,8 +60,12 @@ void Session::onCommand(Command command) {
     case Command::EndWait:
     case Command::Connect:
     case Command::Disconnect:
+        if (recorder_.active()) {
+            recorder_.command(command);
+        }
         runFlowCommand(command);
         host_.requestRepaint();
+        afterHandler();
         break;
     case Command::About:
         host_.showAboutBox();
@@ -74,8 +80,12 @@ void Session::onSocketEvent(const SocketEvent& event) {
     // The Link drops an event of a socket it no longer holds, and reports nothing of it.
     std::vector<LinkEvent> events;
     link_.onSocketEvent(event, events);
+    if (!events.empty() && events.front().kind != LinkEventKind::Message) {
+        recorder_.link(events);
+    }
     applyLinkEvents(events);
     host_.requestRepaint();
+    afterHandler();
 }
 
 FrameInputs Session::frameInputs() const {
@@ -115,6 +125,7 @@ void Session::forwardMatchEvents(const MatchEvents& events) {
 }
 
 void Session::startGame() {
+    beginRecording();
     ::startGame(state_.match);
     for (int c = 0; c < WellColumns; ++c) {
         state_.opponentHeights[c] = 0;
@@ -126,6 +137,13 @@ void Session::startGame() {
 void Session::gameTick() {
     if (state_.screen != Screen::Playing) {
         return;
+    }
+    if (recorder_.active()) {
+        if (recorder_.ticks() >= MaxReplayTicks) {
+            finishRecording(ReplayEnding::TooLong);
+        } else {
+            recorder_.tick();
+        }
     }
     MatchEvents events;
     ::gameTick(state_.match, events);
