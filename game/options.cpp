@@ -2,6 +2,8 @@
 // error for anything else.
 #include "game/options.h"
 
+#include "game/replay_file.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -20,6 +22,9 @@ const char HelpText[] =
     "                         F2 and its dialog do\n"
     "  --connect HOST[:PORT]  connect to the player waiting on HOST (default port\n"
     "                         50000), as F3 and its dialog do\n"
+    "  --replay FILE          watch the replay FILE (a FILE.vxr alone does the same):\n"
+    "                         Space pauses, Right and Left double and halve the\n"
+    "                         speed, Enter takes control, Esc ends it\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -130,10 +135,22 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
             }
             continue;
         }
-        if (argument.starts_with("-")) {
-            return badUsage("unknown option", argument);
+        const bool replay = argument == "--replay";
+        // The desktop hands a replay file over as the argument alone.
+        if (replay || (argument.size() > 4 && argument.ends_with(ReplayFileExtension))) {
+            if (result.replayFile[0] != '\0') {
+                return badUsage("only one replay to watch, not", argument);
+            }
+            if (replay && i + 1 >= argc) {
+                return badUsage("no replay file after", argument);
+            }
+            std::string_view file = replay ? std::string_view(argv[++i]) : argument;
+            if (file.empty() || !copyInto(result.replayFile, sizeof result.replayFile, file)) {
+                return badUsage("no replay file to watch in", file);
+            }
+            continue;
         }
-        return badUsage("unexpected argument", argument);
+        return badUsage("unknown option", argument);
     }
     return result;
 }

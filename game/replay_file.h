@@ -13,6 +13,8 @@
 #include <vector>
 
 inline constexpr char ReplayMagic[4] = {'V', 'X', 'R', 'P'};
+// The extension of replay files, which the desktop's file association knows them by.
+inline constexpr char ReplayFileExtension[] = ".vxr";
 inline constexpr std::uint8_t ReplayFormatVersion = 1;
 // The longest game a replay holds: twelve hours of ticks. A longer game is kept up to here.
 inline constexpr std::uint32_t MaxReplayTicks = 12u * 60u * 60u * 20u;

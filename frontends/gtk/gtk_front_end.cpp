@@ -8,7 +8,17 @@
 
 #include <cmath>
 
-GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
+namespace {
+
+void warnOfReplays(const std::string& text) {
+    g_printerr("vorlix: %s\n", text.c_str());
+}
+
+} // namespace
+
+GtkFrontEnd::GtkFrontEnd()
+    : replays_(playerReplayFolder(), PlayerReplaysKept, warnOfReplays), session_(*this, sockets_) {
+    session_.setReplayShelf(&replays_);
     for (int i = 0; i < CommandCount; ++i) {
         commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
     }
@@ -24,6 +34,7 @@ GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
 }
 
 GtkFrontEnd::~GtkFrontEnd() {
+    watch_.reset();
     sockets_.setListener(nullptr);
     removeSources();
     if (windowAlive_) {
@@ -185,7 +196,7 @@ void GtkFrontEnd::present(PresentWay way, cairo_t* cr) {
 gboolean GtkFrontEnd::drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     if (!self.tickFramePending_ && self.windowAlive_) {
-        self.painter_->draw(self.session_.frameInputs());
+        self.painter_->draw(self.shown().frameInputs());
         self.present(PresentWay::InDraw, cr);
     }
     self.tickFramePending_ = false;
@@ -199,7 +210,7 @@ gboolean GtkFrontEnd::repaintNow(gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     self.repaintSource_ = 0;
     if (self.windowAlive_) {
-        self.painter_->draw(self.session_.frameInputs());
+        self.painter_->draw(self.shown().frameInputs());
         self.present(PresentWay::AtOnce);
     }
     return G_SOURCE_REMOVE;
@@ -221,7 +232,7 @@ void GtkFrontEnd::requestRepaint() {
 // Each frame shows the state after its tick; a tick that leaves everything the frame is drawn
 // from as it was presents nothing, as the window already shows that frame.
 void GtkFrontEnd::presentFrame() {
-    if (windowAlive_ && painter_->drawIfChanged(session_.frameInputs())) {
+    if (windowAlive_ && painter_->drawIfChanged(shown().frameInputs())) {
         present(PresentWay::AfterTick);
     }
 }
@@ -230,6 +241,10 @@ gboolean GtkFrontEnd::onTimerSource(gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     if (self.windowAlive_) {
         self.session_.onTick();
+    }
+    if (self.windowAlive_ && self.watch_ != nullptr) {
+        self.watch_->onTimer();
+        self.afterWatchInput();
     }
     return G_SOURCE_CONTINUE;
 }

@@ -87,7 +87,12 @@ gboolean GtkFrontEnd::onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer data) 
     // GDK reports a held key as repeated presses and one release, so the game acts once, on the
     // release; a press is taken and does nothing.
     if (event->type == GDK_KEY_RELEASE) {
-        self.session_.onKeyRelease(key);
+        if (self.watch_ != nullptr) {
+            self.watch_->onKeyRelease(key);
+            self.afterWatchInput();
+        } else {
+            self.session_.onKeyRelease(key);
+        }
         self.repaintIfRequested();
     }
     return TRUE;
@@ -101,8 +106,17 @@ gboolean GtkFrontEnd::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkFrontEnd::deliverCommand(gpointer data) {
     const CommandTarget& target = *static_cast<const CommandTarget*>(data);
-    if (target.frontEnd->windowAlive_) {
-        target.frontEnd->session_.onCommand(target.command);
+    GtkFrontEnd& self = *target.frontEnd;
+    if (!self.windowAlive_) {
+        return G_SOURCE_REMOVE;
+    }
+    // While a replay is watched the game's start menu waits; once it is taken over, the menu is
+    // the new game's.
+    if (self.watch_ == nullptr) {
+        self.session_.onCommand(target.command);
+    } else if (self.watch_->controlled() || target.command == Command::About ||
+               target.command == Command::Exit) {
+        self.watch_->session().onCommand(target.command);
     }
     return G_SOURCE_REMOVE;
 }
@@ -169,6 +183,7 @@ GtkWidget* GtkFrontEnd::createMenuBar() {
     g_signal_connect(aboutItem, "button-press-event", G_CALLBACK(onBarItemPress), aboutTarget);
     g_signal_connect(aboutItem, "button-release-event", G_CALLBACK(onBarItemRelease), aboutTarget);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), aboutItem);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), createReplaysMenu());
     return bar;
 }
 

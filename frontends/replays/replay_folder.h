@@ -1,0 +1,58 @@
+// A folder of replay files, as the shelf the Session keeps its finished games on: each file named
+// by the local date and time it was kept, the mode and the level, the newest of them kept up to a
+// count; and the player's own folder of replays, on Linux and on Windows.
+#pragma once
+
+#include "seam/replay_shelf.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// How many of the player's own replays are kept.
+inline constexpr std::size_t PlayerReplaysKept = 200;
+
+class ReplayFolder final : public ReplayShelf {
+  public:
+    // Tells of a failure to keep a replay, once for the folder's life.
+    using Warn = std::function<void(const std::string&)>;
+
+    // keepAtMost 0 keeps every replay; otherwise the oldest of those this folder names go once
+    // there are more.
+    ReplayFolder(std::filesystem::path folder, std::size_t keepAtMost, Warn warn);
+
+    // Writes the file beside its final name and renames it there, so a full disk leaves no cut
+    // replay under a replay's name. The folder is made when missing.
+    void keep(const char* modeName, const char* levelName, const std::uint8_t* bytes,
+              std::size_t count) override;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    // The replay files in the folder, newest first by their names; those the folder did not name
+    // (a friend's, copied in) after them.
+    std::vector<std::filesystem::path> replays() const;
+
+  private:
+    void warnOnce(const std::string& text);
+
+    std::filesystem::path folder_;
+    std::size_t keepAtMost_;
+    Warn warn_;
+    bool warned_ = false;
+};
+
+// The player's folder of replays: $XDG_DATA_HOME/vorlix/replays (~/.local/share/vorlix/replays
+// when that is unset or not absolute) on Linux, %LOCALAPPDATA%\vorlix\replays on Windows; empty
+// when neither it nor the home folder is known.
+std::filesystem::path playerReplayFolder();
+
+// A file's bytes, up to limit + 1 of them (more is too large to be what was asked for); false,
+// with the system's reason, when it cannot be read.
+bool readFileBytes(const std::filesystem::path& file, std::size_t limit,
+                   std::vector<std::uint8_t>& bytes, std::string& reason);
+
+// The name the folder gives a replay kept at that moment: "2026-12-20_21-45-03_single_normal.vxr".
+std::string replayFileName(int year, int month, int day, int hour, int minute, int second,
+                           const char* modeName, const char* levelName);
