@@ -150,7 +150,10 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
             }
             continue;
         }
-        return badUsage("unknown option", argument);
+        if (argument.starts_with("-")) {
+            return badUsage("unknown option", argument);
+        }
+        return badUsage("unexpected argument", argument);
     }
     return result;
 }
