@@ -9,7 +9,7 @@ namespace {
 
 enum : std::uint8_t { EndKind = 0, ModeSingle = 1, ModeVersus = 2 };
 enum : int { KeyCount = 10, FlowCommands = 5, LinkSteps = 10, MaxLinkEvents = 8 };
-enum : int { MaxMarks = WellColumns * WellRows };
+enum : int { MaxMarks = WellColumns * WellRows, MaxClearTimer = 8, MaxFloor = 60 };
 
 class Writer {
   public:
@@ -149,6 +149,14 @@ void readStart(Reader& r, ReplayStart& start) {
     start.clearTimer = r.i32();
     start.falling = r.i32();
     start.minRiseInterval = r.i32();
+    // What a game before can have left: a level of the menu or a row of the well, a chain that
+    // doubled up to its bound, a clear animation's tick, a flag, a level's floor.
+    if (start.level < 0 || start.level > OverflowRow || start.chain < 0 ||
+        start.chain > MaxDoublingChain || start.clearTimer < 0 ||
+        start.clearTimer > MaxClearTimer || (start.falling != 0 && start.falling != 1) ||
+        start.minRiseInterval < 0 || start.minRiseInterval > MaxFloor) {
+        r.bad();
+    }
     const std::uint8_t marks = r.byte();
     if (marks > MaxMarks) {
         r.bad();
@@ -159,7 +167,9 @@ void readStart(Reader& r, ReplayStart& start) {
         mark.column = r.byte();
         mark.row = r.byte();
         mark.value = r.i32();
-        if (mark.column >= WellColumns || mark.row >= WellRows) {
+        // A mark is 1, or the anchor of a group: ten points for each of its blocks.
+        if (mark.column >= WellColumns || mark.row >= WellRows || mark.value < 1 ||
+            mark.value > MaxMarks * 10) {
             r.bad();
         }
         start.marks.push_back(mark);

@@ -595,6 +595,10 @@ TEST(BadReplayFiles, EachKindIsRefusedWithItsFaultNamed) {
          "the file holds a value no game gives"},
         {"a key no keyboard has", rewritten([](Replay& r) { r.events[0].key = Key(42); }),
          ReplayFault::BadValue, "the file holds a value no game gives"},
+        {"a chain no game reaches", rewritten([](Replay& r) { r.start.chain = INT32_MIN; }),
+         ReplayFault::BadValue, "the file holds a value no game gives"},
+        {"a mark no group leaves", rewritten([](Replay& r) { r.start.marks = {{0, 0, 2000}}; }),
+         ReplayFault::BadValue, "the file holds a value no game gives"},
         {"a key after the top-out", rewritten([](Replay& r) {
              ReplayEvent late;
              late.tick = r.endTick;
@@ -636,7 +640,7 @@ TEST(ReplayFileTest, WritesAndReadsEveryField) {
     replay.start.clearTimer = 3;
     replay.start.falling = 1;
     replay.start.minRiseInterval = 15;
-    replay.start.marks = {{0, 0, 1}, {7, 12, 1000000}};
+    replay.start.marks = {{0, 0, 1}, {7, 12, 1040}};
     replay.start.startRead = {4, 0, 0, 0, 1, 0, 0, 0};
     ReplayEvent key;
     key.tick = 0;

@@ -85,13 +85,17 @@ def read(data):
     replay["seed"] = cursor.u32()
     for name in ("opponentLevel", "chain", "clearTimer", "falling", "floor"):
         replay[name] = cursor.i32()
+    if not (0 <= replay["level"] <= 12 and 0 <= replay["chain"] <= 1 << 30
+            and 0 <= replay["clearTimer"] <= 8 and replay["falling"] in (0, 1)
+            and 0 <= replay["floor"] <= 60):
+        raise BadReplay("a start no game leaves")
     marks = cursor.u8()
     if marks > 104:
         raise BadReplay("%d marks" % marks)
     replay["marks"] = []
     for _ in range(marks):
         column, row, value = cursor.u8(), cursor.u8(), cursor.i32()
-        if column > 7 or row > 12:
+        if column > 7 or row > 12 or not 1 <= value <= 1040:
             raise BadReplay("a mark outside the well")
         replay["marks"].append([column, row, value])
     replay["startRead"] = messages(cursor.take(cursor.varint()))
