@@ -49,10 +49,13 @@ class ReplayWindowTest(desktop_test.DesktopCase):
         # The first key comes two seconds in, before the first rise: time for the replay's window
         # to show and be paused on the game's first frame.
         time.sleep(2)
-        for key, row in (("Up", 1), ("Up", 2), ("Up", 3), ("Down", 2)):
+        for key in ("Up", "Up", "Up", "Down"):
+            # A rise meanwhile carries the cursor up a row too: the frame the key changed is the
+            # one kept.
+            before = program.frame().frame_bytes()
             program.key(key)
-            frame = program.wait_frame(lambda f, row=row: f.cursor_row() == row,
-                                       "the cursor on row %d" % row)
+            frame = program.wait_frame(lambda f, before=before: f.frame_bytes() != before,
+                                       "the cursor moved by " + key)
             seen.append(frame.frame_bytes())
         # Down on the bottom row raises the well; a clear animation drops the keys meanwhile.
         deadline = time.monotonic() + 90
