@@ -75,11 +75,21 @@ Win32FrontEnd::FrameImage::~FrameImage() {
 // The painter draws straight into the DIB section, or into memory of its own when there is none
 // (and then no frame reaches the window).
 Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
-    : instance_(instance), painter_(image_.pixels, FrameWidth), session_(*this, sockets_) {}
+    : instance_(instance), painter_(image_.pixels, FrameWidth),
+      replays_(playerReplayFolder(), PlayerReplaysKept,
+               [](const std::string& text) {
+                   // A windowed program's log is the debugger's output.
+                   OutputDebugStringW(wide(("vorlix: " + text + "\n").c_str()).c_str());
+               }),
+      session_(*this, sockets_) {
+    session_.setReplayShelf(&replays_);
+}
 
-// The Session goes first, closing its sockets while the window (if any) and its image are still
-// there.
-Win32FrontEnd::~Win32FrontEnd() = default;
+// The watch and the Session go first, closing their sockets while the window (if any) and its
+// image are still there.
+Win32FrontEnd::~Win32FrontEnd() {
+    watch_.reset();
+}
 
 bool Win32FrontEnd::createMainWindow() {
     // Wide throughout, so that the system shows the menu's and the title's texts as they are.
@@ -159,16 +169,31 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         // Every key acts on its release; a press, auto-repeated or not, does nothing.
         Key key;
         if (message == WM_KEYUP && keyOfVirtualKey(wParam, &key)) {
-            session_.onKeyRelease(key);
+            if (watch_ != nullptr) {
+                watch_->onKeyRelease(key);
+                afterWatchInput();
+            } else {
+                session_.onKeyRelease(key);
+            }
         }
         return 0;
     }
     case WM_COMMAND: {
         Command command;
+        if (onReplayCommand(wParam)) {
+            return 0;
+        }
         if (!commandOfMenuId(wParam, &command)) {
             return DefWindowProcW(window, message, wParam, lParam);
         }
-        session_.onCommand(command);
+        // While a replay is watched the game's start menu waits; once it is taken over, the menu
+        // is the new game's.
+        if (watch_ == nullptr) {
+            session_.onCommand(command);
+        } else if (watch_->controlled() || command == Command::About ||
+                   command == Command::Exit) {
+            watch_->session().onCommand(command);
+        }
         return 0;
     }
     case ServerSocketMessage:
@@ -192,6 +217,10 @@ void Win32FrontEnd::onTimer(HWND window) {
     const FrameTarget* outer = tickTarget_;
     tickTarget_ = &target;
     session_.onTick();
+    if (watch_ != nullptr) {
+        watch_->onTimer();
+        afterWatchInput();
+    }
     tickTarget_ = outer;
     ReleaseDC(window, target.context);
 }
@@ -204,7 +233,7 @@ void Win32FrontEnd::onPaint(HWND window) {
     bool updateKnown = update != nullptr && GetUpdateRgn(window, update, FALSE) != ERROR;
     PAINTSTRUCT paint;
     FrameTarget target{BeginPaint(window, &paint), true};
-    painter_.draw(session_.frameInputs());
+    painter_.draw(shown().frameInputs());
     showFrame(target);
     EndPaint(window, &paint);
     invalidateSpansOutside(window, updateKnown ? update : nullptr);
@@ -292,7 +321,7 @@ void Win32FrontEnd::requestRepaint() {
 // A tick's frame: drawn only when the tick changed what it is drawn from, and shown on the
 // tick's device context (or the window's, for one asked for outside a tick).
 void Win32FrontEnd::presentFrame() {
-    if (!painter_.drawIfChanged(session_.frameInputs())) {
+    if (!painter_.drawIfChanged(shown().frameInputs())) {
         return;
     }
     if (tickTarget_ != nullptr) {

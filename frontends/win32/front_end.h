@@ -7,12 +7,17 @@
 #include <winsock.h>
 
 #include "frontends/win32/frame_target.h"
+#include "frontends/replays/replay_folder.h"
 #include "frontends/win32/sockets.h"
+#include "game/replay_watch.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "view/frame_painter.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 // The main window's title and class name, and the caption of the program's own boxes.
 inline constexpr char MainWindowName[] = "VORLIX K/8";
@@ -29,6 +34,9 @@ class Win32FrontEnd final : public Host {
     bool createMainWindow();
     HWND mainWindow() const { return window_; }
     Session& session() { return session_; }
+    // Watches the replay file in the window in place of the game, or shows a box that names the
+    // file and its fault and changes nothing else.
+    void watchReplay(const std::filesystem::path& file);
 
     void startTimer(unsigned milliseconds) override;
     void requestRepaint() override;
@@ -68,6 +76,16 @@ class Win32FrontEnd final : public Host {
     // spans it drew anew.
     void showFrame(const FrameTarget& target);
 
+    // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
+    // menu's replays items, and the end of a watch.
+    Session& shown();
+    bool onReplayCommand(WPARAM id);
+    // Replays are watched between games, never over one under way.
+    bool mayWatchReplay();
+    void chooseReplay();
+    void afterWatchInput();
+    void showReplayError(const std::wstring& file, const std::string& fault);
+
     HINSTANCE instance_;
     HWND window_ = nullptr;
     UINT_PTR timer_ = 0;
@@ -76,5 +94,10 @@ class Win32FrontEnd final : public Host {
     FrameImage image_;
     FramePainter painter_;
     WinsockSockets sockets_;
+    // The player's replays, where the Sessions keep their games; it outlives them.
+    ReplayFolder replays_;
     Session session_;
+    // The replay being watched, shown in place of the Session's game.
+    std::unique_ptr<ReplayWatch> watch_;
+    std::string shownTitle_ = MainWindowName;
 };

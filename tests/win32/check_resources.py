@@ -41,6 +41,10 @@ MENU = [
     ("MENUITEM", "終了", 40007),
     ("END", None, None),
     ("MENUITEM", "about", 40006),
+    ("POPUP", "replays", None),
+    ("MENUITEM", "newest", 40008),
+    ("MENUITEM", "choose...", 40009),
+    ("END", None, None),
 ]
 
 # Each dialog: (x, y, width, height), caption, and its controls in tab order as

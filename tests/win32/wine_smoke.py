@@ -757,7 +757,7 @@ def log_under_boxes(session, checks, exe):
                 continue
             picture = session.picture(window)
             items, middle = picture.menu_items() if picture is not None else ([], 0)
-            if not checks.expect("the menu bar holds two items", len(items) == 2):
+            if not checks.expect("the menu bar holds three items", len(items) == 3):
                 session.stop(program)
                 continue
             title = opening(ComingBack(session, program, window), items, middle)
@@ -795,7 +795,7 @@ def menu_keys_and_dialogs(session, checks, exe):
         before is not None and after is not None and frame_below_menu(before) == frame_below_menu(after),
     )
     items, middle = before.menu_items() if before is not None else ([], 0)
-    if not checks.expect("the menu bar holds two items", len(items) == 2, "items at %r" % items):
+    if not checks.expect("the menu bar holds three items", len(items) == 3, "items at %r" % items):
         return
     session.click(window, items[1], middle)
     about = session.find_window(ABOUT_BOX_TITLE, 15)

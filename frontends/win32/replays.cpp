@@ -1,0 +1,103 @@
+// The Windows program's replays: the menu's replays items (the newest, or one chosen from the
+// system's open-file dialog), watching a replay in the window in place of the game, and the
+// window's title meanwhile.
+#include "frontends/win32/front_end.h"
+
+#include <commdlg.h>
+
+#include "frontends/win32/resource_ids.h"
+#include "frontends/win32/wide_text.h"
+#include "game/replay_player.h"
+
+#include <vector>
+
+Session& Win32FrontEnd::shown() {
+    return watch_ != nullptr ? watch_->session() : session_;
+}
+
+bool Win32FrontEnd::mayWatchReplay() {
+    const SessionState& state = shown().state();
+    return state.screen != Screen::Playing && state.screen != Screen::WaitingForOpponent &&
+           (state.mode == PlayMode::None || state.mode == PlayMode::Single);
+}
+
+void Win32FrontEnd::afterWatchInput() {
+    if (watch_ != nullptr && watch_->ended()) {
+        // The game the window showed before comes back as it is.
+        watch_.reset();
+        requestRepaint();
+    }
+    const std::string title = watch_ != nullptr ? watch_->title() : std::string(MainWindowName);
+    if (title != shownTitle_ && window_ != nullptr) {
+        shownTitle_ = title;
+        SetWindowTextW(window_, wide(title.c_str()).c_str());
+    }
+}
+
+void Win32FrontEnd::showReplayError(const std::wstring& file, const std::string& fault) {
+    // The box's text is the game's Shift-JIS: the file's name as code page 932 has it.
+    std::vector<char> name(file.size() * 2 + 1);
+    narrowInto(file.c_str(), name.data(), static_cast<int>(name.size()));
+    const std::string text = std::string("replay ERROR: ") + name.data() + ": " + fault;
+    showMessageBox(text.c_str(), "ERROR");
+}
+
+void Win32FrontEnd::watchReplay(const std::filesystem::path& file) {
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    Replay replay;
+    if (!readFileBytes(file, MaxReplayBytes, bytes, reason)) {
+        showReplayError(file.wstring(), reason);
+        return;
+    }
+    ReplayReadResult result = openReplay(bytes.data(), bytes.size(), replay);
+    if (result.fault != ReplayFault::None) {
+        showReplayError(file.wstring(), replayFaultText(result));
+        return;
+    }
+    watch_.reset();
+    watch_ = std::make_unique<ReplayWatch>(*this, sockets_, std::move(replay), &replays_);
+    afterWatchInput();
+    requestRepaint();
+}
+
+void Win32FrontEnd::chooseReplay() {
+    std::error_code error;
+    std::filesystem::create_directories(replays_.folder(), error);
+    const std::wstring folder = replays_.folder().wstring();
+    wchar_t file[MAX_PATH * 4] = {};
+    static const wchar_t filter[] = L"replays (*.vxr)\0*.vxr\0\0";
+    OPENFILENAMEW open = {};
+    open.lStructSize = sizeof open;
+    open.hwndOwner = window_;
+    open.lpstrFilter = filter;
+    open.lpstrFile = file;
+    open.nMaxFile = sizeof file / sizeof file[0];
+    open.lpstrInitialDir = folder.c_str();
+    open.lpstrTitle = L"replays";
+    open.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    // The game's timer and sockets go on in the dialog's own loop.
+    if (GetOpenFileNameW(&open) && window_ != nullptr && mayWatchReplay()) {
+        watchReplay(std::filesystem::path(file));
+    }
+}
+
+bool Win32FrontEnd::onReplayCommand(WPARAM id) {
+    if (id != IDM_REPLAY_NEWEST && id != IDM_REPLAY_CHOOSE) {
+        return false;
+    }
+    if (!mayWatchReplay()) {
+        return true;
+    }
+    if (id == IDM_REPLAY_CHOOSE) {
+        chooseReplay();
+        return true;
+    }
+    std::vector<std::filesystem::path> kept = replays_.replays();
+    if (kept.empty()) {
+        showReplayError(replays_.folder().wstring(), "no replay is kept there");
+        return true;
+    }
+    watchReplay(kept.front());
+    return true;
+}
