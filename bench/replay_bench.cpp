@@ -105,7 +105,8 @@ const std::vector<std::uint8_t>& versusGame() {
 void report(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     Replay replay;
     readReplay(bytes.data(), bytes.size(), replay);
-    const double minutes = static_cast<double>(replay.endTick) / static_cast<double>(TicksPerMinute);
+    const double minutes =
+        static_cast<double>(replay.endTick) / static_cast<double>(TicksPerMinute);
     state.counters["bytes"] = static_cast<double>(bytes.size());
     state.counters["minutes"] = minutes;
     state.counters["bytes_per_minute"] = static_cast<double>(bytes.size()) / minutes;

@@ -94,6 +94,11 @@ std::string ReplayWatch::title() const {
     return title + ")";
 }
 
+bool mayWatchReplayOver(const SessionState& state) {
+    return state.screen != Screen::Playing && state.screen != Screen::WaitingForOpponent &&
+           (state.mode == PlayMode::None || state.mode == PlayMode::Single);
+}
+
 std::string replayErrorText(const char* fileName, const ReplayReadResult& result) {
     return std::string("replay ERROR: ") + fileName + ": " + replayFaultText(result);
 }

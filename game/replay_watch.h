@@ -80,6 +80,10 @@ class ReplayWatch {
     std::unique_ptr<ReplayPlayer> player_;
 };
 
+// Whether a replay may be watched over what the window shows: between games, never over one under
+// way or while a connection waits for its game.
+bool mayWatchReplayOver(const SessionState& state);
+
 // The program's message for a replay file that cannot be watched, naming it and its fault:
 // "replay ERROR: FILE: the file is cut short".
 std::string replayErrorText(const char* fileName, const ReplayReadResult& result);

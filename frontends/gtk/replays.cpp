@@ -1,7 +1,6 @@
 // The GTK program's replays: the menu's replays items (the newest, or one chosen from a file
 // chooser), watching a replay in the window in place of the game, and the window's title meanwhile.
 #include "frontends/gtk/gtk_front_end.h"
-#include "game/replay_player.h"
 
 #include <string>
 #include <vector>
@@ -11,9 +10,7 @@ Session& GtkFrontEnd::shown() {
 }
 
 bool GtkFrontEnd::mayWatchReplay() {
-    const SessionState& state = shown().state();
-    return state.screen != Screen::Playing && state.screen != Screen::WaitingForOpponent &&
-           (state.mode == PlayMode::None || state.mode == PlayMode::Single);
+    return mayWatchReplayOver(shown().state());
 }
 
 void GtkFrontEnd::showTitle() {
@@ -34,20 +31,9 @@ void GtkFrontEnd::afterWatchInput() {
 }
 
 void GtkFrontEnd::watchReplay(const char* path) {
-    std::vector<std::uint8_t> bytes;
-    std::string reason;
     Replay replay;
-    ReplayReadResult result;
     std::string fault;
-    if (!readFileBytes(path, MaxReplayBytes, bytes, reason)) {
-        fault = reason;
-    } else {
-        result = openReplay(bytes.data(), bytes.size(), replay);
-        if (result.fault != ReplayFault::None) {
-            fault = replayFaultText(result);
-        }
-    }
-    if (!fault.empty()) {
+    if (!openReplayFile(path, replay, fault)) {
         // The box's text is the game's Shift-JIS; the file's name comes as the system shows it.
         char* shownName = g_filename_display_name(path);
         std::string utf8 = std::string("replay ERROR: ") + shownName + ": " + fault;

@@ -2,6 +2,7 @@
 #include "frontends/replays/replay_folder.h"
 
 #include "game/replay_file.h"
+#include "game/replay_player.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,6 +181,19 @@ bool readFileBytes(const fs::path& file, std::size_t limit, std::vector<std::uin
     }
     if (in.bad()) {
         reason = "it cannot be read";
+        return false;
+    }
+    return true;
+}
+
+bool openReplayFile(const fs::path& file, Replay& replay, std::string& fault) {
+    std::vector<std::uint8_t> bytes;
+    if (!readFileBytes(file, MaxReplayBytes, bytes, fault)) {
+        return false;
+    }
+    ReplayReadResult result = openReplay(bytes.data(), bytes.size(), replay);
+    if (result.fault != ReplayFault::None) {
+        fault = replayFaultText(result);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // count; and the player's own folder of replays, on Linux and on Windows.
 #pragma once
 
+#include "game/replay_file.h"
 #include "seam/replay_shelf.h"
 
 #include <cstddef>
@@ -52,6 +53,10 @@ std::filesystem::path playerReplayFolder();
 // with the system's reason, when it cannot be read.
 bool readFileBytes(const std::filesystem::path& file, std::size_t limit,
                    std::vector<std::uint8_t>& bytes, std::string& reason);
+
+// Reads the file and opens it as a replay (read, and checked to play to its end): true with the
+// replay, or false with the fault in a few words ("the file is cut short", the system's reason).
+bool openReplayFile(const std::filesystem::path& file, Replay& replay, std::string& fault);
 
 // The name the folder gives a replay kept at that moment: "2026-12-20_21-45-03_single_normal.vxr".
 std::string replayFileName(int year, int month, int day, int hour, int minute, int second,

@@ -190,8 +190,7 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         // is the new game's.
         if (watch_ == nullptr) {
             session_.onCommand(command);
-        } else if (watch_->controlled() || command == Command::About ||
-                   command == Command::Exit) {
+        } else if (watch_->controlled() || command == Command::About || command == Command::Exit) {
             watch_->session().onCommand(command);
         }
         return 0;

@@ -6,8 +6,8 @@
 #include <windows.h>
 #include <winsock.h>
 
-#include "frontends/win32/frame_target.h"
 #include "frontends/replays/replay_folder.h"
+#include "frontends/win32/frame_target.h"
 #include "frontends/win32/sockets.h"
 #include "game/replay_watch.h"
 #include "game/session.h"

@@ -7,7 +7,6 @@
 
 #include "frontends/win32/resource_ids.h"
 #include "frontends/win32/wide_text.h"
-#include "game/replay_player.h"
 
 #include <vector>
 
@@ -16,9 +15,7 @@ Session& Win32FrontEnd::shown() {
 }
 
 bool Win32FrontEnd::mayWatchReplay() {
-    const SessionState& state = shown().state();
-    return state.screen != Screen::Playing && state.screen != Screen::WaitingForOpponent &&
-           (state.mode == PlayMode::None || state.mode == PlayMode::Single);
+    return mayWatchReplayOver(shown().state());
 }
 
 void Win32FrontEnd::afterWatchInput() {
@@ -43,16 +40,10 @@ void Win32FrontEnd::showReplayError(const std::wstring& file, const std::string&
 }
 
 void Win32FrontEnd::watchReplay(const std::filesystem::path& file) {
-    std::vector<std::uint8_t> bytes;
-    std::string reason;
     Replay replay;
-    if (!readFileBytes(file, MaxReplayBytes, bytes, reason)) {
-        showReplayError(file.wstring(), reason);
-        return;
-    }
-    ReplayReadResult result = openReplay(bytes.data(), bytes.size(), replay);
-    if (result.fault != ReplayFault::None) {
-        showReplayError(file.wstring(), replayFaultText(result));
+    std::string fault;
+    if (!openReplayFile(file, replay, fault)) {
+        showReplayError(file.wstring(), fault);
         return;
     }
     watch_.reset();

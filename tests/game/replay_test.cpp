@@ -256,6 +256,25 @@ class ScriptedPeer final : public SocketWatcher {
     SocketHandle socket_;
 };
 
+// A server Session and a scripted peer connected to it, on level selection.
+struct ServerAndPeer {
+    explicit ServerAndPeer(std::uint32_t seed) : server(network, seed) {
+        server.host.answers.push_back({"", "50000"});
+        server.session->onKeyRelease(Key::F2);
+        peer = std::make_unique<ScriptedPeer>(network);
+        network.deliverAll();
+    }
+    // Both choose; the game starts with the peer's choice.
+    void start(int level, int peerLevel) {
+        chooseLevel(*server.session, level);
+        network.deliverAll();
+        peer->send({levelChosenMessage(peerLevel)});
+    }
+    FakeSockets network;
+    Player server;
+    std::unique_ptr<ScriptedPeer> peer;
+};
+
 Message attackMessage() {
     Message attack;
     attack.kind = MessageKind::Attack;
@@ -263,12 +282,10 @@ Message attackMessage() {
 }
 
 TEST(VersusReplay, APeersAttacksCutMessagesAndLeavingReplayAsTheyCame) {
-    FakeSockets network;
-    Player server(network, 909);
-    server.host.answers.push_back({"", "50000"});
-    server.session->onKeyRelease(Key::F2);
-    ScriptedPeer peer(network);
-    network.deliverAll();
+    ServerAndPeer game(909);
+    FakeSockets& network = game.network;
+    Player& server = game.server;
+    ScriptedPeer& peer = *game.peer;
     ASSERT_EQ(server.session->state().screen, Screen::LevelSelect);
     chooseLevel(*server.session, 1);
     network.deliverAll();
@@ -328,14 +345,10 @@ TEST(VersusReplay, APeersAttacksCutMessagesAndLeavingReplayAsTheyCame) {
 // A peer that stops reading: the send that found its queue full ends the connection in the
 // replay at the same send.
 TEST(VersusReplay, APeerThatStopsReadingIsLostAtTheSameSend) {
-    FakeSockets network;
-    Player server(network, 4242);
-    server.host.answers.push_back({"", "50000"});
-    server.session->onKeyRelease(Key::F2);
-    ScriptedPeer peer(network);
-    network.deliverAll();
-    chooseLevel(*server.session, 4);
-    peer.send({levelChosenMessage(0)});
+    ServerAndPeer game(4242);
+    FakeSockets& network = game.network;
+    Player& server = game.server;
+    game.start(4, 0);
     ASSERT_TRUE(server.playing());
     // The peer has read nothing for a while: its queue is nearly at its bound.
     network.setSendRoom(server.session->link().acceptedSocket(), 0);
@@ -417,14 +430,11 @@ TEST(TakingControl, AtAChosenTickGivesTheRecordedMatchAndPlayGoesOn) {
 }
 
 TEST(TakingControl, OfOnesOwnWellInAVersusGameLeavesThePeerBehind) {
-    FakeSockets network;
-    Player server(network, 31);
-    server.host.answers.push_back({"", "50000"});
-    server.session->onKeyRelease(Key::F2);
-    ScriptedPeer peer(network);
-    network.deliverAll();
-    chooseLevel(*server.session, 2);
-    peer.send({levelChosenMessage(2)});
+    ServerAndPeer game(31);
+    FakeSockets& network = game.network;
+    Player& server = game.server;
+    ScriptedPeer& peer = *game.peer;
+    game.start(2, 2);
     std::vector<Match> before;
     std::mt19937 random(31);
     for (int tick = 0; tick < 40000 && server.playing(); ++tick) {
@@ -597,7 +607,9 @@ TEST(BadReplayFiles, EachKindIsRefusedWithItsFaultNamed) {
          ReplayFault::BadValue, "the file holds a value no game gives"},
         {"a chain no game reaches", rewritten([](Replay& r) { r.start.chain = INT32_MIN; }),
          ReplayFault::BadValue, "the file holds a value no game gives"},
-        {"a mark no group leaves", rewritten([](Replay& r) { r.start.marks = {{0, 0, 2000}}; }),
+        {"a mark no group leaves", rewritten([](Replay& r) {
+             r.start.marks = {{0, 0, 2000}};
+         }),
          ReplayFault::BadValue, "the file holds a value no game gives"},
         {"a key after the top-out", rewritten([](Replay& r) {
              ReplayEvent late;
