@@ -8,7 +8,8 @@
 namespace {
 
 enum : std::uint8_t { EndKind = 0, ModeSingle = 1, ModeVersus = 2 };
-enum : int { KeyCount = 10, FlowCommands = 5, LinkSteps = 10, MaxLinkEvents = 8 };
+// The game's own keys, which name the actions in a file, are the first ten.
+enum : int { GameKeys = 10, FlowCommands = 5, LinkSteps = 10, MaxLinkEvents = 8 };
 enum : int { MaxMarks = WellColumns * WellRows, MaxClearTimer = 8, MaxFloor = 60 };
 
 class Writer {
@@ -214,7 +215,7 @@ void readEvent(Reader& r, ReplayEvent& event) {
     switch (event.kind) {
     case ReplayEventKind::Key: {
         const std::uint8_t key = r.byte();
-        if (key >= KeyCount) {
+        if (key >= GameKeys) {
             r.bad();
         }
         event.key = static_cast<Key>(key);

@@ -70,7 +70,7 @@ struct ReplayLinkEvent {
 };
 
 enum class ReplayEventKind : std::uint8_t {
-    Key = 1,         // a key release that acted in play
+    Key = 1,         // a key release that acted in play, by the game's own key of its action
     Received = 2,    // one read's whole messages, their bytes as they came
     Connection = 3,  // what the link reported of a socket: a connection came, went or failed
     Command = 4,     // a menu command

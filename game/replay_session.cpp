@@ -2,6 +2,7 @@
 // shelf, and the playing of a recorded game's events in place of the player's and the peer's.
 #include "game/session.h"
 
+#include "game/key_bindings.h"
 #include "game/options.h"
 
 #include <cctype>
@@ -98,7 +99,7 @@ void Session::finishRecording(ReplayEnding ending) {
     const PlayMode mode = recorder_.replay().start.mode;
     const std::int32_t level = recorder_.replay().start.level;
     Replay replay = recorder_.finish(ending, state_.match.score);
-    if (shelf_ == nullptr || !replayPeer_.keep) {
+    if (shelf_ == nullptr || !replayPeer_.keep || !settings_.replays) {
         return;
     }
     std::vector<std::uint8_t> bytes = writeReplay(replay);
@@ -170,9 +171,14 @@ std::vector<LinkEvent> Session::replayedMessages(const std::vector<std::uint8_t>
 
 void Session::replayEvent(const ReplayEvent& event) {
     switch (event.kind) {
-    case ReplayEventKind::Key:
-        onKeyRelease(event.key);
+    case ReplayEventKind::Key: {
+        // The file names the action by the game's own key, whatever the bindings are now.
+        Action action;
+        if (actionOfKey(KeyBindings{}, event.key, &action)) {
+            onActionRelease(action);
+        }
         return;
+    }
     case ReplayEventKind::Command:
         onCommand(event.command);
         return;

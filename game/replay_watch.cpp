@@ -7,10 +7,12 @@ enum : int { SlowestPower = -2, FastestPower = 3 };
 
 } // namespace
 
-ReplayWatch::ReplayWatch(Host& host, Sockets& sockets, Replay replay, ReplayShelf* shelf)
+ReplayWatch::ReplayWatch(Host& host, Sockets& sockets, Replay replay, ReplayShelf* shelf,
+                         const Settings& settings)
     : replay_(std::move(replay)), host_(host, controlled_),
       session_(std::make_unique<Session>(host_, sockets)) {
     session_->setReplayShelf(shelf);
+    session_->useSettings(settings);
     player_ = std::make_unique<ReplayPlayer>(*session_, replay_);
     host_.requestRepaint();
 }

@@ -9,6 +9,7 @@
 #include "seam/host.h"
 #include "seam/input.h"
 #include "seam/replay_shelf.h"
+#include "seam/settings.h"
 #include "seam/sockets.h"
 
 #include <cstdint>
@@ -18,8 +19,11 @@
 class ReplayWatch {
   public:
     // The replay must have been opened (read and checked). Frames go to the host; its boxes and
-    // dialogs only once the player has taken control. A game taken over goes to the shelf.
-    ReplayWatch(Host& host, Sockets& sockets, Replay replay, ReplayShelf* shelf);
+    // dialogs only once the player has taken control. The watch's Session plays with the player's
+    // settings (their block marks show, their keys play a game taken over), and a game taken
+    // over goes to the shelf.
+    ReplayWatch(Host& host, Sockets& sockets, Replay replay, ReplayShelf* shelf,
+                const Settings& settings = Settings{});
     ReplayWatch(const ReplayWatch&) = delete;
     ReplayWatch& operator=(const ReplayWatch&) = delete;
 

@@ -36,6 +36,8 @@ struct FrameInputs {
     std::int32_t opponentHeights[WellColumns] = {};
     // The event log: its lines, each ending in a line feed, as one zero-terminated string.
     char logText[LogTextSize] = {};
+    // Each colour's blocks carry a small mark of their own.
+    bool blockMarks = false;
 
     bool operator==(const FrameInputs&) const = default;
 };

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GtkFrontEnd final : public Host, private PosixSocketsListener {
@@ -50,6 +51,8 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     bool runClientDialog(char* hostText, int hostCapacity, char* portText,
                          int portCapacity) override;
     void showMessageBox(const char* text, const char* caption) override;
+    bool runKeysDialog(KeyBindings& bindings) override;
+    void storeSettings(const Settings& settings) override;
     void quit() override;
     std::uint32_t tickCount() override;
 
@@ -73,7 +76,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
         GtkFrontEnd* frontEnd;
         Command command;
     };
-    static constexpr int CommandCount = static_cast<int>(Command::Exit) + 1;
+    static constexpr int CommandCount = static_cast<int>(Command::BlockMarks) + 1;
 
     // The main window (main_window.cpp).
     void createMainWindow();
@@ -125,6 +128,9 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     GtkWidget* window_ = nullptr;    // the main window
     GtkWidget* menuBar_ = nullptr;   // menu 101
     GtkWidget* frameArea_ = nullptr; // shows the 550 x 380 frame at its top-left corner
+    GtkWidget* blockMarksItem_ = nullptr;
+    // The settings file, read before the window is made.
+    std::string settingsPath_;
     cairo_surface_t* frameImage_ = nullptr;
     bool windowAlive_ = false;
     // A tick presented a fresh frame that the next draw shows as it is.
@@ -153,6 +159,9 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     std::unique_ptr<ReplayWatch> watch_;
     std::string shownTitle_ = "VORLIX K/8";
 };
+
+// The game's key of a key event, false for a key it does not know or one pressed with Alt.
+bool gameKeyOf(const GdkEventKey* event, Key* key);
 
 // A Shift-JIS byte string as UTF-8 for GTK (g_free the result); bytes it cannot convert show as
 // "?".

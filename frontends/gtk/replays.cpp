@@ -44,7 +44,8 @@ void GtkFrontEnd::watchReplay(const char* path) {
         return;
     }
     watch_.reset();
-    watch_ = std::make_unique<ReplayWatch>(*this, sockets_, std::move(replay), &replays_);
+    watch_ = std::make_unique<ReplayWatch>(*this, sockets_, std::move(replay), &replays_,
+                                           session_.settings());
     showTitle();
     requestRepaint();
 }

@@ -2,6 +2,7 @@
 // messages into Session calls, the timer, the frames shown from the DIB section, the scale of
 // the frame on the window's monitor, and quitting.
 #include "frontends/win32/front_end.h"
+#include "frontends/win32/settings_file.h"
 
 #include "frontends/win32/input.h"
 #include "frontends/win32/resource_ids.h"
@@ -9,6 +10,10 @@
 #include "frontends/win32/wide_text.h"
 #include "frontends/win32/window_scale.h"
 #include "view/frame_span.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
@@ -92,6 +97,13 @@ Win32FrontEnd::~Win32FrontEnd() {
 }
 
 bool Win32FrontEnd::createMainWindow() {
+    // A settings file that cannot be read is never fatal: the game starts with its own settings.
+    settingsPath_ = settingsFilePath();
+    std::vector<std::string> log;
+    session_.useSettings(loadSettingsFile(settingsPath_, log));
+    for (const std::string& line : log) {
+        std::fprintf(stderr, "vorlix: settings: %s\n", line.c_str());
+    }
     // Wide throughout, so that the system shows the menu's and the title's texts as they are.
     const std::wstring name = wide(MainWindowName);
     WNDCLASSW windowClass = {};
@@ -113,7 +125,20 @@ bool Win32FrontEnd::createMainWindow() {
         return false;
     }
     fitWindowToScale(window);
+    showBlockMarksSwitch();
     return true;
+}
+
+void Win32FrontEnd::showBlockMarksSwitch() {
+    CheckMenuItem(GetMenu(window_), IDM_BLOCK_MARKS,
+                  MF_BYCOMMAND | (session_.settings().blockMarks ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void Win32FrontEnd::storeSettings(const Settings& settings) {
+    std::string problem;
+    if (!storeSettingsFile(settingsPath_, settings, problem)) {
+        std::fprintf(stderr, "vorlix: settings: %s\n", problem.c_str());
+    }
 }
 
 LRESULT CALLBACK Win32FrontEnd::windowProc(HWND window, UINT message, WPARAM wParam,
@@ -186,12 +211,20 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         if (!commandOfMenuId(wParam, &command)) {
             return DefWindowProcW(window, message, wParam, lParam);
         }
-        // While a replay is watched the game's start menu waits; once it is taken over, the menu
-        // is the new game's.
-        if (watch_ == nullptr) {
+        // The settings are the program's, whatever the window shows; while a replay is watched
+        // the game's start menu waits, and once it is taken over the menu is the new game's.
+        const bool setting = command == Command::Keys || command == Command::BlockMarks;
+        if (watch_ == nullptr || setting) {
             session_.onCommand(command);
+            if (watch_ != nullptr) {
+                watch_->session().useSettings(session_.settings());
+                requestRepaint();
+            }
         } else if (watch_->controlled() || command == Command::About || command == Command::Exit) {
             watch_->session().onCommand(command);
+        }
+        if (command == Command::BlockMarks) {
+            showBlockMarksSwitch();
         }
         return 0;
     }

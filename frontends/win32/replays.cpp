@@ -47,7 +47,8 @@ void Win32FrontEnd::watchReplay(const std::filesystem::path& file) {
         return;
     }
     watch_.reset();
-    watch_ = std::make_unique<ReplayWatch>(*this, sockets_, std::move(replay), &replays_);
+    watch_ = std::make_unique<ReplayWatch>(*this, sockets_, std::move(replay), &replays_,
+                                           session_.settings());
     afterWatchInput();
     requestRepaint();
 }

@@ -12,6 +12,9 @@ enum : unsigned {
     IDM_EXIT = 40007,
     IDM_REPLAY_NEWEST = 40008,
     IDM_REPLAY_CHOOSE = 40009,
+    // The settings menu beside the game's own.
+    IDM_KEYS = 40101,
+    IDM_BLOCK_MARKS = 40102,
 };
 
 enum : int {
@@ -22,4 +25,10 @@ enum : int {
     IDI_GAME_ICON = 106,
     IDC_HOST_EDIT = 1000,
     IDC_PORT_EDIT = 1001,
+    // The keys dialog: a button per action (IDC_FIRST_KEY + the action), its status line and its
+    // defaults button.
+    IDD_KEYS = 107,
+    IDC_FIRST_KEY = 1100,
+    IDC_KEYS_STATUS = 1120,
+    IDC_KEYS_DEFAULTS = 1121,
 };

@@ -138,6 +138,54 @@ TEST(SingleReplay, TheSecondGameOfASessionStartsFromWhatTheFirstLeft) {
     }
 }
 
+// A player whose keys are bound elsewhere: the replay keeps what each key did, and plays it with
+// the game's own bindings to the same frames.
+TEST(SingleReplay, KeysBoundElsewhereReplayByWhatTheyDid) {
+    FakeSockets network;
+    Player player(network, 606);
+    Settings settings;
+    settings.keys.keys[static_cast<int>(Action::RowUp)] = Key::W;
+    settings.keys.keys[static_cast<int>(Action::RowDown)] = Key::S;
+    settings.keys.keys[static_cast<int>(Action::RotateLeft)] = Key::A;
+    settings.keys.keys[static_cast<int>(Action::RotateRight)] = Key::D;
+    player.session->useSettings(settings);
+    player.session->onKeyRelease(Key::F1);
+    player.session->onKeyRelease(Key::Space);
+    ASSERT_TRUE(player.playing());
+    std::mt19937 random(606);
+    const Key bound[] = {Key::W, Key::S, Key::A, Key::D, Key::Left, Key::Up};
+    for (int tick = 0; tick < 40000 && player.playing(); ++tick) {
+        if (random() % 3 == 0) {
+            player.session->onKeyRelease(bound[random() % 6]);
+        }
+        player.session->onTick();
+    }
+    ASSERT_EQ(player.shelf.kept.size(), 1u);
+    const Replay replay = readBack(player.shelf.kept[0].bytes);
+    ASSERT_FALSE(replay.events.empty());
+    for (const ReplayEvent& event : replay.events) {
+        EXPECT_TRUE(event.key == Key::Up || event.key == Key::Down || event.key == Key::Left ||
+                    event.key == Key::Right);
+    }
+    EXPECT_EQ(replayFrames(player.shelf.kept[0].bytes), player.host.frames);
+}
+
+// With replays switched off in the settings a finished game is kept nowhere.
+TEST(SingleReplay, NoneIsKeptWhenTheSettingsSwitchThemOff) {
+    FakeSockets network;
+    Player player(network, 9);
+    Settings settings;
+    settings.replays = false;
+    player.session->useSettings(settings);
+    player.session->onKeyRelease(Key::F1);
+    chooseLevel(*player.session, 4);
+    for (int tick = 0; tick < 40000 && player.playing(); ++tick) {
+        player.session->onTick();
+    }
+    EXPECT_EQ(player.session->state().screen, Screen::Finished);
+    EXPECT_TRUE(player.shelf.kept.empty());
+}
+
 // Two Sessions over the in-process network, each recording its side.
 struct VersusCase {
     const char* name;
