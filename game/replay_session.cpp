@@ -5,7 +5,6 @@
 #include "game/key_bindings.h"
 #include "game/options.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -31,7 +30,8 @@ std::string levelName(std::int32_t level) {
     }
     std::string name;
     for (const char* at = LevelTable[level].name; *at != '\0'; ++at) {
-        name += *at == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*at)));
+        const char c = *at;
+        name += c == ' ' ? '-' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
     return name;
 }

@@ -51,9 +51,10 @@ void GtkFrontEnd::watchReplay(const char* path) {
 }
 
 void GtkFrontEnd::watchNewestReplay() {
-    std::vector<std::filesystem::path> kept = replays_.replays();
+    std::vector<ReplayPath> kept = replays_.replays();
     if (kept.empty()) {
-        std::string utf8 = "replay ERROR: no replay is kept in " + replays_.folder().string();
+        std::string utf8 =
+            "replay ERROR: no replay is kept in " + shownReplayPath(replays_.folder());
         std::vector<char> text(utf8.size() * 2 + 1);
         shiftJisFromUtf8(utf8.c_str(), text.data(), static_cast<int>(text.size()));
         showMessageBox(text.data(), "ERROR");
@@ -66,8 +67,7 @@ void GtkFrontEnd::chooseReplay() {
     GtkWidget* chooser = gtk_file_chooser_dialog_new(
         "replays", GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
         GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-    std::error_code error;
-    std::filesystem::create_directories(replays_.folder(), error);
+    makeReplayFolder(replays_.folder());
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), replays_.folder().c_str());
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, "replays (*.vxr)");

@@ -1,19 +1,11 @@
-// A folder of replay files on the system's file system.
+// A folder of replay files: naming, keeping the newest, listing and opening them, over the few
+// file operations each system gives (replay_folder_posix.cpp, replay_folder_win32.cpp).
 #include "frontends/replays/replay_folder.h"
 
-#include "game/replay_file.h"
 #include "game/replay_player.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,20 +24,10 @@ bool namedByTheFolder(const std::string& name) {
     return true;
 }
 
-bool isReplayFile(const fs::directory_entry& entry) {
-    std::error_code error;
-    return entry.is_regular_file(error) && entry.path().extension() == ReplayFileExtension;
-}
-
-std::tm localNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
+bool isReplayName(const std::string& name) {
+    const std::string extension = ReplayFileExtension;
+    return name.size() > extension.size() &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
 } // namespace
@@ -58,7 +40,7 @@ std::string replayFileName(int year, int month, int day, int hour, int minute, i
     return name;
 }
 
-ReplayFolder::ReplayFolder(fs::path folder, std::size_t keepAtMost, Warn warn)
+ReplayFolder::ReplayFolder(ReplayPath folder, std::size_t keepAtMost, Warn warn)
     : folder_(std::move(folder)), keepAtMost_(keepAtMost), warn_(std::move(warn)) {}
 
 void ReplayFolder::warnOnce(const std::string& text) {
@@ -74,46 +56,34 @@ void ReplayFolder::keep(const char* modeName, const char* levelName, const std::
         warnOnce("replays are not kept: no folder for them is known");
         return;
     }
-    std::error_code error;
-    fs::create_directories(folder_, error);
-    const std::tm now = localNow();
-    const std::string base =
-        replayFileName(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min,
-                       now.tm_sec, modeName, levelName);
-    // Games that end within one second (a tournament's) each get a name of their own.
-    fs::path target = folder_ / base;
-    for (int n = 2; fs::exists(target, error) && n < 1000; ++n) {
-        target = folder_ / (base.substr(0, base.size() - (sizeof ReplayFileExtension - 1)) + "_" +
-                            std::to_string(n) + ReplayFileExtension);
+    makeReplayFolder(folder_);
+    const replay_files::LocalTime now = replay_files::localNow();
+    const std::string base = replayFileName(now.year, now.month, now.day, now.hour, now.minute,
+                                            now.second, modeName, levelName);
+    // Games that end within one second (a tournament's) each get a name of their own, numbered
+    // so that the names still sort in the order the games ended.
+    const std::string stem = base.substr(0, base.size() - (sizeof ReplayFileExtension - 1));
+    std::string name = base;
+    for (int n = 2; replay_files::exists(inReplayFolder(folder_, name)) && n < 10000; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%04d", n);
+        name = stem + number + ReplayFileExtension;
     }
-    fs::path part = target;
-    part += ".part";
-    bool written = false;
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-            out.close();
-            written = !out.fail();
-        }
-    }
-    if (written) {
-        fs::rename(part, target, error);
-        written = !error;
-    }
-    if (!written) {
-        fs::remove(part, error);
-        warnOnce("a replay could not be kept in " + folder_.string() +
+    const ReplayPath target = inReplayFolder(folder_, name);
+    const ReplayPath part = inReplayFolder(folder_, name + ".part");
+    if (!replay_files::writeNew(part, bytes, count) || !replay_files::renameOver(part, target)) {
+        replay_files::remove(part);
+        warnOnce("a replay could not be kept in " + shownReplayPath(folder_) +
                  " (the folder cannot be written, or the disk is full); the game goes on");
         return;
     }
     if (keepAtMost_ == 0) {
         return;
     }
-    std::vector<fs::path> named;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, error)) {
-        if (isReplayFile(entry) && namedByTheFolder(entry.path().filename().string())) {
-            named.push_back(entry.path());
+    std::vector<std::string> named;
+    for (const std::string& file : replay_files::fileNames(folder_)) {
+        if (isReplayName(file) && namedByTheFolder(file)) {
+            named.push_back(file);
         }
     }
     if (named.size() <= keepAtMost_) {
@@ -121,72 +91,29 @@ void ReplayFolder::keep(const char* modeName, const char* levelName, const std::
     }
     std::sort(named.begin(), named.end());
     for (std::size_t i = 0; i + keepAtMost_ < named.size(); ++i) {
-        fs::remove(named[i], error);
+        replay_files::remove(inReplayFolder(folder_, named[i]));
     }
 }
 
-std::vector<fs::path> ReplayFolder::replays() const {
-    std::vector<fs::path> named;
-    std::vector<fs::path> others;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, error)) {
-        if (isReplayFile(entry)) {
-            (namedByTheFolder(entry.path().filename().string()) ? named : others)
-                .push_back(entry.path());
+std::vector<ReplayPath> ReplayFolder::replays() const {
+    std::vector<std::string> named;
+    std::vector<std::string> others;
+    for (const std::string& file : replay_files::fileNames(folder_)) {
+        if (isReplayName(file)) {
+            (namedByTheFolder(file) ? named : others).push_back(file);
         }
     }
     std::sort(named.rbegin(), named.rend());
     std::sort(others.begin(), others.end());
     named.insert(named.end(), others.begin(), others.end());
-    return named;
+    std::vector<ReplayPath> paths;
+    for (const std::string& file : named) {
+        paths.push_back(inReplayFolder(folder_, file));
+    }
+    return paths;
 }
 
-fs::path playerReplayFolder() {
-#ifdef _WIN32
-    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-    if (local != nullptr && *local != L'\0') {
-        return fs::path(local) / L"vorlix" / L"replays";
-    }
-    return {};
-#else
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return fs::path(data) / "vorlix" / "replays";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return fs::path(home) / ".local" / "share" / "vorlix" / "replays";
-    }
-    return {};
-#endif
-}
-
-bool readFileBytes(const fs::path& file, std::size_t limit, std::vector<std::uint8_t>& bytes,
-                   std::string& reason) {
-    std::error_code error;
-    if (fs::is_directory(file, error)) {
-        reason = "it is a folder";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    char chunk[65536];
-    while (bytes.size() <= limit && in) {
-        in.read(chunk, sizeof chunk);
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    }
-    if (in.bad()) {
-        reason = "it cannot be read";
-        return false;
-    }
-    return true;
-}
-
-bool openReplayFile(const fs::path& file, Replay& replay, std::string& fault) {
+bool openReplayFile(const ReplayPath& file, Replay& replay, std::string& fault) {
     std::vector<std::uint8_t> bytes;
     if (!readFileBytes(file, MaxReplayBytes, bytes, fault)) {
         return false;

@@ -15,7 +15,6 @@
 #include "view/frame_painter.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -36,7 +35,7 @@ class Win32FrontEnd final : public Host {
     Session& session() { return session_; }
     // Watches the replay file in the window in place of the game, or shows a box that names the
     // file and its fault and changes nothing else.
-    void watchReplay(const std::filesystem::path& file);
+    void watchReplay(const ReplayPath& file);
 
     void startTimer(unsigned milliseconds) override;
     void requestRepaint() override;

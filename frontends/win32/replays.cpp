@@ -39,11 +39,11 @@ void Win32FrontEnd::showReplayError(const std::wstring& file, const std::string&
     showMessageBox(text.c_str(), "ERROR");
 }
 
-void Win32FrontEnd::watchReplay(const std::filesystem::path& file) {
+void Win32FrontEnd::watchReplay(const ReplayPath& file) {
     Replay replay;
     std::string fault;
     if (!openReplayFile(file, replay, fault)) {
-        showReplayError(file.wstring(), fault);
+        showReplayError(file, fault);
         return;
     }
     watch_.reset();
@@ -54,9 +54,8 @@ void Win32FrontEnd::watchReplay(const std::filesystem::path& file) {
 }
 
 void Win32FrontEnd::chooseReplay() {
-    std::error_code error;
-    std::filesystem::create_directories(replays_.folder(), error);
-    const std::wstring folder = replays_.folder().wstring();
+    makeReplayFolder(replays_.folder());
+    const std::wstring& folder = replays_.folder();
     wchar_t file[MAX_PATH * 4] = {};
     static const wchar_t filter[] = L"replays (*.vxr)\0*.vxr\0\0";
     OPENFILENAMEW open = {};
@@ -70,7 +69,7 @@ void Win32FrontEnd::chooseReplay() {
     open.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     // The game's timer and sockets go on in the dialog's own loop.
     if (GetOpenFileNameW(&open) && window_ != nullptr && mayWatchReplay()) {
-        watchReplay(std::filesystem::path(file));
+        watchReplay(ReplayPath(file));
     }
 }
 
@@ -85,9 +84,9 @@ bool Win32FrontEnd::onReplayCommand(WPARAM id) {
         chooseReplay();
         return true;
     }
-    std::vector<std::filesystem::path> kept = replays_.replays();
+    std::vector<ReplayPath> kept = replays_.replays();
     if (kept.empty()) {
-        showReplayError(replays_.folder().wstring(), "no replay is kept there");
+        showReplayError(replays_.folder(), "no replay is kept there");
         return true;
     }
     watchReplay(kept.front());

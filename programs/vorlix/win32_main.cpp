@@ -92,8 +92,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (options.replayFile[0] != '\0') {
         // The path as the system gave it, which the game's Shift-JIS may not hold whole.
         std::wstring file = wideReplayFile();
-        frontEnd.watchReplay(file.empty() ? std::filesystem::path(options.replayFile)
-                                          : std::filesystem::path(file));
+        frontEnd.watchReplay(file.empty() ? wide(options.replayFile) : file);
     }
 
     // GetMessageW gives 0 on the quit message and -1 on an error: the loop ends on both.
