@@ -11,15 +11,6 @@ void ReplayRecorder::begin(const ReplayStart& start) {
     sends_ = 0;
 }
 
-void ReplayRecorder::resume(const Replay& replay, std::uint32_t ticks, std::uint32_t sends) {
-    replay_ = replay;
-    active_ = true;
-    readRecorded_ = false;
-    inStartRead_ = false;
-    ticks_ = ticks;
-    sends_ = sends;
-}
-
 ReplayEvent& ReplayRecorder::add(ReplayEventKind kind) {
     ReplayEvent& event = replay_.events.emplace_back();
     event.kind = kind;

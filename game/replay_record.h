@@ -15,8 +15,6 @@ class ReplayRecorder {
     bool active() const { return active_; }
     // A new game: what the Session held as it began. Whatever was recorded before is dropped.
     void begin(const ReplayStart& start);
-    // A copy of a recording so far, going on from where it stopped (a replay taken over).
-    void resume(const Replay& replay, std::uint32_t ticks, std::uint32_t sends);
     void tick() { ++ticks_; }
     std::uint32_t ticks() const { return ticks_; }
 
