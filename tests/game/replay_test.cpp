@@ -127,6 +127,7 @@ TEST(SingleReplay, TheSecondGameOfASessionStartsFromWhatTheFirstLeft) {
     for (int game = 0; game < 3; ++game) {
         player.host.frames.clear();
         chooseLevel(*player.session, 4);
+        const Match atStart = player.session->state().match;
         for (int tick = 0; tick < 40000 && player.playing(); ++tick) {
             maybePressKey(player, random, 2);
             player.session->onTick();
@@ -134,6 +135,15 @@ TEST(SingleReplay, TheSecondGameOfASessionStartsFromWhatTheFirstLeft) {
         ASSERT_EQ(player.session->state().screen, Screen::Finished);
         ASSERT_EQ(player.shelf.kept.size(), static_cast<std::size_t>(game + 1));
         EXPECT_EQ(replayFrames(player.shelf.kept.back().bytes), player.host.frames);
+        // The replay's game starts with the Match the game started with, carried fields and all.
+        const Replay replay = readBack(player.shelf.kept.back().bytes);
+        FakeSockets none;
+        ReplayRun run(none);
+        run.session.startReplay(replay);
+        EXPECT_TRUE(sameMatch(run.session.state().match, atStart)) << "game " << game;
+        if (game > 0) {
+            EXPECT_NE(replay.start.chain, 0) << "a game before left a chain";
+        }
         player.session->onKeyRelease(Key::Enter);
     }
 }
