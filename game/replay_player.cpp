@@ -7,6 +7,7 @@ namespace {
 class QuietHost final : public Host {
   public:
     void startTimer(unsigned) override {}
+    void stopTimer() override {}
     void requestRepaint() override {}
     void presentFrame() override {}
     void showAboutBox() override {}
@@ -21,15 +22,16 @@ class QuietHost final : public Host {
 class NoSockets final : public Sockets {
   public:
     int startup() override { return SOCKET_ERROR; }
-    SocketHandle open() override { return INVALID_SOCKET; }
+    SocketHandle open(AddressFamily) override { return INVALID_SOCKET; }
     int watch(SocketHandle, SocketSide, SocketWatcher*) override { return SOCKET_ERROR; }
     int bindAnyAddress(SocketHandle, std::uint16_t) override { return SOCKET_ERROR; }
     int bindLoopbackAddress(SocketHandle, std::uint16_t) override { return SOCKET_ERROR; }
     int listen(SocketHandle, int) override { return SOCKET_ERROR; }
     SocketHandle accept(SocketHandle) override { return INVALID_SOCKET; }
-    int resolve(SocketHandle, const char*, std::uint32_t*) override { return 0; }
+    int resolve(SocketHandle, const char*, HostAddresses*) override { return 0; }
     std::uint16_t localPort(SocketHandle) override { return 0; }
-    int connect(SocketHandle, std::uint32_t, std::uint16_t) override { return SOCKET_ERROR; }
+    int connect(SocketHandle, const NetAddress&) override { return SOCKET_ERROR; }
+    int wakeAfter(SocketHandle, unsigned) override { return SOCKET_ERROR; }
     int send(SocketHandle, const void*, int) override { return SOCKET_ERROR; }
     int receive(SocketHandle, void*, int) override { return SOCKET_ERROR; }
     int shutdown(SocketHandle) override { return SOCKET_ERROR; }

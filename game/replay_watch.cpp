@@ -9,12 +9,19 @@ enum : int { SlowestPower = -2, FastestPower = 3 };
 
 ReplayWatch::ReplayWatch(Host& host, Sockets& sockets, Replay replay, ReplayShelf* shelf,
                          const Settings& settings)
-    : replay_(std::move(replay)), host_(host, controlled_),
+    : replay_(std::move(replay)), host_(host, controlled_, timerWanted_),
       session_(std::make_unique<Session>(host_, sockets)) {
     session_->setReplayShelf(shelf);
     session_->useSettings(settings);
     player_ = std::make_unique<ReplayPlayer>(*session_, replay_);
     host_.requestRepaint();
+}
+
+bool ReplayWatch::wantsTicks() const {
+    if (ended_) {
+        return false;
+    }
+    return controlled_ ? timerWanted_ : !paused_ && !player_->atEnd();
 }
 
 void ReplayWatch::onTimer() {

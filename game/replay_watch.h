@@ -35,6 +35,9 @@ class ReplayWatch {
     // the game.
     void onKeyRelease(Key key);
     bool ended() const { return ended_; }
+    // Whether the watch needs the window's 50 ms periods now: while a replay plays (not paused,
+    // not at its end), and once taken over while its game asks for them.
+    bool wantsTicks() const;
     bool controlled() const { return controlled_; }
     bool paused() const { return paused_; }
     // The speed as a power of two, -2 to 3.
@@ -48,8 +51,11 @@ class ReplayWatch {
     // the game is the player's; until then they are not shown.
     class WatchHost final : public Host {
       public:
-        WatchHost(Host& host, const bool& controlled) : host_(host), controlled_(controlled) {}
-        void startTimer(unsigned) override {}
+        WatchHost(Host& host, const bool& controlled, bool& timerWanted)
+            : host_(host), controlled_(controlled), timerWanted_(timerWanted) {}
+        // The window's timer is the front end's: the watch says when it needs it.
+        void startTimer(unsigned) override { timerWanted_ = true; }
+        void stopTimer() override { timerWanted_ = false; }
         void requestRepaint() override { host_.requestRepaint(); }
         void presentFrame() override { host_.presentFrame(); }
         void showAboutBox() override { host_.showAboutBox(); }
@@ -71,10 +77,12 @@ class ReplayWatch {
       private:
         Host& host_;
         const bool& controlled_;
+        bool& timerWanted_;
     };
 
     Replay replay_;
     bool controlled_ = false;
+    bool timerWanted_ = false; // the watch's Session asked for the timer
     bool ended_ = false;
     bool paused_ = false;
     int speedPower_ = 0;

@@ -130,7 +130,7 @@ void Session::handleMessagesOfRead(const std::vector<LinkEvent>& events) {
         if (event.kind == LinkEventKind::Failed) {
             char text[64];
             std::snprintf(text, sizeof text, "socket recv ERROR %d", event.code);
-            host_.showMessageBox(text, "ERROR");
+            showError(text);
             break;
         }
         recorder_.message(event.message);

@@ -1,7 +1,8 @@
 // The Linux desktop front end: the GTK main window with its menu, keys and frame image, the boxes
-// with their nested loops, the GLib watches over the POSIX sockets, and the Session it drives.
+// with their nested loops, the GLib loop over the POSIX sockets, and the Session it drives.
 #pragma once
 
+#include "frontends/gtk/glib_socket_loop.h"
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
 #include "frontends/posix/posix_sockets.h"
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class GtkFrontEnd final : public Host, private PosixSocketsListener {
+class GtkFrontEnd final : public Host {
   public:
     // Builds the main window with its menu, frame area, keys and icon, and the Session over this
     // Host and the POSIX sockets; nothing is shown yet. GTK must be initialised.
@@ -44,6 +45,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     int run();
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override;
     void presentFrame() override;
     void showAboutBox() override;
@@ -90,7 +92,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     static gboolean onBarItemPress(GtkWidget*, GdkEventButton* event, gpointer);
     static gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer data);
 
-    // Frames, the timer and the sockets' watches (gtk_front_end.cpp).
+    // Frames and the timer (gtk_front_end.cpp).
     void present(PresentWay way, cairo_t* cr = nullptr);
     void queueSpansOutside(cairo_t* cr, const FrameSpan* spans, int count);
     void paintFrameImage(cairo_t* cr, int width, int height);
@@ -98,15 +100,10 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     // Draws the repaint the Session asked for now rather than when the main loop is next idle: a
     // key's frame goes out from the key's own handler.
     void repaintIfRequested();
-    void rebuildSocketWatches();
     void removeSources();
-    void watchesChanged() override;
-    void eventPosted() override;
     static gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean repaintNow(gpointer data);
     static gboolean onTimerSource(gpointer data);
-    static gboolean deliverSocketEvent(gpointer data);
-    static gboolean onSocketSource(gint descriptor, GIOCondition condition, gpointer data);
 
     // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
     // menu's replays items, and the end of a watch.
@@ -117,6 +114,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     void watchNewestReplay();
     void chooseReplay();
     void afterWatchInput();
+    void runTimerAsNeeded();
     void showTitle();
     static void onNewestReplay(GtkMenuItem*, gpointer data);
     static void onChooseReplay(GtkMenuItem*, gpointer data);
@@ -141,22 +139,24 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
 
     guint timerSource_ = 0;
     guint repaintSource_ = 0;
-    guint deliverySource_ = 0;
-    // One GLib watch per descriptor that the socket layer wants watched.
-    std::vector<guint> socketSources_;
     CommandTarget commandTargets_[CommandCount];
 
     X11Frame x11Frame_;
     PracticeOpponent opponent_;
     // The frames are drawn straight into frameImage_, which outlives the painter.
     std::unique_ptr<FramePainter> painter_;
-    // The Session holds sockets of the layer, which outlives it.
+    // The Session holds sockets of the layer, which outlives it; the loop that watches them goes
+    // after the Session, which closes them.
     PosixSockets sockets_;
+    GlibSocketLoop socketLoop_{sockets_};
     // The player's replays, where the Sessions keep their games; it outlives them.
     ReplayFolder replays_;
     Session session_;
     // The replay being watched, shown in place of the Session's game.
     std::unique_ptr<ReplayWatch> watch_;
+    // The Session asked for the timer, of this period.
+    bool sessionTimer_ = false;
+    unsigned timerPeriod_ = 50;
     std::string shownTitle_ = "VORLIX K/8";
 };
 

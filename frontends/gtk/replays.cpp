@@ -27,6 +27,7 @@ void GtkFrontEnd::afterWatchInput() {
         watch_.reset();
         requestRepaint();
     }
+    runTimerAsNeeded();
     showTitle();
 }
 

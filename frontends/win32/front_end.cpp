@@ -181,6 +181,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         onPaint(window);
         return 0;
     case WM_TIMER:
+        if (sockets_.ownsTimer(wParam)) {
+            sockets_.dispatch(message, wParam, lParam);
+            return 0;
+        }
         onTimer(window);
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_DPICHANGED:
@@ -248,7 +252,9 @@ void Win32FrontEnd::onTimer(HWND window) {
     FrameTarget target{GetDC(window), false};
     const FrameTarget* outer = tickTarget_;
     tickTarget_ = &target;
-    session_.onTick();
+    if (sessionTimer_) {
+        session_.onTick();
+    }
     if (watch_ != nullptr) {
         watch_->onTimer();
         afterWatchInput();
@@ -339,8 +345,29 @@ void Win32FrontEnd::showFrame(const FrameTarget& target) {
 }
 
 void Win32FrontEnd::startTimer(unsigned milliseconds) {
-    // The same id again replaces the running timer.
+    sessionTimer_ = true;
+    timerPeriod_ = milliseconds;
+    // The same id again replaces the running timer, its period starting from now.
     timer_ = SetTimer(window_, TimerIdentifier, milliseconds, nullptr);
+}
+
+void Win32FrontEnd::stopTimer() {
+    sessionTimer_ = false;
+    runTimerAsNeeded();
+}
+
+// One timer for the Session and a replay being watched: it runs while either needs it. A WM_TIMER
+// already queued may still come after it stops; its tick finds nothing to do.
+void Win32FrontEnd::runTimerAsNeeded() {
+    const bool needed = sessionTimer_ || (watch_ != nullptr && watch_->wantsTicks());
+    if (needed && timer_ == 0 && window_ != nullptr) {
+        timer_ = SetTimer(window_, TimerIdentifier, timerPeriod_, nullptr);
+    } else if (!needed && timer_ != 0) {
+        if (window_ != nullptr) {
+            KillTimer(window_, timer_);
+        }
+        timer_ = 0;
+    }
 }
 
 // The frame covers the whole window it is drawn on, so nothing is erased first.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-#include <winsock.h>
+#include <winsock2.h>
 
 #include "frontends/replays/replay_folder.h"
 #include "frontends/win32/frame_target.h"
@@ -38,6 +38,7 @@ class Win32FrontEnd final : public Host {
     void watchReplay(const ReplayPath& file);
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override;
     void presentFrame() override;
     void showAboutBox() override;
@@ -87,6 +88,7 @@ class Win32FrontEnd final : public Host {
     bool mayWatchReplay();
     void chooseReplay();
     void afterWatchInput();
+    void runTimerAsNeeded();
     void showReplayError(const std::wstring& file, const std::string& fault);
 
     HINSTANCE instance_;
@@ -104,5 +106,8 @@ class Win32FrontEnd final : public Host {
     Session session_;
     // The replay being watched, shown in place of the Session's game.
     std::unique_ptr<ReplayWatch> watch_;
+    // The Session asked for the timer, of this period.
+    bool sessionTimer_ = false;
+    unsigned timerPeriod_ = 50;
     std::string shownTitle_ = MainWindowName;
 };

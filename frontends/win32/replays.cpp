@@ -24,6 +24,7 @@ void Win32FrontEnd::afterWatchInput() {
         watch_.reset();
         requestRepaint();
     }
+    runTimerAsNeeded();
     const std::string title = watch_ != nullptr ? watch_->title() : std::string(MainWindowName);
     if (title != shownTitle_ && window_ != nullptr) {
         shownTitle_ = title;

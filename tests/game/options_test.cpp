@@ -77,6 +77,26 @@ const CommandLineCase Cases[] = {
      StartAction::BadUsage,
      2,
      "vorlix: no host to connect to in ':5000'..."},
+    {"an IPv6 address whose bracket is left open",
+     {"--connect", "[2001:db8::1:50000"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no host to connect to in '[2001:db8::1:50000'..."},
+    {"something after an IPv6 address's bracket but a port",
+     {"--connect", "[::1]50000"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no host to connect to in '[::1]50000'..."},
+    {"empty brackets",
+     {"--connect", "[]:50000"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no host to connect to in '[]:50000'..."},
+    {"an IPv6 address with an empty port",
+     {"--connect", "[::1]:"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no port from 1 to 65535: ''..."},
     {"two ways to start",
      {"--serve", "--connect", "localhost"},
      StartAction::BadUsage,
@@ -170,6 +190,24 @@ TEST(CommandLine, EachWayToStartCarriesItsAnswers) {
          "192.168.0.7",
          "1",
          2},
+        {"connect to an IPv6 address and port",
+         {"--connect", "[2001:db8::1]:50001"},
+         StartConnection::Connect,
+         "2001:db8::1",
+         "50001",
+         2},
+        {"connect to an IPv6 address in brackets",
+         {"--connect", "[::1]"},
+         StartConnection::Connect,
+         "::1",
+         "50000",
+         2},
+        {"connect to a bare IPv6 address, which has no port",
+         {"--connect", "fd00::2:1"},
+         StartConnection::Connect,
+         "fd00::2:1",
+         "50000",
+         2},
         {"the value may follow another option's turn",
          {"--serve", "--help"},
          StartConnection::None,
@@ -215,11 +253,13 @@ TEST(CommandLine, EachArgumentListGivesItsActionTextAndExitCode) {
 TEST(CommandLine, HelpNamesEveryOptionItAccepts) {
     const char* argv[] = {"vorlix", "--help"};
     std::string help = readCommandLine(2, argv).text;
-    for (const char* option : {"--help", "--version", "--practice", "--serve", "--connect"}) {
+    for (const char* option :
+         {"--help", "--version", "--practice", "--serve", "--connect", "--replay"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos);
         const char* withValue[] = {"vorlix", option, "localhost"};
-        int count = std::string(option) == "--connect" ? 3 : 2;
+        // --connect and --replay take the value that follows; the others run without.
+        int count = std::string(option) == "--connect" || std::string(option) == "--replay" ? 3 : 2;
         EXPECT_NE(readCommandLine(count, withValue).action, StartAction::BadUsage);
     }
     EXPECT_EQ(help.back(), '\n');

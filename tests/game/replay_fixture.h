@@ -26,6 +26,7 @@ class FrameHashingHost final : public Host {
 
     void watch(const Session& session) { session_ = &session; }
     void startTimer(unsigned) override {}
+    void stopTimer() override {}
     void requestRepaint() override { hashFrame(); }
     void presentFrame() override { hashFrame(); }
     void showAboutBox() override {}

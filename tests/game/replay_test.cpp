@@ -280,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(Games, VersusReplay, testing::ValuesIn(versusCases),
 class ScriptedPeer final : public SocketWatcher {
   public:
     explicit ScriptedPeer(FakeSockets& network) : network_(network) {
-        socket_ = network_.open();
+        socket_ = network_.open(AddressFamily::IPv4);
         network_.watch(socket_, SocketSide::Client, this);
-        network_.connect(socket_, 0x0100007Fu, 50000);
+        network_.connect(socket_, ipv4Address(127, 0, 0, 1, 50000));
     }
     void onSocketEvent(const SocketEvent& event) override {
         if (event.kind == SocketEventKind::Read) {
