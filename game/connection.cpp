@@ -165,6 +165,7 @@ bool Session::startServer(std::uint16_t port) {
         logEvent("socket OK");
         logEvent("bind OK");
         logEvent("listen OK");
+        askRouter();
         return true;
     }
     switch (event.step) {
@@ -192,6 +193,7 @@ bool Session::startServer(std::uint16_t port) {
 }
 
 void Session::stopServer() {
+    releaseRouterMapping();
     link_.stopServer();
     logEvent("server exit.");
 }

@@ -20,6 +20,8 @@ const char HelpText[] =
     "                         F2 and its dialog do\n"
     "  --connect HOST[:PORT]  connect to the player waiting on HOST (default port\n"
     "                         50000), as F3 and its dialog do\n"
+    "  --no-router            a server never asks the home router to forward its\n"
+    "                         port\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -88,6 +90,10 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
         }
         if (argument == "--version") {
             return show(StartAction::ShowVersion, "VORLIX K/8 ", GameVersion, "\n");
+        }
+        if (argument == "--no-router") {
+            result.noRouter = true;
+            continue;
         }
         const bool practice = argument == "--practice";
         const bool serve = argument == "--serve";

@@ -29,6 +29,8 @@ struct StartOptions {
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
+    // --no-router: a server never asks the home router to forward its port.
+    bool noRouter = false;
 };
 
 inline constexpr int PracticeStrengths = 3;

@@ -10,12 +10,18 @@ enum : unsigned { TickMilliseconds = 50 };
 
 } // namespace
 
-Session::Session(Host& host, Sockets& sockets) : host_(host), link_(sockets, *this) {}
+Session::Session(Host& host, Sockets& sockets, Router* router)
+    : host_(host), link_(sockets, *this), router_(router) {}
+
+Session::~Session() {
+    releaseRouterMapping();
+}
 
 void Session::start(const StartOptions& options) {
     host_.startTimer(TickMilliseconds);
     seedRandom(state_.match, host_.tickCount());
     serveOnLoopbackOnly_ = options.serveOnLoopbackOnly;
+    routerAllowed_ = !options.noRouter;
     // The connection of the command line, opened as the keys and dialogs of the title open it.
     startAnswer_ = options;
     startAnswerGiven_ = true;
@@ -94,6 +100,7 @@ FrameInputs Session::frameInputs() const {
     std::memcpy(inputs.marks, state_.match.marks, sizeof inputs.marks);
     std::memcpy(inputs.opponentHeights, state_.opponentHeights, sizeof inputs.opponentHeights);
     std::memcpy(inputs.logText, state_.logText, sizeof inputs.logText);
+    std::memcpy(inputs.addressText, state_.addressText, sizeof inputs.addressText);
     return inputs;
 }
 

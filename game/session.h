@@ -8,6 +8,7 @@
 #include "rules/match.h"
 #include "seam/host.h"
 #include "seam/input.h"
+#include "seam/router.h"
 #include "seam/sockets.h"
 #include "view/frame_inputs.h"
 
@@ -29,11 +30,19 @@ struct SessionState {
     Match match;
     // The event log: its lines, each ending in a line feed, as one zero-terminated string.
     char logText[LogTextSize] = {};
+    // What the router said of the waiting server's port (routerAnswered), and the lines under
+    // the title that tell the player where a friend reaches it.
+    bool routerAnswered = false;
+    RouterAnswer routerAnswer;
+    char addressText[AddressTextSize] = {};
 };
 
-class Session final : public SocketWatcher {
+class Session final : public SocketWatcher, public RouterWatcher {
   public:
-    Session(Host& host, Sockets& sockets);
+    // With a router, a server that listens on every address asks it to forward its port.
+    Session(Host& host, Sockets& sockets, Router* router = nullptr);
+    // Gives the router's mapping back, as the program ends or the window closes.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -53,6 +62,9 @@ class Session final : public SocketWatcher {
     // A notification of one of the link's sockets, then a repaint; one for a socket the link no
     // longer holds does nothing else.
     void onSocketEvent(const SocketEvent& event) override;
+    // What the router said of the server's port: the log lines and the address to give a friend,
+    // then a repaint; an answer to a request given up since does nothing.
+    void onRouterAnswer(const RouterAnswer& answer) override;
 
     // What a frame of the Session is drawn from now.
     FrameInputs frameInputs() const;
@@ -115,6 +127,10 @@ class Session final : public SocketWatcher {
     bool askServerPort(char* portText, int portCapacity);
     bool askClientAddress(char* hostText, int hostCapacity, char* portText, int portCapacity);
 
+    // The router's mapping of the server's port (router.cpp).
+    void askRouter();
+    void releaseRouterMapping();
+
     // The event log (event_log.cpp): the newest 14 lines of what the program is doing.
     void logEvent(const char* text);
     void clearLog();
@@ -131,6 +147,11 @@ class Session final : public SocketWatcher {
     StartOptions startAnswer_;
     // The server listens on 127.0.0.1 alone (the practice opponent's).
     bool serveOnLoopbackOnly_ = false;
+    // The router asked to forward the server's port (none, or turned off by --no-router), and
+    // the request it is answering or holds (0 for none).
+    Router* router_ = nullptr;
+    bool routerAllowed_ = true;
+    std::uint32_t routerRequest_ = 0;
 };
 
 // Port text to port number, as both settings dialogs read it.

@@ -40,6 +40,7 @@ enum class FramePart : std::uint32_t {
     Outline,
     Banner,
     Log,
+    Address,
 };
 
 // Begins the part drawn from every value in key, whose bytes are compared: it has no padding.
