@@ -8,7 +8,19 @@
 
 #include <cmath>
 
-GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
+namespace {
+
+std::unique_ptr<PosixRouter> makeRouter() {
+#ifdef VORLIX_HAS_ROUTER
+    return std::make_unique<PosixRouter>(runRouterWorker);
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+GtkFrontEnd::GtkFrontEnd() : router_(makeRouter()), session_(*this, sockets_, router_.get()) {
     for (int i = 0; i < CommandCount; ++i) {
         commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
     }
@@ -21,6 +33,10 @@ GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
     painter_ = shown != nullptr ? std::make_unique<FramePainter>(shown, stride)
                                 : std::make_unique<FramePainter>();
     sockets_.setListener(this);
+    if (router_ && router_->descriptor() >= 0) {
+        routerSource_ = g_unix_fd_add_full(G_PRIORITY_DEFAULT, router_->descriptor(), G_IO_IN,
+                                           onRouterSource, this, nullptr);
+    }
 }
 
 GtkFrontEnd::~GtkFrontEnd() {
@@ -262,10 +278,14 @@ void GtkFrontEnd::quit() {
     }
     quitting_ = true;
     wakeNestedLoops();
-    // No socket event is handed to the Session after its window has gone.
+    // No socket event or router answer is handed to the Session after its window has gone.
     if (deliverySource_ != 0) {
         g_source_remove(deliverySource_);
         deliverySource_ = 0;
+    }
+    if (routerSource_ != 0) {
+        g_source_remove(routerSource_);
+        routerSource_ = 0;
     }
     GtkWidget* widget = window_;
     window_ = nullptr;
@@ -302,6 +322,13 @@ gboolean GtkFrontEnd::onSocketSource(gint descriptor, GIOCondition condition, gp
     // GLib's conditions carry poll()'s values.
     static_cast<GtkFrontEnd*>(data)->sockets_.socketReady(descriptor,
                                                           static_cast<short>(condition));
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean GtkFrontEnd::onRouterSource(gint, GIOCondition, gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    while (self.windowAlive_ && self.router_->deliverNext()) {
+    }
     return G_SOURCE_CONTINUE;
 }
 

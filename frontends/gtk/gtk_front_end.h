@@ -4,6 +4,7 @@
 
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
+#include "frontends/posix/posix_router.h"
 #include "frontends/posix/posix_sockets.h"
 #include "game/options.h"
 #include "game/session.h"
@@ -99,6 +100,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     static gboolean onTimerSource(gpointer data);
     static gboolean deliverSocketEvent(gpointer data);
     static gboolean onSocketSource(gint descriptor, GIOCondition condition, gpointer data);
+    static gboolean onRouterSource(gint descriptor, GIOCondition condition, gpointer data);
 
     // The settings dialogs as resources 104 and 105 lay them out (dialogs.cpp).
     bool runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
@@ -126,8 +128,12 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     PracticeOpponent opponent_;
     // The frames are drawn straight into frameImage_, which outlives the painter.
     std::unique_ptr<FramePainter> painter_;
-    // The Session holds sockets of the layer, which outlives it.
+    // The Session holds sockets of the layer, which outlives it, and the router's mapping, which
+    // it removes as it goes (the router then waits for the removal to finish). No router where
+    // the program was built without the libraries.
     PosixSockets sockets_;
+    std::unique_ptr<PosixRouter> router_;
+    guint routerSource_ = 0;
     Session session_;
 };
 
