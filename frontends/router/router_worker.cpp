@@ -23,6 +23,8 @@ namespace {
 const char MappingName[] = "VORLIX K/8";
 // A router that allows only permanent leases answers this to a lease it was given.
 const int OnlyPermanentLeases = 725;
+const char* const GatewayTypes[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                                    nullptr};
 // NAT-PMP's answer to a removal is waited for this long at most.
 const unsigned RemovalAnswerMs = 1000;
 
@@ -186,9 +188,11 @@ RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port,
     const bool natpmpAsked = held.natpmpOpen && sendpublicaddressrequest(&held.natpmp) > 0;
     const long long natpmpDeadline = channel.nowMs() + 2LL * times.discoveryMs;
 
+    // One search for the gateway device, which routers of both versions answer, listened to once:
+    // the library's default list asks four times over, each waiting as long.
     int error = 0;
-    UPNPDev* devices = upnpDiscover(static_cast<int>(times.discoveryMs), nullptr, nullptr,
-                                    UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    UPNPDev* devices = upnpDiscoverDevices(GatewayTypes, static_cast<int>(times.discoveryMs),
+                                           nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
     if (devices != nullptr) {
         const int found =
             UPNP_GetValidIGD(devices, &held.urls, &held.data, held.lanAddress,
