@@ -7,7 +7,9 @@
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
+#if VORLIX_HAS_NATPMP
 #include <natpmp.h>
+#endif
 
 #ifndef _WIN32
 #include <sys/select.h>
@@ -41,9 +43,11 @@ struct Held {
     // The IPv6 firewall pinhole of an IGD of version 2.
     bool pinhole = false;
     char pinholeId[16] = "";
+#if VORLIX_HAS_NATPMP
     // NAT-PMP: the library's socket, open while its mapping is held.
     bool natpmpOpen = false;
     natpmp_t natpmp{};
+#endif
 };
 
 bool parseDotted(const char* text, std::uint8_t (&address)[4]) {
@@ -62,6 +66,7 @@ bool parseDotted(const char* text, std::uint8_t (&address)[4]) {
     return true;
 }
 
+#if VORLIX_HAS_NATPMP
 // NAT-PMP's answer to the request sent last, read until the deadline (the library sends it
 // again on its own schedule meanwhile).
 bool readNatPmp(RouterChannel& channel, natpmp_t& natpmp, natpmpresp_t& response,
@@ -89,6 +94,14 @@ bool readNatPmp(RouterChannel& channel, natpmp_t& natpmp, natpmpresp_t& response
         select(natpmp.s + 1, &readable, nullptr, nullptr, &wait);
     }
 }
+
+void closeNatPmp(Held& held) {
+    if (held.natpmpOpen) {
+        closenatpmp(&held.natpmp);
+        held.natpmpOpen = false;
+    }
+}
+#endif
 
 bool addUpnpMapping(Held& held, unsigned leaseSeconds) {
     char port[8];
@@ -128,13 +141,6 @@ void forgetUpnp(Held& held) {
     }
 }
 
-void closeNatPmp(Held& held) {
-    if (held.natpmpOpen) {
-        closenatpmp(&held.natpmp);
-        held.natpmpOpen = false;
-    }
-}
-
 void unmap(RouterChannel& channel, Held& held) {
     char port[8];
     std::snprintf(port, sizeof port, "%u", held.externalPort);
@@ -145,14 +151,18 @@ void unmap(RouterChannel& channel, Held& held) {
     if (held.way == RouterWay::Upnp) {
         UPNP_DeletePortMapping(held.urls.controlURL, held.data.first.servicetype, port, "TCP",
                                nullptr);
-    } else if (held.way == RouterWay::NatPmp &&
-               sendnewportmappingrequest(&held.natpmp, NATPMP_PROTOCOL_TCP, held.port, 0, 0) >
-                   0) {
+    }
+#if VORLIX_HAS_NATPMP
+    if (held.way == RouterWay::NatPmp &&
+        sendnewportmappingrequest(&held.natpmp, NATPMP_PROTOCOL_TCP, held.port, 0, 0) > 0) {
         natpmpresp_t response{};
         readNatPmp(channel, held.natpmp, response, channel.nowMs() + RemovalAnswerMs);
     }
-    forgetUpnp(held);
     closeNatPmp(held);
+#else
+    (void)channel;
+#endif
+    forgetUpnp(held);
     held = Held{};
 }
 
@@ -167,12 +177,17 @@ void renew(RouterChannel& channel, Held& held, const RouterTimes& times) {
             UPNP_UpdatePinhole(held.urls.controlURL_6FC, held.data.IPv6FC.servicetype,
                                held.pinholeId, lease);
         }
-    } else if (held.way == RouterWay::NatPmp &&
-               sendnewportmappingrequest(&held.natpmp, NATPMP_PROTOCOL_TCP, held.port,
-                                         held.externalPort, times.leaseSeconds) > 0) {
+    }
+#if VORLIX_HAS_NATPMP
+    if (held.way == RouterWay::NatPmp &&
+        sendnewportmappingrequest(&held.natpmp, NATPMP_PROTOCOL_TCP, held.port,
+                                  held.externalPort, times.leaseSeconds) > 0) {
         natpmpresp_t response{};
         readNatPmp(channel, held.natpmp, response, channel.nowMs() + times.discoveryMs);
     }
+#else
+    (void)channel;
+#endif
 }
 
 // Asks both ways at once: NAT-PMP's question leaves before UPnP's discovery listens, and its
@@ -184,9 +199,11 @@ RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port,
     held.port = port;
     channel.globalAddress6(answer.globalAddress6);
 
+#if VORLIX_HAS_NATPMP
     held.natpmpOpen = initnatpmp(&held.natpmp, 0, 0) == 0;
     const bool natpmpAsked = held.natpmpOpen && sendpublicaddressrequest(&held.natpmp) > 0;
     const long long natpmpDeadline = channel.nowMs() + 2LL * times.discoveryMs;
+#endif
 
     // One search for the gateway device, which routers of both versions answer, listened to once:
     // the library's default list asks four times over, each waiting as long.
@@ -211,10 +228,13 @@ RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port,
             answer.pinholeOpened = held.pinhole;
         }
     }
+    if (held.way != RouterWay::Upnp) {
+        forgetUpnp(held);
+    }
+#if VORLIX_HAS_NATPMP
     if (held.way == RouterWay::Upnp) {
         closeNatPmp(held);
     } else {
-        forgetUpnp(held);
         natpmpresp_t response{};
         if (natpmpAsked && readNatPmp(channel, held.natpmp, response, natpmpDeadline) &&
             response.type == NATPMP_RESPTYPE_PUBLICADDRESS) {
@@ -233,6 +253,7 @@ RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port,
             std::memset(answer.externalAddress, 0, sizeof answer.externalAddress);
         }
     }
+#endif
     answer.way = held.way;
     answer.outcome = held.way == RouterWay::None ? RouterOutcome::NoRouter : RouterOutcome::Mapped;
     answer.externalPort = held.externalPort;

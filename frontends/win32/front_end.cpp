@@ -73,8 +73,21 @@ Win32FrontEnd::FrameImage::~FrameImage() {
 
 // The painter draws straight into the DIB section, or into memory of its own when there is none
 // (and then no frame reaches the window).
+namespace {
+
+std::unique_ptr<Win32Router> makeRouter() {
+#ifdef VORLIX_HAS_ROUTER
+    return std::make_unique<Win32Router>(runRouterWorker);
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
+
 Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
-    : instance_(instance), painter_(image_.pixels, FrameWidth), session_(*this, sockets_) {}
+    : instance_(instance), painter_(image_.pixels, FrameWidth), router_(makeRouter()),
+      session_(*this, sockets_, router_.get()) {}
 
 // The Session goes first, closing its sockets while the window (if any) and its image are still
 // there.
@@ -111,6 +124,9 @@ LRESULT CALLBACK Win32FrontEnd::windowProc(HWND window, UINT message, WPARAM wPa
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frontEnd));
         frontEnd->window_ = window;
         frontEnd->sockets_.setWindow(window);
+        if (frontEnd->router_) {
+            frontEnd->router_->setWindow(window);
+        }
         return DefWindowProcA(window, message, wParam, lParam);
     }
     auto* frontEnd = reinterpret_cast<Win32FrontEnd*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -138,6 +154,9 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         window_ = nullptr;
         sockets_.setWindow(nullptr);
+        if (router_) {
+            router_->setWindow(nullptr);
+        }
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_PAINT:
         onPaint(window);
@@ -175,6 +194,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case ForgottenSocketMessage:
     case LookupMessage:
         sockets_.dispatch(message, wParam, lParam);
+        return 0;
+    case RouterMessage:
+        while (router_ && router_->deliverNext()) {
+        }
         return 0;
     default:
         // Keys with Alt held, and F10, come as system keys and belong to the system.

@@ -7,12 +7,14 @@
 #include <winsock.h>
 
 #include "frontends/win32/frame_target.h"
+#include "frontends/win32/router.h"
 #include "frontends/win32/sockets.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "view/frame_painter.h"
 
 #include <cstdint>
+#include <memory>
 
 // The main window's title and class name, and the caption of the program's own boxes.
 inline constexpr char MainWindowName[] = "VORLIX K/8";
@@ -75,6 +77,9 @@ class Win32FrontEnd final : public Host {
     const FrameTarget* tickTarget_ = nullptr;
     FrameImage image_;
     FramePainter painter_;
+    // The router outlives the Session, which removes its mapping as it goes (the router then
+    // waits for the removal to finish). None where the program was built without the libraries.
+    std::unique_ptr<Win32Router> router_;
     WinsockSockets sockets_;
     Session session_;
 };
