@@ -199,10 +199,32 @@ stopped() {
     wait_for 5 not_mapped || fail "$1: the mapping outlived the stopped server"
 }
 
+# leases: a mapping of a short lease stays while its holder renews it, and lapses once the
+# holder is killed and can neither renew nor remove it.
+leases() {
+    ip netns exec ha "$PROBE" "$PORT" 6 14000 >"$LAB/probe.out" 2>"$LAB/probe.err" &
+    probe=$!
+    wait_for 20 grep -q "^shown" "$LAB/probe.out" || fail "leases: no answer"
+    sleep 12
+    mapped || fail "leases: the mapping lapsed while its holder renewed it"
+    wait "$probe" || fail "leases: the probe ended with an error"
+    wait_for 5 not_mapped || fail "leases: the mapping outlived its holder"
+    ip netns exec ha "$PROBE" "$PORT" 6 60000 >"$LAB/probe.out" 2>"$LAB/probe.err" &
+    probe=$!
+    wait_for 20 grep -q "^shown" "$LAB/probe.out" || fail "leases: no answer"
+    mapped || fail "leases: no mapping"
+    kill -KILL "$probe"
+    wait "$probe" 2>/dev/null || true
+    killed=$(now_ms)
+    wait_for 20 not_mapped || fail "leases: the lease of a killed holder did not lapse"
+    echo "measured leases: a 6 s lease lapsed $(($(now_ms) - killed)) ms after its holder was killed"
+}
+
 start_router yes no
 versus UPnP
 stopped UPnP
 probe_runs UPnP
+leases
 stop_router
 
 start_router no yes

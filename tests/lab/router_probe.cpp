@@ -2,8 +2,9 @@
 // pace while its router is asked and measures it: it ticks every 50 ms, pumps the loop between
 // ticks, and once the router has answered prints how long the answer took, how many ticks ran
 // meanwhile and how far apart they were (min / median / max), then the address line the game
-// shows, in UTF-8.
-//   router_probe PORT
+// shows. With a lease (in seconds) and a time to hold, it asks for that lease and goes on serving
+// that long after the answer, so that the lab sees the lease renewed, or lapse once it is killed.
+//   router_probe PORT [LEASE_SECONDS HOLD_MS]
 #include "frontends/headless/headless.h"
 #include "frontends/posix/clock.h"
 #include "frontends/posix/posix_router.h"
@@ -39,11 +40,17 @@ std::string readable(const char* text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: router_probe PORT\n");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: router_probe PORT [LEASE_SECONDS HOLD_MS]\n");
         return 2;
     }
-    PosixRouter router(runRouterWorker);
+    RouterTimes times;
+    long long holdMs = 0;
+    if (argc == 4) {
+        times.leaseSeconds = static_cast<unsigned>(std::atoi(argv[2]));
+        holdMs = std::atoll(argv[3]);
+    }
+    PosixRouter router(runRouterWorker, times);
     headlessUseRouter(&router);
     StartOptions options;
     options.connection = StartConnection::Serve;
@@ -73,6 +80,11 @@ int main(int argc, char** argv) {
     }
     std::printf("\nshown %s\n", readable(headlessSession().state().addressText).c_str());
     std::fflush(stdout);
+    for (const long long until = monotonicMilliseconds() + holdMs;
+         monotonicMilliseconds() < until;) {
+        headlessPump(TickMs);
+        headlessTick();
+    }
     const bool answeredInTime = headlessSession().state().routerAnswered;
     headlessReset();
     headlessUseRouter(nullptr);
