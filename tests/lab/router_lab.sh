@@ -5,20 +5,26 @@
 # for its port, says where a friend reaches it, and a client behind home B's router connects to
 # that address and plays a whole versus game to one winner. The mapping is listed in A's router
 # while the server runs and gone within seconds after its program ends (after its games, or when
-# it is told to stop). With no router daemon the server says that the port is not reachable from
-# outside, and still serves its own home. The probe measures the time to the router's answer and
+# it is told to stop). A short lease stays while its holder renews it and lapses once the holder
+# is killed. With no router daemon the server says that the port is not reachable from outside,
+# and still serves its own home. The probe measures the time to the router's answer and
 # the pace of the ticks meanwhile; the lab prints those figures and asserts none of them.
 #
 # miniupnpd maps nothing for an external address in a reserved range, so the internet segment
 # uses 198.20.0.0/24, next to the benchmarking range; like every address here it exists only
 # inside the lab's namespaces.
 #
+# Given the Windows program, and where Wine and Xvfb are installed, the Windows server does the
+# same under Wine behind router A with UPnP: the mapping listed while it waits, the client behind
+# router B brought to level selection through it, and the mapping gone once its window is closed.
+#
 # Needs root, unshare, ip, nft and miniupnpd; skips (77) otherwise.
-#   router_lab.sh VORLIX_CPU ROUTER_PROBE [RUNS]
+#   router_lab.sh VORLIX_CPU ROUTER_PROBE [VORLIX_EXE]
 set -eu
 CPU=$1
 PROBE=$2
-RUNS=${3:-3}
+EXE=${3:-}
+RUNS=3
 if [ "${ROUTER_LAB_INSIDE:-}" != 1 ]; then
     for tool in unshare ip nft miniupnpd; do
         if ! command -v "$tool" >/dev/null 2>&1 && [ ! -x "/usr/sbin/$tool" ]; then
@@ -141,6 +147,9 @@ mapped() {
 not_mapped() {
     ! mapped
 }
+from_home_b() {
+    in_ns ha ss -Htn state established "( sport = :$PORT )" | grep -q "198.20.0.2:"
+}
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
@@ -220,11 +229,50 @@ leases() {
     echo "measured leases: a 6 s lease lapsed $(($(now_ms) - killed)) ms after its holder was killed"
 }
 
+# windows: vorlix.exe --serve under Wine on a display of its own in home A, and a client from B.
+windows() {
+    if [ -z "$EXE" ] || ! command -v wine >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+        echo "the Windows program under Wine: not run (no program, Wine or Xvfb)"
+        return 0
+    fi
+    export WINEPREFIX="$LAB/wine" WINEDEBUG=-all HOME="$LAB"
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # A display number no other display server of the machine holds, as Xvfb picks it.
+    ip netns exec ha Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$LAB/display" \
+        >/dev/null 2>&1 &
+    xvfb=$!
+    wait_for 20 test -s "$LAB/display" || fail "windows: no display"
+    export DISPLAY=":$(cat "$LAB/display")"
+    in_ns ha wineboot -i >"$LAB/wine.out" 2>&1 || true
+    started=$(now_ms)
+    ip netns exec ha wine "$EXE" --serve "$PORT" >>"$LAB/wine.out" 2>&1 &
+    wine_program=$!
+    wait_for 120 mapped || fail "windows: no mapping listed while the Windows server waits"
+    echo "measured windows: start under Wine to the mapping: $(($(now_ms) - started)) ms"
+    ip netns exec hb "$CPU" --connect "$PUBLIC:$PORT" --level 4 >"$LAB/client.out" \
+        2>"$LAB/client.err" &
+    client=$!
+    # The Windows server holds the connection of home B's router, which it reached through
+    # router A's forward.
+    wait_for 30 from_home_b || fail "windows: the client did not connect through the mapping"
+    in_ns ha wine taskkill /im vorlix.exe >>"$LAB/wine.out" 2>&1 || true
+    wait_gone 60 "$wine_program" || fail "windows: the Windows program did not end"
+    wait "$wine_program" || true
+    wait_for 10 not_mapped || fail "windows: the mapping outlived the Windows program"
+    kill "$client" 2>/dev/null || true
+    wait "$client" 2>/dev/null || true
+    in_ns ha wineserver -k 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    echo "the Windows program under Wine: passed"
+}
+
 start_router yes no
 versus UPnP
 stopped UPnP
 probe_runs UPnP
 leases
+windows
 stop_router
 
 start_router no yes
