@@ -16,7 +16,7 @@ struct ReservedRange {
 };
 
 const ReservedRange ReservedRanges[] = {
-    {0, 0, 8},    {10, 0, 8},    {100, 64, 10}, {127, 0, 8},     {169, 254, 16},
+    {0, 0, 8},     {10, 0, 8},     {100, 64, 10}, {127, 0, 8}, {169, 254, 16},
     {172, 16, 12}, {192, 168, 16}, {198, 18, 15}, {224, 0, 3},
 };
 
@@ -32,10 +32,12 @@ void appendLine(char* lines, std::size_t capacity, const char* text) {
 } // namespace
 
 bool isPublicAddress(const std::uint8_t (&address)[4]) {
-    const std::uint32_t value = (std::uint32_t{address[0]} << 24) | (std::uint32_t{address[1]} << 16) |
+    const std::uint32_t value = (std::uint32_t{address[0]} << 24) |
+                                (std::uint32_t{address[1]} << 16) |
                                 (std::uint32_t{address[2]} << 8) | address[3];
     for (const ReservedRange& range : ReservedRanges) {
-        const std::uint32_t base = (std::uint32_t{range.first} << 24) | (std::uint32_t{range.second} << 16);
+        const std::uint32_t base =
+            (std::uint32_t{range.first} << 24) | (std::uint32_t{range.second} << 16);
         const std::uint32_t mask = ~std::uint32_t{0} << (32 - range.prefix);
         if ((value & mask) == base) {
             return false;
@@ -142,8 +144,8 @@ void Session::onRouterAnswer(const RouterAnswer& answer) {
             // one and the internet: the mapping is kept, for an outer one that forwards it.
             std::snprintf(text, sizeof text, "not public: %s", address);
             logEvent(text);
-            std::snprintf(text, sizeof text,
-                          "外部アドレス %s は非公開: 外のルータでポート転送を", address);
+            std::snprintf(text, sizeof text, "外部アドレス %s は非公開: 外のルータでポート転送を",
+                          address);
         }
     } else {
         logEvent("router not found");

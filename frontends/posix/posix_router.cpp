@@ -41,23 +41,19 @@ void PosixRouter::send(const RouterCommand& command) {
 }
 
 std::uint32_t PosixRouter::requestMapping(std::uint16_t port, RouterWatcher* watcher) {
-    current_ = ++requests_;
-    watcher_ = watcher;
+    const RouterCommand map = requests_.request(port, watcher);
     if (ends_[0] >= 0 && !thread_.joinable()) {
         // Asking takes seconds and blocks: it runs off the loop, started by the first request.
         thread_ = std::thread([this] { work_(*this, times_); });
     }
-    send(RouterCommand{RouterCommand::Kind::Map, current_, port});
-    return current_;
+    send(map);
+    return map.request;
 }
 
 void PosixRouter::removeMapping() {
-    if (current_ == 0) {
-        return;
+    if (requests_.remove()) {
+        send(RouterCommand{RouterCommand::Kind::Unmap, 0, 0});
     }
-    current_ = 0;
-    watcher_ = nullptr;
-    send(RouterCommand{RouterCommand::Kind::Unmap, 0, 0});
 }
 
 bool PosixRouter::deliverNext() {
@@ -74,8 +70,7 @@ bool PosixRouter::deliverNext() {
             next = answers_.front();
             answers_.pop_front();
         }
-        if (next.request == current_ && watcher_ != nullptr) {
-            watcher_->onRouterAnswer(next);
+        if (requests_.deliver(next)) {
             return true;
         }
     }

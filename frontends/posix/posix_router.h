@@ -44,8 +44,6 @@ class PosixRouter final : public Router, private RouterChannel {
     std::deque<RouterCommand> commands_;
     std::deque<RouterAnswer> answers_;
     std::thread thread_;
-    // Touched by the loop alone: the request whose answer is wanted, and its watcher.
-    std::uint32_t requests_ = 0;
-    std::uint32_t current_ = 0;
-    RouterWatcher* watcher_ = nullptr;
+    // Touched by the loop alone.
+    RouterRequests requests_;
 };

@@ -25,8 +25,7 @@ namespace {
 const char MappingName[] = "VORLIX K/8";
 // A router that allows only permanent leases answers this to a lease it was given.
 const int OnlyPermanentLeases = 725;
-const char* const GatewayTypes[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
-                                    nullptr};
+const char* const GatewayTypes[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1", nullptr};
 // NAT-PMP's answer to a removal is waited for this long at most.
 const unsigned RemovalAnswerMs = 1000;
 
@@ -53,8 +52,7 @@ struct Held {
 bool parseDotted(const char* text, std::uint8_t (&address)[4]) {
     unsigned parts[4];
     char end = '\0';
-    if (std::sscanf(text, "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &end) !=
-        4) {
+    if (std::sscanf(text, "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &end) != 4) {
         return false;
     }
     for (int i = 0; i < 4; ++i) {
@@ -129,9 +127,9 @@ void openPinhole(Held& held, const std::uint8_t (&address6)[16], unsigned leaseS
     std::snprintf(port, sizeof port, "%u", held.port);
     char lease[16];
     std::snprintf(lease, sizeof lease, "%u", leaseSeconds);
-    held.pinhole = UPNP_AddPinhole(held.urls.controlURL_6FC, held.data.IPv6FC.servicetype, "",
-                                   "0", address, port, "6", lease,
-                                   held.pinholeId) == UPNPCOMMAND_SUCCESS;
+    held.pinhole =
+        UPNP_AddPinhole(held.urls.controlURL_6FC, held.data.IPv6FC.servicetype, "", "0", address,
+                        port, "6", lease, held.pinholeId) == UPNPCOMMAND_SUCCESS;
 }
 
 void forgetUpnp(Held& held) {
@@ -145,8 +143,7 @@ void unmap(RouterChannel& channel, Held& held) {
     char port[8];
     std::snprintf(port, sizeof port, "%u", held.externalPort);
     if (held.pinhole) {
-        UPNP_DeletePinhole(held.urls.controlURL_6FC, held.data.IPv6FC.servicetype,
-                           held.pinholeId);
+        UPNP_DeletePinhole(held.urls.controlURL_6FC, held.data.IPv6FC.servicetype, held.pinholeId);
     }
     if (held.way == RouterWay::Upnp) {
         UPNP_DeletePortMapping(held.urls.controlURL, held.data.first.servicetype, port, "TCP",
@@ -180,8 +177,8 @@ void renew(RouterChannel& channel, Held& held, const RouterTimes& times) {
     }
 #if VORLIX_HAS_NATPMP
     if (held.way == RouterWay::NatPmp &&
-        sendnewportmappingrequest(&held.natpmp, NATPMP_PROTOCOL_TCP, held.port,
-                                  held.externalPort, times.leaseSeconds) > 0) {
+        sendnewportmappingrequest(&held.natpmp, NATPMP_PROTOCOL_TCP, held.port, held.externalPort,
+                                  times.leaseSeconds) > 0) {
         natpmpresp_t response{};
         readNatPmp(channel, held.natpmp, response, channel.nowMs() + times.discoveryMs);
     }
@@ -192,8 +189,7 @@ void renew(RouterChannel& channel, Held& held, const RouterTimes& times) {
 
 // Asks both ways at once: NAT-PMP's question leaves before UPnP's discovery listens, and its
 // answer waits in its socket meanwhile. UPnP's mapping is taken where both answer.
-RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port,
-                 const RouterTimes& times) {
+RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port, const RouterTimes& times) {
     RouterAnswer answer;
     answer.port = port;
     held.port = port;
@@ -211,16 +207,14 @@ RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port,
     UPNPDev* devices = upnpDiscoverDevices(GatewayTypes, static_cast<int>(times.discoveryMs),
                                            nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error, 1);
     if (devices != nullptr) {
-        const int found =
-            UPNP_GetValidIGD(devices, &held.urls, &held.data, held.lanAddress,
-                             static_cast<int>(sizeof held.lanAddress));
+        const int found = UPNP_GetValidIGD(devices, &held.urls, &held.data, held.lanAddress,
+                                           static_cast<int>(sizeof held.lanAddress));
         freeUPNPDevlist(devices);
         held.upnpKnown = found != 0;
         // 2: an IGD that says it is not connected, as a router behind another may.
         if ((found == 1 || found == 2) && addUpnpMapping(held, times.leaseSeconds)) {
             char external[40] = "";
-            UPNP_GetExternalIPAddress(held.urls.controlURL, held.data.first.servicetype,
-                                      external);
+            UPNP_GetExternalIPAddress(held.urls.controlURL, held.data.first.servicetype, external);
             parseDotted(external, answer.externalAddress);
             held.way = RouterWay::Upnp;
             held.externalPort = port;
@@ -241,8 +235,7 @@ RouterAnswer map(Held& held, RouterChannel& channel, std::uint16_t port,
             std::memcpy(answer.externalAddress, &response.pnu.publicaddress.addr, 4);
             if (sendnewportmappingrequest(&held.natpmp, NATPMP_PROTOCOL_TCP, port, port,
                                           times.leaseSeconds) > 0 &&
-                readNatPmp(channel, held.natpmp, response,
-                           channel.nowMs() + times.discoveryMs) &&
+                readNatPmp(channel, held.natpmp, response, channel.nowMs() + times.discoveryMs) &&
                 response.type == NATPMP_RESPTYPE_TCPPORTMAPPING) {
                 held.way = RouterWay::NatPmp;
                 held.externalPort = response.pnu.newportmapping.mappedpublicport;

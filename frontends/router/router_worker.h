@@ -45,3 +45,36 @@ typedef void (*RouterWork)(RouterChannel& channel, const RouterTimes& times);
 // The work over the libraries (vorlix_router_worker): a Map removes a mapping held before and
 // answers once; an Unmap removes what is held, as Stop does before it returns.
 void runRouterWorker(RouterChannel& channel, const RouterTimes& times);
+
+// The loop's side of a router thread, the same on every front end: the request whose answer is
+// wanted and its watcher, the commands that requesting and removing send, and which answers reach
+// the watcher.
+class RouterRequests {
+  public:
+    // The Map command of a new request, which becomes the one wanted.
+    RouterCommand request(std::uint16_t port, RouterWatcher* watcher) {
+        current_ = ++requests_;
+        watcher_ = watcher;
+        return RouterCommand{RouterCommand::Kind::Map, current_, port};
+    }
+    // Gives the wanted request up; whether an Unmap is to be sent (false when none was held).
+    bool remove() {
+        const bool held = current_ != 0;
+        current_ = 0;
+        watcher_ = nullptr;
+        return held;
+    }
+    // Hands the answer to the watcher if it answers the request wanted; whether it did.
+    bool deliver(const RouterAnswer& answer) {
+        if (current_ == 0 || answer.request != current_ || watcher_ == nullptr) {
+            return false;
+        }
+        watcher_->onRouterAnswer(answer);
+        return true;
+    }
+
+  private:
+    std::uint32_t requests_ = 0;
+    std::uint32_t current_ = 0;
+    RouterWatcher* watcher_ = nullptr;
+};

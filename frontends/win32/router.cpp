@@ -1,6 +1,8 @@
 // The Router on Windows: the router thread, its command queue and the message of its answers.
+// Windows Sockets 2 comes before the IP helper, which needs its types.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
 #include <iphlpapi.h>
 
 #include "frontends/win32/router.h"
@@ -48,23 +50,19 @@ void Win32Router::send(const RouterCommand& command) {
 }
 
 std::uint32_t Win32Router::requestMapping(std::uint16_t port, RouterWatcher* watcher) {
-    current_ = ++requests_;
-    watcher_ = watcher;
+    const RouterCommand map = requests_.request(port, watcher);
     if (thread_ == nullptr) {
         // Asking takes seconds and blocks: it runs off the window's thread.
         thread_ = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
     }
-    send(RouterCommand{RouterCommand::Kind::Map, current_, port});
-    return current_;
+    send(map);
+    return map.request;
 }
 
 void Win32Router::removeMapping() {
-    if (current_ == 0) {
-        return;
+    if (requests_.remove()) {
+        send(RouterCommand{RouterCommand::Kind::Unmap, 0, 0});
     }
-    current_ = 0;
-    watcher_ = nullptr;
-    send(RouterCommand{RouterCommand::Kind::Unmap, 0, 0});
 }
 
 bool Win32Router::deliverNext() {
@@ -77,8 +75,7 @@ bool Win32Router::deliverNext() {
         RouterAnswer next = answers_.front();
         answers_.pop_front();
         LeaveCriticalSection(&lock_);
-        if (next.request == current_ && watcher_ != nullptr) {
-            watcher_->onRouterAnswer(next);
+        if (requests_.deliver(next)) {
             return true;
         }
     }
@@ -89,9 +86,8 @@ RouterCommand Win32Router::waitForCommand(unsigned timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (commands_.empty()) {
         const ULONGLONG now = GetTickCount64();
-        if (now >= deadline ||
-            !SleepConditionVariableCS(&commandsWaiting_, &lock_,
-                                      static_cast<DWORD>(deadline - now))) {
+        if (now >= deadline || !SleepConditionVariableCS(&commandsWaiting_, &lock_,
+                                                         static_cast<DWORD>(deadline - now))) {
             if (commands_.empty()) {
                 LeaveCriticalSection(&lock_);
                 return RouterCommand{};
@@ -131,10 +127,10 @@ bool Win32Router::globalAddress6(std::uint8_t (&address)[16]) {
     if (result != NO_ERROR) {
         return false;
     }
-    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-         adapter != nullptr; adapter = adapter->Next) {
-        for (IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress;
-             unicast != nullptr; unicast = unicast->Next) {
+    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
+         adapter = adapter->Next) {
+        for (IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast != nullptr;
+             unicast = unicast->Next) {
             const auto* inet6 = reinterpret_cast<const sockaddr_in6*>(unicast->Address.lpSockaddr);
             // Global unicast addresses are those of 2000::/3, once the system uses them.
             if (inet6->sin6_family == AF_INET6 && unicast->DadState == IpDadStatePreferred &&

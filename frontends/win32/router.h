@@ -47,7 +47,5 @@ class Win32Router final : public Router, private RouterChannel {
     HWND window_ = nullptr; // read by the thread under lock_
     HANDLE thread_ = nullptr;
     // Touched by the window's thread alone.
-    std::uint32_t requests_ = 0;
-    std::uint32_t current_ = 0;
-    RouterWatcher* watcher_ = nullptr;
+    RouterRequests requests_;
 };

@@ -174,8 +174,7 @@ TEST(RouterRemoval, ServingAgainReplacesTheMappingAndALateAnswerIsDropped) {
     EXPECT_EQ(server.router.calls(), (std::vector<Call>{request(50000), Removal}));
     server.host.answerDialog({true, "", "50001", {}});
     server.session->onKeyRelease(Key::F2);
-    EXPECT_EQ(server.router.calls(),
-              (std::vector<Call>{request(50000), Removal, request(50001)}));
+    EXPECT_EQ(server.router.calls(), (std::vector<Call>{request(50000), Removal, request(50001)}));
 
     // The answer to the first request reaches the Session after the second was made.
     const std::string logBefore = server.state().logText;
@@ -215,25 +214,32 @@ TEST(RouterAnswerShown, TheLogAndTheTitleSayWhereAFriendReachesTheServer) {
         std::vector<std::string> logged; // after "router search..."
         std::vector<std::string> shown;  // under the title
     } cases[] = {
-        {"UPnP, a public address", mapped(RouterWay::Upnp, 81, 2, 69, 160, 50000),
+        {"UPnP, a public address",
+         mapped(RouterWay::Upnp, 81, 2, 69, 160, 50000),
          {"router UPnP OK", "public 81.2.69.160:50000"},
          {"接続先 81.2.69.160:50000"}},
-        {"NAT-PMP, another external port", mapped(RouterWay::NatPmp, 81, 2, 69, 160, 50007),
+        {"NAT-PMP, another external port",
+         mapped(RouterWay::NatPmp, 81, 2, 69, 160, 50007),
          {"router NAT-PMP OK", "public 81.2.69.160:50007"},
          {"接続先 81.2.69.160:50007"}},
-        {"carrier-grade NAT", mapped(RouterWay::Upnp, 100, 64, 0, 9, 50000),
+        {"carrier-grade NAT",
+         mapped(RouterWay::Upnp, 100, 64, 0, 9, 50000),
          {"router UPnP OK", "not public: 100.64.0.9"},
          {"外部アドレス 100.64.0.9 は非公開: 外のルータでポート転送を"}},
-        {"a router behind another at home", mapped(RouterWay::NatPmp, 192, 168, 178, 2, 50000),
+        {"a router behind another at home",
+         mapped(RouterWay::NatPmp, 192, 168, 178, 2, 50000),
          {"router NAT-PMP OK", "not public: 192.168.178.2"},
          {"外部アドレス 192.168.178.2 は非公開: 外のルータでポート転送を"}},
-        {"no router", RouterAnswer{},
+        {"no router",
+         RouterAnswer{},
          {"router not found"},
          {"ルータ応答なし: 外から届くには手でポート転送を"}},
-        {"no router, but a global IPv6 address", withIpv6(RouterAnswer{}),
+        {"no router, but a global IPv6 address",
+         withIpv6(RouterAnswer{}),
          {"router not found", "IPv6 2001:db8::5"},
          {"ルータ応答なし: 外から届くには手でポート転送を", "接続先 [2001:db8::5]:50000"}},
-        {"both", withIpv6(mapped(RouterWay::Upnp, 81, 2, 69, 160, 50000)),
+        {"both",
+         withIpv6(mapped(RouterWay::Upnp, 81, 2, 69, 160, 50000)),
          {"router UPnP OK", "public 81.2.69.160:50000", "IPv6 2001:db8::5"},
          {"接続先 81.2.69.160:50000", "接続先 [2001:db8::5]:50000"}},
     };
@@ -245,8 +251,9 @@ TEST(RouterAnswerShown, TheLogAndTheTitleSayWhereAFriendReachesTheServer) {
         server.host.takeRepaints();
         ASSERT_TRUE(server.router.answer(c.answer));
         std::vector<std::string> log = linesOf(server.state().logText);
-        std::vector<std::string> expected = {"server waiting...", "start tcp server", "socket OK",
-                                             "bind OK", "listen OK", "router search..."};
+        std::vector<std::string> expected = {"server waiting...", "start tcp server",
+                                             "socket OK",         "bind OK",
+                                             "listen OK",         "router search..."};
         expected.insert(expected.end(), c.logged.begin(), c.logged.end());
         EXPECT_EQ(log, expected);
         EXPECT_EQ(linesOf(server.session->frameInputs().addressText), c.shown);
@@ -261,16 +268,16 @@ TEST(RouterAddresses, OnlyAddressesTheInternetRoutesToArePublic) {
         std::uint8_t address[4];
         bool isPublic;
     } cases[] = {
-        {{0, 1, 2, 3}, false},       {{9, 255, 255, 255}, true},  {{10, 0, 0, 1}, false},
-        {{11, 0, 0, 0}, true},       {{100, 63, 255, 255}, true}, {{100, 64, 0, 0}, false},
-        {{100, 127, 255, 255}, false}, {{100, 128, 0, 0}, true},  {{127, 0, 0, 1}, false},
-        {{169, 254, 1, 1}, false},   {{172, 15, 255, 255}, true}, {{172, 16, 0, 0}, false},
-        {{172, 31, 255, 255}, false}, {{172, 32, 0, 0}, true},    {{192, 0, 0, 9}, false},
-        {{192, 0, 1, 1}, true},      {{192, 0, 2, 1}, false},     {{192, 168, 1, 1}, false},
-        {{192, 169, 0, 0}, true},    {{198, 17, 255, 255}, true}, {{198, 18, 0, 1}, false},
-        {{198, 19, 255, 255}, false}, {{198, 20, 0, 1}, true},    {{198, 51, 100, 7}, false},
-        {{203, 0, 113, 7}, false},   {{203, 0, 114, 7}, true},    {{223, 255, 255, 255}, true},
-        {{224, 0, 0, 1}, false},     {{255, 255, 255, 255}, false},
+        {{0, 1, 2, 3}, false},         {{9, 255, 255, 255}, true},    {{10, 0, 0, 1}, false},
+        {{11, 0, 0, 0}, true},         {{100, 63, 255, 255}, true},   {{100, 64, 0, 0}, false},
+        {{100, 127, 255, 255}, false}, {{100, 128, 0, 0}, true},      {{127, 0, 0, 1}, false},
+        {{169, 254, 1, 1}, false},     {{172, 15, 255, 255}, true},   {{172, 16, 0, 0}, false},
+        {{172, 31, 255, 255}, false},  {{172, 32, 0, 0}, true},       {{192, 0, 0, 9}, false},
+        {{192, 0, 1, 1}, true},        {{192, 0, 2, 1}, false},       {{192, 168, 1, 1}, false},
+        {{192, 169, 0, 0}, true},      {{198, 17, 255, 255}, true},   {{198, 18, 0, 1}, false},
+        {{198, 19, 255, 255}, false},  {{198, 20, 0, 1}, true},       {{198, 51, 100, 7}, false},
+        {{203, 0, 113, 7}, false},     {{203, 0, 114, 7}, true},      {{223, 255, 255, 255}, true},
+        {{224, 0, 0, 1}, false},       {{255, 255, 255, 255}, false},
     };
     for (const auto& c : cases) {
         char text[16];
@@ -288,8 +295,8 @@ TEST(RouterAddresses, IPv6AddressesAreWrittenInTheirShortestForm) {
         {{0x20, 0x01, 0x0d, 0xb8, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, "2001:db8:1:0:1::1"},
         {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, "2001:db8::1:0:0:1"},
         {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, "2001:db8:0:1:1:1:1:1"},
-        {{0x2a, 0x02, 0x12, 0x34, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89, 0xfe, 0xdc,
-          0xba, 0x98},
+        {{0x2a, 0x02, 0x12, 0x34, 0xab, 0xcd, 0xef, 0x01, 0x23, 0x45, 0x67, 0x89, 0xfe, 0xdc, 0xba,
+          0x98},
          "2a02:1234:abcd:ef01:2345:6789:fedc:ba98"},
         {{0x20, 0x01, 0x0d, 0xb8, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 0}, "2001:db8:1:2:3:4:5:0"},
         {{0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "2001::"},

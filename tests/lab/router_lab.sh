@@ -158,6 +158,14 @@ wait_gone() {
     wait_for "$1" sh -c "! kill -0 $2 2>/dev/null || grep -q '^State:.*Z' /proc/$2/status"
 }
 
+# both_end NAME SERVER CLIENT: the client's game and then the server end, each with status 0.
+both_end() {
+    wait_gone 150 "$3" || fail "$1: the client's game did not end"
+    wait "$3" || fail "$1: the client ended with an error"
+    wait_gone 30 "$2" || fail "$1: the server did not end after its game"
+    wait "$2" || fail "$1: the server ended with an error"
+}
+
 # probe_runs NAME: the time to the router's answer and the ticks' pace meanwhile, RUNS times.
 probe_runs() {
     run=1
@@ -184,10 +192,7 @@ versus() {
     ip netns exec hb "$CPU" --connect "$PUBLIC:$PORT" --level 4 --strength 1 --games 1 --seed 6 \
         >"$LAB/client.out" 2>"$LAB/client.err" &
     client=$!
-    wait_gone 150 "$client" || fail "$1: the client's game did not end"
-    wait "$client" || fail "$1: the client ended with an error"
-    wait_gone 30 "$server" || fail "$1: the server did not end after its game"
-    wait "$server" || fail "$1: the server ended with an error"
+    both_end "$1" "$server" "$client"
     results="$(grep '^result' "$LAB/server.out") $(grep '^result' "$LAB/client.out")"
     case "$results" in
     "result 2 result 3" | "result 3 result 2") ;;
@@ -295,8 +300,5 @@ echo "measured no router: server start to the line: $(($(now_ms) - started)) ms"
 ip netns exec ra "$CPU" --connect "192.168.1.2:$PORT" --level 4 --strength 1 --games 1 --seed 6 \
     >"$LAB/client.out" 2>"$LAB/client.err" &
 client=$!
-wait_gone 150 "$client" || fail "no router: the home's game did not end"
-wait "$client" || fail "no router: the home's client ended with an error"
-wait_gone 30 "$server" || fail "no router: the server did not end"
-wait "$server" || fail "no router: the server ended with an error"
+both_end "no router" "$server" "$client"
 echo "router lab: passed"

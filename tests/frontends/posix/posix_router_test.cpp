@@ -141,9 +141,9 @@ TEST_F(PosixRouterTest, TheThreadStopsAfterWhatWasAskedBefore) {
         router.removeMapping();
         router.removeMapping(); // nothing held: nothing sent
     }
-    EXPECT_EQ(seenSoFar(), (std::vector<Seen>{{Kind::Map, request, 50000},
-                                              {Kind::Unmap, 0, 0},
-                                              {Kind::Stop, 0, 0}}));
+    EXPECT_EQ(
+        seenSoFar(),
+        (std::vector<Seen>{{Kind::Map, request, 50000}, {Kind::Unmap, 0, 0}, {Kind::Stop, 0, 0}}));
     // A router never asked starts no thread.
     { PosixRouter idle(scriptedWork); }
     EXPECT_EQ(seenSoFar().size(), 3u);
