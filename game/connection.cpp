@@ -2,6 +2,7 @@
 // closing, with the log lines and error boxes the player sees on the way.
 #include "game/session.h"
 
+#include "game/settings.h"
 #include "rules/versus.h"
 
 #include <cstddef>
@@ -278,16 +279,40 @@ bool Session::askServerPort(char* portText, int portCapacity) {
         copyText(startAnswer_.port, portText, portCapacity);
         return true;
     }
-    return host_.runServerDialog(portText, portCapacity);
+    // The dialog shows the port last typed into it; an answer that is a port is the next one.
+    copyText(settings_.serverPort, portText, portCapacity);
+    if (!host_.runServerDialog(portText, portCapacity)) {
+        return false;
+    }
+    if (isSettingsPort(portText)) {
+        Settings changed = settings_;
+        copyText(portText, changed.serverPort, sizeof changed.serverPort);
+        changeSettings(changed);
+    }
+    return true;
 }
 
-bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText,
-                               int portCapacity) {
+bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText, int portCapacity) {
     if (startAnswerGiven_) {
         startAnswerGiven_ = false;
         copyText(startAnswer_.host, hostText, hostCapacity);
         copyText(startAnswer_.port, portText, portCapacity);
         return true;
     }
-    return host_.runClientDialog(hostText, hostCapacity, portText, portCapacity);
+    // The dialog shows the host and port last typed into it; each answer that is a host or a
+    // port is the next one.
+    copyText(settings_.host, hostText, hostCapacity);
+    copyText(settings_.clientPort, portText, portCapacity);
+    if (!host_.runClientDialog(hostText, hostCapacity, portText, portCapacity)) {
+        return false;
+    }
+    Settings changed = settings_;
+    if (isSettingsHost(hostText)) {
+        copyText(hostText, changed.host, sizeof changed.host);
+    }
+    if (isSettingsPort(portText)) {
+        copyText(portText, changed.clientPort, sizeof changed.clientPort);
+    }
+    changeSettings(changed);
+    return true;
 }

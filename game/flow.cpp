@@ -1,5 +1,5 @@
-// Screens, modes and keys: what each key release does on each screen, and the flow actions of
-// the menu with their guards on the mode.
+// Screens, modes and keys: what each key release does on each screen, by the action the key is
+// bound to, and the flow actions of the menu with their guards on the mode.
 #include "game/session.h"
 
 #include "rules/match.h"
@@ -23,17 +23,17 @@ void Session::chooseClient() {
     openClientDialog();
 }
 
-void Session::onTitleKey(Key key) {
+void Session::onTitleAction(Action action) {
     // The game's own behaviour: the F-keys act in any mode and leave a listening server or an
     // open client socket as they are.
-    switch (key) {
-    case Key::F1:
+    switch (action) {
+    case Action::SinglePlay:
         startSinglePlay();
         break;
-    case Key::F2:
+    case Action::WaitForPlayer:
         chooseServer();
         break;
-    case Key::F3:
+    case Action::ConnectToPlayer:
         chooseClient();
         break;
     default:
@@ -41,9 +41,9 @@ void Session::onTitleKey(Key key) {
     }
 }
 
-void Session::onLevelSelectKey(Key key) {
-    switch (key) {
-    case Key::Escape:
+void Session::onLevelSelectAction(Action action) {
+    switch (action) {
+    case Action::Leave:
         if (state_.mode == PlayMode::Client) {
             closeClient();
         } else if (state_.mode == PlayMode::Server) {
@@ -51,7 +51,7 @@ void Session::onLevelSelectKey(Key key) {
         }
         state_.screen = Screen::Title;
         break;
-    case Key::Space:
+    case Action::ChooseLevel:
         state_.match.level = state_.match.cursor;
         if (state_.mode == PlayMode::Single) {
             startGame();
@@ -60,12 +60,12 @@ void Session::onLevelSelectKey(Key key) {
             sendLevelChosen();
         }
         break;
-    case Key::Up:
+    case Action::RowUp:
         // The game's own behaviour: a cursor left above the last level by a connection counts
         // down from where it is.
         state_.match.cursor = state_.match.cursor - 1 < 0 ? LastLevel : state_.match.cursor - 1;
         break;
-    case Key::Down:
+    case Action::RowDown:
         state_.match.cursor = state_.match.cursor + 1 > LastLevel ? 0 : state_.match.cursor + 1;
         break;
     default:
@@ -73,19 +73,19 @@ void Session::onLevelSelectKey(Key key) {
     }
 }
 
-void Session::onPlayingKey(Key key) {
+void Session::onPlayingAction(Action action) {
     PlayKey playedKey = PlayKey::Up;
-    switch (key) {
-    case Key::Left:
+    switch (action) {
+    case Action::RotateLeft:
         playedKey = PlayKey::Left;
         break;
-    case Key::Right:
+    case Action::RotateRight:
         playedKey = PlayKey::Right;
         break;
-    case Key::Up:
+    case Action::RowUp:
         playedKey = PlayKey::Up;
         break;
-    case Key::Down:
+    case Action::RowDown:
         playedKey = PlayKey::Down;
         break;
     default:
@@ -96,16 +96,16 @@ void Session::onPlayingKey(Key key) {
     forwardMatchEvents(events);
 }
 
-void Session::onWaitingKey(Key key) {
+void Session::onWaitingAction(Action action) {
     // Once the connection has gone (the mode is back to single play), Esc leads back to the
     // title, and the screen says so; otherwise nothing would lead away from it.
-    if (key == Key::Escape && state_.mode == PlayMode::Single) {
+    if (action == Action::Leave && state_.mode == PlayMode::Single) {
         state_.screen = Screen::Title;
     }
 }
 
-void Session::onFinishedKey(Key key) {
-    if (key != Key::Enter) {
+void Session::onFinishedAction(Action action) {
+    if (action != Action::BackToLevels) {
         return;
     }
     if (state_.mode != PlayMode::Single) {
@@ -114,26 +114,26 @@ void Session::onFinishedKey(Key key) {
     returnToLevelSelect();
 }
 
-void Session::onKeyUp(Key key) {
+void Session::onActionUp(Action action) {
     // A release during the clear animation is dropped, on every screen, not kept for later.
     if (state_.match.clearTimer > 0) {
         return;
     }
     switch (state_.screen) {
     case Screen::Title:
-        onTitleKey(key);
+        onTitleAction(action);
         break;
     case Screen::LevelSelect:
-        onLevelSelectKey(key);
+        onLevelSelectAction(action);
         break;
     case Screen::Playing:
-        onPlayingKey(key);
+        onPlayingAction(action);
         break;
     case Screen::WaitingForOpponent:
-        onWaitingKey(key);
+        onWaitingAction(action);
         break;
     case Screen::Finished:
-        onFinishedKey(key);
+        onFinishedAction(action);
         break;
     default:
         break;

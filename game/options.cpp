@@ -2,6 +2,8 @@
 // error for anything else.
 #include "game/options.h"
 
+#include "game/settings.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -55,21 +57,6 @@ StartOptions badUsage(std::string_view problem, std::string_view argument) {
     return options;
 }
 
-// A whole decimal number from low to high, or -1.
-long numberIn(std::string_view text, long low, long high) {
-    if (text.empty() || text.size() > 5) {
-        return -1;
-    }
-    long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return -1;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value >= low && value <= high ? value : -1;
-}
-
 bool copyInto(char* target, std::size_t capacity, std::string_view text) {
     if (text.size() >= capacity) {
         return false;
@@ -110,12 +97,13 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
             if (practice) {
                 result.connection = StartConnection::Practice;
                 if (!value.empty() && (result.strength = static_cast<int>(
-                                           numberIn(value, 1, PracticeStrengths))) < 0) {
+                                           wholeNumberIn(value, 1, PracticeStrengths))) < 0) {
                     return badUsage("no strength from 1 to 3:", value);
                 }
+                result.strengthGiven = !value.empty();
             } else if (serve) {
                 result.connection = StartConnection::Serve;
-                if (!value.empty() && (numberIn(value, 1, 65535) < 0 ||
+                if (!value.empty() && (wholeNumberIn(value, 1, 65535) < 0 ||
                                        !copyInto(result.port, sizeof result.port, value))) {
                     return badUsage("no port from 1 to 65535:", value);
                 }
@@ -128,7 +116,7 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
                 }
                 if (colon != std::string_view::npos) {
                     std::string_view port = value.substr(colon + 1);
-                    if (numberIn(port, 1, 65535) < 0 ||
+                    if (wholeNumberIn(port, 1, 65535) < 0 ||
                         !copyInto(result.port, sizeof result.port, port)) {
                         return badUsage("no port from 1 to 65535:", port);
                     }

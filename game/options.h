@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/version.h"
+#include "seam/settings.h"
 
 // The version the About box shows.
 inline constexpr char GameVersion[] = VORLIX_VERSION;
@@ -24,16 +25,16 @@ struct StartOptions {
     // The answers of the settings dialogs: the host of --connect, the port of either.
     char host[256] = "localhost";
     char port[6] = "50000";
-    // The computer opponent's strength for --practice, 1 to PracticeStrengths.
+    // The computer opponent's strength for --practice, 1 to PracticeStrengths; strengthGiven
+    // says whether the command line named it, or the settings' strength is to be played.
     int strength = 2;
+    bool strengthGiven = false;
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
     // --no-router: a server never asks the home router to forward its port.
     bool noRouter = false;
 };
-
-inline constexpr int PracticeStrengths = 3;
 
 // Reads argv[1] .. argv[argc - 1]; argv[0], the program's own path, is not read.
 StartOptions readCommandLine(int argc, const char* const* argv);

@@ -2,6 +2,8 @@
 // rules on its match with their events forwarded as the game has them.
 #include "game/session.h"
 
+#include "game/key_bindings.h"
+
 #include <cstring>
 
 namespace {
@@ -29,15 +31,15 @@ void Session::start(const StartOptions& options) {
     case StartConnection::None:
         break;
     case StartConnection::Serve:
-        onKeyRelease(Key::F2);
+        onActionRelease(Action::WaitForPlayer);
         break;
     case StartConnection::Connect:
-        onKeyRelease(Key::F3);
+        onActionRelease(Action::ConnectToPlayer);
         break;
     case StartConnection::Practice:
         // The front end started the computer opponent on this machine, on the options' port.
         std::strcpy(startAnswer_.host, "127.0.0.1");
-        onKeyRelease(Key::F3);
+        onActionRelease(Action::ConnectToPlayer);
         break;
     }
     // An answer no dialog took is not left for a later one.
@@ -46,7 +48,15 @@ void Session::start(const StartOptions& options) {
 
 // The repaint shows a key's effect at once instead of at the next tick.
 void Session::onKeyRelease(Key key) {
-    onKeyUp(key);
+    Action action;
+    if (actionOfKey(settings_.keys, key, &action)) {
+        onActionUp(action);
+    }
+    host_.requestRepaint();
+}
+
+void Session::onActionRelease(Action action) {
+    onActionUp(action);
     host_.requestRepaint();
 }
 
@@ -72,6 +82,13 @@ void Session::onCommand(Command command) {
         break;
     case Command::Exit:
         host_.quit();
+        break;
+    case Command::Keys:
+        runKeysDialog();
+        break;
+    case Command::BlockMarks:
+        switchBlockMarks();
+        host_.requestRepaint();
         break;
     }
 }
@@ -101,7 +118,36 @@ FrameInputs Session::frameInputs() const {
     std::memcpy(inputs.opponentHeights, state_.opponentHeights, sizeof inputs.opponentHeights);
     std::memcpy(inputs.logText, state_.logText, sizeof inputs.logText);
     std::memcpy(inputs.addressText, state_.addressText, sizeof inputs.addressText);
+    inputs.blockMarks = settings_.blockMarks;
     return inputs;
+}
+
+void Session::useSettings(const Settings& settings) {
+    settings_ = settings;
+}
+
+void Session::changeSettings(const Settings& settings) {
+    if (settings == settings_) {
+        return;
+    }
+    settings_ = settings;
+    host_.storeSettings(settings_);
+}
+
+// The dialog edits a copy of the bindings, taken into the settings as they are once it closes.
+void Session::runKeysDialog() {
+    KeyBindings keys = settings_.keys;
+    if (host_.runKeysDialog(keys)) {
+        Settings changed = settings_;
+        changed.keys = keys;
+        changeSettings(changed);
+    }
+}
+
+void Session::switchBlockMarks() {
+    Settings changed = settings_;
+    changed.blockMarks = !changed.blockMarks;
+    changeSettings(changed);
 }
 
 void Session::forwardMatchEvents(const MatchEvents& events) {

@@ -9,6 +9,7 @@
 #include "seam/host.h"
 #include "seam/input.h"
 #include "seam/router.h"
+#include "seam/settings.h"
 #include "seam/sockets.h"
 #include "view/frame_inputs.h"
 
@@ -51,9 +52,13 @@ class Session final : public SocketWatcher, public RouterWatcher {
     // F3 with their dialogs answered from the options and not shown.
     void start(const StartOptions& options = StartOptions{});
 
-    // What a key's release does on the current screen, then a repaint; presses, auto-repeated or
-    // not, do nothing, so a front end hands over releases only.
+    // What a key's release does on the current screen, by the action the settings' bindings give
+    // it, then a repaint; presses, auto-repeated or not, do nothing, so a front end hands over
+    // releases only.
     void onKeyRelease(Key key);
+    // What the action does on the current screen, as the release of its key, then a repaint: the
+    // way in for input that is no key (a gamepad).
+    void onActionRelease(Action action);
     // One 50 ms step of the game, then the tick's frame.
     void onTick();
     // A menu command: the start menu's with their guards on the mode, then a repaint; About opens
@@ -68,6 +73,12 @@ class Session final : public SocketWatcher, public RouterWatcher {
 
     // What a frame of the Session is drawn from now.
     FrameInputs frameInputs() const;
+    // The settings the Session plays with: the key bindings, the block marks, the versus dialogs'
+    // texts. useSettings takes them as the front end loaded them, without storing them back; a
+    // change the Session makes itself (a dialog answered, a switch turned) it hands to the Host's
+    // storeSettings.
+    void useSettings(const Settings& settings);
+    const Settings& settings() const { return settings_; }
     const SessionState& state() const { return state_; }
     const Link& link() const { return link_; }
 
@@ -82,17 +93,21 @@ class Session final : public SocketWatcher, public RouterWatcher {
     void forwardMatchEvents(const MatchEvents& events);
 
     // Screens, modes and keys (flow.cpp).
-    void onKeyUp(Key key);
-    void onTitleKey(Key key);
-    void onLevelSelectKey(Key key);
-    void onPlayingKey(Key key);
-    void onWaitingKey(Key key);
-    void onFinishedKey(Key key);
+    void onActionUp(Action action);
+    void onTitleAction(Action action);
+    void onLevelSelectAction(Action action);
+    void onPlayingAction(Action action);
+    void onWaitingAction(Action action);
+    void onFinishedAction(Action action);
     void chooseServer();
     void chooseClient();
     void startSinglePlay();
     void returnToLevelSelect();
     void runFlowCommand(Command command);
+    // The menu's keys dialog and block marks switch, each a change of the settings.
+    void runKeysDialog();
+    void switchBlockMarks();
+    void changeSettings(const Settings& settings);
 
     // The wire messages (versus.cpp).
     void handleMessage(const Message& message);
@@ -100,8 +115,8 @@ class Session final : public SocketWatcher, public RouterWatcher {
     void receiveMessage();
     void sendMessage(const Message& message);
     void reportHeights();
-    void reportHeightsOf(const std::array<std::int32_t, HeightFields>& heights,
-                         std::int32_t score, std::int32_t chain);
+    void reportHeightsOf(const std::array<std::int32_t, HeightFields>& heights, std::int32_t score,
+                         std::int32_t chain);
     void sendScoreReport();
     void sendScoreReportOf(std::int32_t score, std::int32_t chain);
     void sendLost();
@@ -137,6 +152,7 @@ class Session final : public SocketWatcher, public RouterWatcher {
 
     Host& host_;
     SessionState state_;
+    Settings settings_;
     Link link_;
     // The texts the client dialog last gave.
     char clientHostText_[DialogTextSize] = {};

@@ -1,7 +1,9 @@
 // Renders every screen of the game, in the states worth looking at, to PNG files in a folder, so
 // that a person can check each picture without playing up to it.
 //
-// Usage: frame_dump <folder>
+// Usage: frame_dump [--block-marks] <folder>
+// With --block-marks it writes the busiest frames with the block marks on instead, each at the
+// frame's own size and doubled (every pixel a 2 x 2 square, as a window at scale 2 shows it).
 #include "rules/match.h"
 #include "seam/types.h"
 #include "view/canvas.h"
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -108,25 +111,63 @@ void markGroup(int firstColumn, int row, int size) {
     inputs.marks[firstColumn + size - 1][row] = 10 * size;
 }
 
-// Each picture is drawn over the one before, as a window's frames are.
+// Each picture is drawn over the one before, as a window's frames are. With marks, each frame is
+// drawn with the block marks on and written twice, as it is and doubled, and only the frames named
+// in markedFrames are written.
 struct Dump {
     std::string folder;
     FramePainter painter;
+    bool marks = false;
     int written = 0;
     bool failed = false;
 
-    void frame(const char* name) {
-        painter.draw(inputs);
-        const std::uint32_t* pixels = painter.pixels();
-        if (pixels == nullptr ||
-            !writePng(folder + "/" + name + ".png", pixels, canvasWidth(painter.canvas()),
-                      canvasHeight(painter.canvas()))) {
+    void frame(const char* name);
+    bool write(const std::string& file, const std::uint32_t* pixels, int width, int height) {
+        if (!writePng(folder + "/" + file, pixels, width, height)) {
             failed = true;
-            return;
+            return false;
         }
         ++written;
+        return true;
     }
 };
+
+// The busiest frames: every colour solid, every colour in each phase of a clear under popups, and
+// a full well with a block in the overflow row.
+const char* const markedFrames[] = {"playing_versus", "clear_chain8_timer2", "clear_chain8_timer4",
+                                    "finished_game_over"};
+
+void Dump::frame(const char* name) {
+    if (marks &&
+        std::find_if(std::begin(markedFrames), std::end(markedFrames), [name](const char* marked) {
+            return std::strcmp(marked, name) == 0;
+        }) == std::end(markedFrames)) {
+        return;
+    }
+    inputs.blockMarks = marks;
+    painter.draw(inputs);
+    const std::uint32_t* pixels = painter.pixels();
+    if (pixels == nullptr) {
+        failed = true;
+        return;
+    }
+    const int width = canvasWidth(painter.canvas());
+    const int height = canvasHeight(painter.canvas());
+    if (!marks) {
+        write(std::string(name) + ".png", pixels, width, height);
+        return;
+    }
+    std::string base = std::string("marks_") + name;
+    write(base + ".png", pixels, width, height);
+    std::vector<std::uint32_t> doubled(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < 2 * height; ++y) {
+        for (int x = 0; x < 2 * width; ++x) {
+            doubled[static_cast<std::size_t>(y) * 2 * width + x] =
+                pixels[static_cast<std::size_t>(y / 2) * width + x / 2];
+        }
+    }
+    write(base + "_2x.png", doubled.data(), 2 * width, 2 * height);
+}
 
 void dumpAll(Dump& dump) {
     resetGame();
@@ -243,12 +284,13 @@ void dumpAll(Dump& dump) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: frame_dump <folder>\n");
+    Dump dump;
+    dump.marks = argc == 3 && std::strcmp(argv[1], "--block-marks") == 0;
+    if (argc != 2 && !dump.marks) {
+        std::fprintf(stderr, "usage: frame_dump [--block-marks] <folder>\n");
         return 2;
     }
-    Dump dump;
-    dump.folder = argv[1];
+    dump.folder = argv[argc - 1];
     if (mkdir(dump.folder.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "frame_dump: cannot make %s: %s\n", dump.folder.c_str(),
                      std::strerror(errno));

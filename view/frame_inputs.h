@@ -41,6 +41,8 @@ struct FrameInputs {
     // Where a friend reaches the waiting server, or why nobody outside can, once the router has
     // answered: lines as the log holds them; empty draws nothing.
     char addressText[AddressTextSize] = {};
+    // Each colour's blocks carry a small mark of their own.
+    bool blockMarks = false;
 
     bool operator==(const FrameInputs&) const = default;
 };

@@ -41,6 +41,7 @@ enum class FramePart : std::uint32_t {
     Banner,
     Log,
     Address,
+    BlockMarks,
 };
 
 // Begins the part drawn from every value in key, whose bytes are compared: it has no padding.

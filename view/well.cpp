@@ -138,14 +138,52 @@ static CellLook cellLook(const FrameInputs& inputs, int column, int row) {
     return {NullPaint, pen, brush};
 }
 
+// The block marks: a shape of its own for each of the six colours, in the middle of the block.
+enum class MarkShape : std::uint32_t { None, Dot, Ring, Plus, Cross, Triangle, Diamond };
+
+// By block colour 1 to 6; a value with no colour of its own has no mark.
+static MarkShape markShapeOf(std::int32_t colour) {
+    constexpr MarkShape shapes[] = {MarkShape::Dot,   MarkShape::Ring,     MarkShape::Plus,
+                                    MarkShape::Cross, MarkShape::Triangle, MarkShape::Diamond};
+    return colour >= 1 && colour <= 6 ? shapes[colour - 1] : MarkShape::None;
+}
+
+// Black or white, whichever stands out more from the colour: white on blue, black on the others.
+static std::uint32_t inkOn(std::uint32_t colour) {
+    // Relative luminance in thousandths, with each channel's light taken as its square.
+    auto light = [colour](int shift, int weight) {
+        int level = static_cast<int>((colour >> shift) & 0xFF);
+        return weight * level * level / (255 * 255);
+    };
+    int luminance = light(16, 213) + light(8, 715) + light(0, 72);
+    // Where the contrast against black, (L + 0.05) / 0.05, equals that against white.
+    return luminance < 179 ? White : Black;
+}
+
 // What the left well shows, as the keys of its parts of the frame: by row, the colours of the
 // blocks its floor fills; the pen and brush of each block drawn over the floor; what the popups
-// are drawn from, with the points of each group's anchor.
+// are drawn from, with the points of each group's anchor; with block marks, each block's mark and
+// its ink.
 struct WellKeys {
     std::uint32_t floorRows[OverflowRow][1 + WellColumns];
     std::uint32_t blocks[WellRows][WellColumns][2];
     std::int32_t popups[2 + WellRows * WellColumns];
+    std::uint32_t marks[WellRows][WellColumns][2];
 };
+
+// A block's mark in the ink that stands out from what the block shows: its fill's, or, drawn as an
+// outline in the clear, the outline's colour over the floor; a block not drawn has none.
+static void markKeys(const FrameInputs& inputs, const CellLook& look, int column, int row,
+                     std::uint32_t (&mark)[2]) {
+    MarkShape shape = markShapeOf(inputs.cells[column][row]);
+    std::uint32_t fill = look.floor != NullPaint ? look.floor : look.brush;
+    std::uint32_t ink = fill != NullPaint ? inkOn(fill) : look.pen;
+    if (ink == NullPaint) {
+        shape = MarkShape::None;
+    }
+    mark[0] = static_cast<std::uint32_t>(shape);
+    mark[1] = shape == MarkShape::None ? 0 : ink;
+}
 
 static void wellKeys(const FrameInputs& inputs, WellKeys& keys) {
     keys.popups[0] = inputs.clearTimer;
@@ -161,6 +199,9 @@ static void wellKeys(const FrameInputs& inputs, WellKeys& keys) {
             }
             keys.blocks[row][column][0] = look.pen;
             keys.blocks[row][column][1] = look.brush;
+            if (inputs.blockMarks) {
+                markKeys(inputs, look, column, row, keys.marks[row][column]);
+            }
             // The anchor of a group carries its points; its other blocks are marked 1.
             bool anchor = inputs.cells[column][row] > 0 && inputs.marks[column][row] > 1;
             keys.popups[2 + row * WellColumns + column] = anchor ? inputs.marks[column][row] : 0;
@@ -218,6 +259,67 @@ static void drawBlocksOverFloor(const WellKeys& keys, Canvas* surface) {
                 setBrush(surface, brush);
                 drawCell(surface, column, row);
             }
+        }
+    }
+}
+
+// One mark in its ink, centred on the block's fill (23 x 19 pixels): a 7 x 7 square dot, an 11 x 11
+// filled triangle, and the others 11 x 11 in lines one pixel wide.
+static void drawMark(Canvas* surface, MarkShape shape, std::uint32_t ink, int column, int row) {
+    constexpr int Reach = 5;
+    const int x = cellLeft(column) + 11;
+    const int y = cellTop(row) + 9;
+    setPen(surface, ink);
+    setBrush(surface, NullPaint);
+    switch (shape) {
+    case MarkShape::None:
+        break;
+    case MarkShape::Dot:
+        fill(surface, ink, x - 3, y - 3, x + 4, y + 4);
+        break;
+    case MarkShape::Ring:
+        drawRectangle(surface, x - Reach, y - Reach, x + Reach + 1, y + Reach + 1);
+        break;
+    case MarkShape::Plus:
+        moveTo(surface, x - Reach, y);
+        lineTo(surface, x + Reach + 1, y);
+        moveTo(surface, x, y - Reach);
+        lineTo(surface, x, y + Reach + 1);
+        break;
+    case MarkShape::Cross:
+        moveTo(surface, x - Reach, y - Reach);
+        lineTo(surface, x + Reach + 1, y + Reach + 1);
+        moveTo(surface, x + Reach, y - Reach);
+        lineTo(surface, x - Reach - 1, y + Reach + 1);
+        break;
+    case MarkShape::Triangle:
+        // Filled row by row, widening by a pixel each side every second row, so that its sides
+        // mirror each other.
+        for (int step = 0; step <= 2 * Reach; ++step) {
+            int half = step / 2;
+            fill(surface, ink, x - half, y - Reach + step, x + half + 1, y - Reach + step + 1);
+        }
+        break;
+    case MarkShape::Diamond:
+        moveTo(surface, x, y - Reach);
+        lineTo(surface, x + Reach, y);
+        lineTo(surface, x, y + Reach);
+        lineTo(surface, x - Reach, y);
+        lineTo(surface, x, y - Reach);
+        break;
+    }
+}
+
+// The marks over the blocks, under the popups; a part of the frame only while marks are on, so
+// that without them the frame is drawn in the very steps it always is.
+static void drawBlockMarks(const WellKeys& keys, Canvas* surface) {
+    if (!beginPart(surface, FramePart::BlockMarks, keys.marks)) {
+        return;
+    }
+    for (int row = 0; row < WellRows; ++row) {
+        for (int column = 0; column < WellColumns; ++column) {
+            const std::uint32_t(&mark)[2] = keys.marks[row][column];
+            drawMark(surface, static_cast<MarkShape>(mark[0]), mark[1], column, row);
         }
     }
 }
@@ -348,6 +450,9 @@ void drawWell(const FrameInputs& inputs, Canvas* surface) {
              FloorBottom + 1);
     }
     drawBlocksOverFloor(keys, surface);
+    if (inputs.blockMarks) {
+        drawBlockMarks(keys, surface);
+    }
     drawPopups(inputs, keys, surface);
     if (beginPart(surface, FramePart::Cursor, inputs.cursor)) {
         drawCursor(inputs, surface);

@@ -108,9 +108,11 @@ void runBox(GtkWidget* window, GtkWidget* firstFocus, BoxState* box) {
     box->frontEnd->runNestedLoop(&box->done);
 }
 
-GtkWidget* newEntry(const char* text) {
+GtkWidget* newEntry(const char* shiftJisText) {
     GtkWidget* entry = gtk_entry_new();
+    char* text = utf8FromShiftJis(shiftJisText);
     gtk_entry_set_text(GTK_ENTRY(entry), text);
+    g_free(text);
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 14);
     return entry;
@@ -146,8 +148,9 @@ bool GtkFrontEnd::runSettingsDialog(const char* caption, char* hostText, int hos
     GtkWidget* grid = newGrid(window);
     GtkWidget* ok = newButton("OK", G_CALLBACK(onOkClicked), &box);
     GtkWidget* cancel = newButton("ｷｬﾝｾﾙ", G_CALLBACK(onCancelClicked), &box);
-    GtkWidget* hostEntry = hostText != nullptr ? newEntry("localhost") : nullptr;
-    GtkWidget* portEntry = newEntry("50000");
+    // The boxes show the texts they are given: the last ones typed, or "localhost" and "50000".
+    GtkWidget* hostEntry = hostText != nullptr ? newEntry(hostText) : nullptr;
+    GtkWidget* portEntry = newEntry(portText);
     int row = 0;
     if (hostEntry != nullptr) {
         gtk_grid_attach(GTK_GRID(grid), newLabel("接続先"), 0, row, 1, 1);

@@ -1,6 +1,7 @@
 // The GTK front end's side of the Host: the timer, quitting, repaints, presenting the frame, the
 // tick count, the nested loops, and the GLib watches that drive the POSIX socket layer.
 #include "frontends/gtk/gtk_front_end.h"
+#include "frontends/gtk/settings_file.h"
 #include "frontends/posix/clock.h"
 #include "seam/types.h"
 
@@ -23,6 +24,13 @@ std::unique_ptr<PosixRouter> makeRouter() {
 GtkFrontEnd::GtkFrontEnd() : router_(makeRouter()), session_(*this, sockets_, router_.get()) {
     for (int i = 0; i < CommandCount; ++i) {
         commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
+    }
+    // A settings file that cannot be read is never fatal: the game starts with its own settings.
+    settingsPath_ = settingsFilePath();
+    std::vector<std::string> log;
+    session_.useSettings(loadSettingsFile(settingsPath_, log));
+    for (const std::string& line : log) {
+        g_printerr("vorlix: settings: %s\n", line.c_str());
     }
     createMainWindow();
     cairo_surface_flush(frameImage_);
@@ -87,6 +95,13 @@ bool GtkFrontEnd::startPracticeOpponent(StartOptions& options) {
     }
     g_snprintf(options.port, sizeof options.port, "%d", port);
     return true;
+}
+
+void GtkFrontEnd::storeSettings(const Settings& settings) {
+    std::string problem;
+    if (!storeSettingsFile(settingsPath_, settings, problem)) {
+        g_printerr("vorlix: settings: %s\n", problem.c_str());
+    }
 }
 
 int GtkFrontEnd::run() {

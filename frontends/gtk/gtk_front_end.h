@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GtkFrontEnd final : public Host, private PosixSocketsListener {
@@ -46,6 +47,8 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     bool runClientDialog(char* hostText, int hostCapacity, char* portText,
                          int portCapacity) override;
     void showMessageBox(const char* text, const char* caption) override;
+    bool runKeysDialog(KeyBindings& bindings) override;
+    void storeSettings(const Settings& settings) override;
     void quit() override;
     std::uint32_t tickCount() override;
 
@@ -69,7 +72,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
         GtkFrontEnd* frontEnd;
         Command command;
     };
-    static constexpr int CommandCount = static_cast<int>(Command::Exit) + 1;
+    static constexpr int CommandCount = static_cast<int>(Command::BlockMarks) + 1;
 
     // The main window (main_window.cpp).
     void createMainWindow();
@@ -109,6 +112,9 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     GtkWidget* window_ = nullptr;    // the main window
     GtkWidget* menuBar_ = nullptr;   // menu 101
     GtkWidget* frameArea_ = nullptr; // shows the 550 x 380 frame at its top-left corner
+    GtkWidget* blockMarksItem_ = nullptr;
+    // The settings file, read before the window is made.
+    std::string settingsPath_;
     cairo_surface_t* frameImage_ = nullptr;
     bool windowAlive_ = false;
     // A tick presented a fresh frame that the next draw shows as it is.
@@ -136,6 +142,9 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     guint routerSource_ = 0;
     Session session_;
 };
+
+// The game's key of a key event, false for a key it does not know or one pressed with Alt.
+bool gameKeyOf(const GdkEventKey* event, Key* key);
 
 // A Shift-JIS byte string as UTF-8 for GTK (g_free the result); bytes it cannot convert show as
 // "?".

@@ -27,32 +27,93 @@ const MenuEntry startMenuEntries[] = {
     {"他から切断", Command::Disconnect}, {nullptr, Command::Single}, {"終了", Command::Exit},
 };
 
-// The keys the game uses; the keypad's arrows and Enter are the same keys to the game.
+// The keys the game knows; the keypad's arrows and Enter are the same keys to the game. Letters
+// are their keys without Shift.
 struct KeyCode {
     guint keyval;
     Key key;
 };
 const KeyCode keyCodes[] = {
-    {GDK_KEY_Return, Key::Enter},   {GDK_KEY_KP_Enter, Key::Enter}, {GDK_KEY_Escape, Key::Escape},
-    {GDK_KEY_space, Key::Space},    {GDK_KEY_Left, Key::Left},      {GDK_KEY_KP_Left, Key::Left},
-    {GDK_KEY_Up, Key::Up},          {GDK_KEY_KP_Up, Key::Up},       {GDK_KEY_Right, Key::Right},
-    {GDK_KEY_KP_Right, Key::Right}, {GDK_KEY_Down, Key::Down},      {GDK_KEY_KP_Down, Key::Down},
-    {GDK_KEY_F1, Key::F1},          {GDK_KEY_F2, Key::F2},          {GDK_KEY_F3, Key::F3},
+    {GDK_KEY_Return, Key::Enter},
+    {GDK_KEY_KP_Enter, Key::Enter},
+    {GDK_KEY_Escape, Key::Escape},
+    {GDK_KEY_space, Key::Space},
+    {GDK_KEY_Left, Key::Left},
+    {GDK_KEY_KP_Left, Key::Left},
+    {GDK_KEY_Up, Key::Up},
+    {GDK_KEY_KP_Up, Key::Up},
+    {GDK_KEY_Right, Key::Right},
+    {GDK_KEY_KP_Right, Key::Right},
+    {GDK_KEY_Down, Key::Down},
+    {GDK_KEY_KP_Down, Key::Down},
+    {GDK_KEY_F1, Key::F1},
+    {GDK_KEY_F2, Key::F2},
+    {GDK_KEY_F3, Key::F3},
+    {GDK_KEY_F4, Key::F4},
+    {GDK_KEY_F5, Key::F5},
+    {GDK_KEY_F6, Key::F6},
+    {GDK_KEY_F7, Key::F7},
+    {GDK_KEY_F8, Key::F8},
+    {GDK_KEY_F9, Key::F9},
+    {GDK_KEY_F11, Key::F11},
+    {GDK_KEY_F12, Key::F12},
+    {GDK_KEY_Tab, Key::Tab},
+    {GDK_KEY_ISO_Left_Tab, Key::Tab},
+    {GDK_KEY_BackSpace, Key::Backspace},
+    {GDK_KEY_Insert, Key::Insert},
+    {GDK_KEY_Delete, Key::Delete},
+    {GDK_KEY_Home, Key::Home},
+    {GDK_KEY_End, Key::End},
+    {GDK_KEY_Page_Up, Key::PageUp},
+    {GDK_KEY_Page_Down, Key::PageDown},
+    {GDK_KEY_Shift_L, Key::Shift},
+    {GDK_KEY_Shift_R, Key::Shift},
+    {GDK_KEY_Control_L, Key::Control},
+    {GDK_KEY_Control_R, Key::Control},
+    {GDK_KEY_minus, Key::Minus},
+    {GDK_KEY_equal, Key::Equals},
+    {GDK_KEY_bracketleft, Key::BracketLeft},
+    {GDK_KEY_bracketright, Key::BracketRight},
+    {GDK_KEY_backslash, Key::Backslash},
+    {GDK_KEY_semicolon, Key::Semicolon},
+    {GDK_KEY_apostrophe, Key::Quote},
+    {GDK_KEY_grave, Key::Grave},
+    {GDK_KEY_comma, Key::Comma},
+    {GDK_KEY_period, Key::Period},
+    {GDK_KEY_slash, Key::Slash},
 };
 
-bool keyOf(const GdkEventKey* event, Key* key) {
-    // Keys pressed with Alt held belong to the system (its menu, closing the window), never to
-    // the game; F10, the system's menu key, is not among the game's keys.
-    if ((event->state & GDK_MOD1_MASK) != 0) {
-        return false;
+bool keyOfKeyval(guint keyval, Key* key) {
+    if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) {
+        *key = static_cast<Key>(static_cast<int>(Key::A) + static_cast<int>(keyval - GDK_KEY_a));
+        return true;
+    }
+    if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) {
+        *key =
+            static_cast<Key>(static_cast<int>(Key::Digit0) + static_cast<int>(keyval - GDK_KEY_0));
+        return true;
     }
     for (const KeyCode& code : keyCodes) {
-        if (code.keyval == event->keyval) {
+        if (code.keyval == keyval) {
             *key = code.key;
             return true;
         }
     }
     return false;
+}
+
+// The key's symbol with no modifier held: '1' for the key that gives '!' with Shift.
+guint unmodifiedKeyval(const GdkEventKey* event) {
+    GdkDisplay* display = event->window != nullptr ? gdk_window_get_display(event->window)
+                                                   : gdk_display_get_default();
+    GdkKeymap* keymap = display != nullptr ? gdk_keymap_get_for_display(display) : nullptr;
+    guint keyval = 0;
+    if (keymap != nullptr && gdk_keymap_translate_keyboard_state(
+                                 keymap, event->hardware_keycode, static_cast<GdkModifierType>(0),
+                                 event->group, &keyval, nullptr, nullptr, nullptr)) {
+        return keyval;
+    }
+    return gdk_keyval_to_lower(event->keyval);
 }
 
 // Icon 106 at every size, the 32-pixel one first, as the window manager reads them; an image that
@@ -78,10 +139,19 @@ GList* createIcons() {
 
 } // namespace
 
+bool gameKeyOf(const GdkEventKey* event, Key* key) {
+    // Keys pressed with Alt held belong to the system (its menu, closing the window), never to
+    // the game; F10, the system's menu key, is not among the game's keys.
+    if ((event->state & GDK_MOD1_MASK) != 0) {
+        return false;
+    }
+    return keyOfKeyval(event->keyval, key) || keyOfKeyval(unmodifiedKeyval(event), key);
+}
+
 gboolean GtkFrontEnd::onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     Key key;
-    if (!keyOf(event, &key) || !self.windowAlive_) {
+    if (!gameKeyOf(event, &key) || !self.windowAlive_) {
         return FALSE;
     }
     // GDK reports a held key as repeated presses and one release, so the game acts once, on the
@@ -169,6 +239,20 @@ GtkWidget* GtkFrontEnd::createMenuBar() {
     g_signal_connect(aboutItem, "button-press-event", G_CALLBACK(onBarItemPress), aboutTarget);
     g_signal_connect(aboutItem, "button-release-event", G_CALLBACK(onBarItemRelease), aboutTarget);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), aboutItem);
+
+    // Beside the game's own items: the keys dialog and the block marks switch.
+    GtkWidget* settingsItem = gtk_menu_item_new_with_label("settings");
+    GtkWidget* settingsMenu = gtk_menu_new();
+    const Command keys = Command::Keys;
+    gtk_menu_shell_append(GTK_MENU_SHELL(settingsMenu), newMenuItem("keys", &keys));
+    blockMarksItem_ = gtk_check_menu_item_new_with_label("block marks");
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(blockMarksItem_),
+                                   session_.settings().blockMarks);
+    g_signal_connect(blockMarksItem_, "toggled", G_CALLBACK(onMenuItemActivate),
+                     &commandTargets_[static_cast<int>(Command::BlockMarks)]);
+    gtk_menu_shell_append(GTK_MENU_SHELL(settingsMenu), blockMarksItem_);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(settingsItem), settingsMenu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), settingsItem);
     return bar;
 }
 

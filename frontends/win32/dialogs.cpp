@@ -19,9 +19,6 @@ struct DialogTexts {
     int portCapacity;
 };
 
-const char DefaultHost[] = "localhost";
-const char DefaultPort[] = "50000";
-
 // The box's text as Shift-JIS, at most capacity - 1 bytes of whole characters and a 0. Each
 // UTF-16 unit gives at least one byte, so capacity - 1 units of the box are all that can fit.
 void readBox(HWND dialog, int control, char* text, int capacity) {
@@ -52,10 +49,12 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_INITDIALOG: {
         auto* texts = reinterpret_cast<DialogTexts*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        // The boxes show the texts they are given: the last ones typed, or "localhost" and
+        // "50000".
         if (texts->hostText != nullptr) {
-            SetDlgItemTextW(dialog, IDC_HOST_EDIT, wide(DefaultHost).c_str());
+            SetDlgItemTextW(dialog, IDC_HOST_EDIT, wide(texts->hostText).c_str());
         }
-        SetDlgItemTextW(dialog, IDC_PORT_EDIT, wide(DefaultPort).c_str());
+        SetDlgItemTextW(dialog, IDC_PORT_EDIT, wide(texts->portText).c_str());
         return TRUE;
     }
     case WM_COMMAND: {

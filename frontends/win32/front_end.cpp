@@ -2,6 +2,7 @@
 // messages into Session calls, the timer, the frames shown from the DIB section, the scale of
 // the frame on the window's monitor, and quitting.
 #include "frontends/win32/front_end.h"
+#include "frontends/win32/settings_file.h"
 
 #include "frontends/win32/input.h"
 #include "frontends/win32/resource_ids.h"
@@ -9,6 +10,10 @@
 #include "frontends/win32/wide_text.h"
 #include "frontends/win32/window_scale.h"
 #include "view/frame_span.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
@@ -95,6 +100,13 @@ Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
 Win32FrontEnd::~Win32FrontEnd() = default;
 
 bool Win32FrontEnd::createMainWindow() {
+    // A settings file that cannot be read is never fatal: the game starts with its own settings.
+    settingsPath_ = settingsFilePath();
+    std::vector<std::string> log;
+    session_.useSettings(loadSettingsFile(settingsPath_, log));
+    for (const std::string& line : log) {
+        std::fprintf(stderr, "vorlix: settings: %s\n", line.c_str());
+    }
     // Wide throughout, so that the system shows the menu's and the title's texts as they are.
     const std::wstring name = wide(MainWindowName);
     WNDCLASSW windowClass = {};
@@ -116,7 +128,20 @@ bool Win32FrontEnd::createMainWindow() {
         return false;
     }
     fitWindowToScale(window);
+    showBlockMarksSwitch();
     return true;
+}
+
+void Win32FrontEnd::showBlockMarksSwitch() {
+    CheckMenuItem(GetMenu(window_), IDM_BLOCK_MARKS,
+                  MF_BYCOMMAND | (session_.settings().blockMarks ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void Win32FrontEnd::storeSettings(const Settings& settings) {
+    std::string problem;
+    if (!storeSettingsFile(settingsPath_, settings, problem)) {
+        std::fprintf(stderr, "vorlix: settings: %s\n", problem.c_str());
+    }
 }
 
 LRESULT CALLBACK Win32FrontEnd::windowProc(HWND window, UINT message, WPARAM wParam,
@@ -188,6 +213,9 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
             return DefWindowProcW(window, message, wParam, lParam);
         }
         session_.onCommand(command);
+        if (command == Command::BlockMarks) {
+            showBlockMarksSwitch();
+        }
         return 0;
     }
     case ServerSocketMessage:

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The main window's title and class name, and the caption of the program's own boxes.
 inline constexpr char MainWindowName[] = "VORLIX K/8";
@@ -40,6 +41,8 @@ class Win32FrontEnd final : public Host {
     bool runClientDialog(char* hostText, int hostCapacity, char* portText,
                          int portCapacity) override;
     void showMessageBox(const char* text, const char* caption) override;
+    bool runKeysDialog(KeyBindings& bindings) override;
+    void storeSettings(const Settings& settings) override;
     void quit() override;
     std::uint32_t tickCount() override;
 
@@ -62,6 +65,8 @@ class Win32FrontEnd final : public Host {
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void onTimer(HWND window);
+    // The block marks item is ticked while the marks are on.
+    void showBlockMarksSwitch();
     void onPaint(HWND window);
     // Asks for another paint of every span of the frame just drawn that lies outside the region
     // the paint reached (all of them when that region is not known).
@@ -72,6 +77,8 @@ class Win32FrontEnd final : public Host {
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
+    // The settings file, read when the main window is made.
+    std::wstring settingsPath_;
     UINT_PTR timer_ = 0;
     // The device context of the tick under way, which its frame is shown on.
     const FrameTarget* tickTarget_ = nullptr;

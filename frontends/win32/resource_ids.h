@@ -10,6 +10,9 @@ enum : unsigned {
     IDM_DISCONNECT = 40005,
     IDM_ABOUT = 40006,
     IDM_EXIT = 40007,
+    // The settings menu beside the game's own.
+    IDM_KEYS = 40101,
+    IDM_BLOCK_MARKS = 40102,
 };
 
 enum : int {
@@ -20,4 +23,10 @@ enum : int {
     IDI_GAME_ICON = 106,
     IDC_HOST_EDIT = 1000,
     IDC_PORT_EDIT = 1001,
+    // The keys dialog: a button per action (IDC_FIRST_KEY + the action), its status line and its
+    // defaults button.
+    IDD_KEYS = 107,
+    IDC_FIRST_KEY = 1100,
+    IDC_KEYS_STATUS = 1120,
+    IDC_KEYS_DEFAULTS = 1121,
 };

@@ -72,9 +72,8 @@ void WinsockSockets::answerLookup(WPARAM task, LPARAM lParam) {
         SocketEvent event{SocketSide::Client, lookup.socket, SocketEventKind::Resolved,
                           static_cast<int>(HIWORD(lParam)), 0};
         const hostent* host = reinterpret_cast<const hostent*>(lookup.answer.data());
-        if (event.error == 0 &&
-            (host->h_addrtype != AF_INET || host->h_length != 4 || host->h_addr_list == nullptr ||
-             host->h_addr_list[0] == nullptr)) {
+        if (event.error == 0 && (host->h_addrtype != AF_INET || host->h_length != 4 ||
+                                 host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr)) {
             event.error = WSAHOST_NOT_FOUND;
         }
         if (event.error == 0) {

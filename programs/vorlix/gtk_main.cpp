@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     GtkFrontEnd frontEnd;
+    // --practice without a strength plays the one the settings keep.
+    if (!options.strengthGiven) {
+        options.strength = frontEnd.session().settings().practiceStrength;
+    }
     frontEnd.showAndPaintOnce();
     // A player who started practice from the desktop sees no error stream: an opponent that could
     // not be started is told in a box over the title screen, as a failed connection is, and the

@@ -19,6 +19,11 @@ void copyBoxText(const std::string& text, char* target, int capacity) {
     target[count] = '\0';
 }
 
+// What a box shows of the text it is opened with: up to its terminator, within its capacity.
+std::string shownText(const char* text, int capacity) {
+    return std::string(text, strnlen(text, capacity > 0 ? static_cast<std::size_t>(capacity) : 0));
+}
+
 } // namespace
 
 void ScriptedHost::startTimer(unsigned milliseconds) {
@@ -46,6 +51,8 @@ ScriptedHost::DialogAnswer ScriptedHost::takeAnswer() {
 
 bool ScriptedHost::runServerDialog(char* portText, int portCapacity) {
     ++serverDialogs_;
+    dialogHostShown_.clear();
+    dialogPortShown_ = shownText(portText, portCapacity);
     DialogAnswer answer = takeAnswer();
     if (answer.ok) {
         copyBoxText(answer.port, portText, portCapacity);
@@ -56,6 +63,8 @@ bool ScriptedHost::runServerDialog(char* portText, int portCapacity) {
 bool ScriptedHost::runClientDialog(char* hostText, int hostCapacity, char* portText,
                                    int portCapacity) {
     ++clientDialogs_;
+    dialogHostShown_ = shownText(hostText, hostCapacity);
+    dialogPortShown_ = shownText(portText, portCapacity);
     DialogAnswer answer = takeAnswer();
     if (answer.ok) {
         copyBoxText(answer.host, hostText, hostCapacity);
@@ -71,6 +80,13 @@ void ScriptedHost::showMessageBox(const char* text, const char* caption) {
     if (action) {
         action();
     }
+}
+
+bool ScriptedHost::runKeysDialog(KeyBindings& bindings) {
+    ++keysDialogs_;
+    std::function<bool(KeyBindings&)> answer;
+    answer.swap(keysAnswer_);
+    return answer ? answer(bindings) : false;
 }
 
 std::uint32_t ScriptedHost::tickCount() {

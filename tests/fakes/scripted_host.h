@@ -37,6 +37,8 @@ class ScriptedHost final : public Host {
     bool runClientDialog(char* hostText, int hostCapacity, char* portText,
                          int portCapacity) override;
     void showMessageBox(const char* text, const char* caption) override;
+    bool runKeysDialog(KeyBindings& bindings) override;
+    void storeSettings(const Settings& settings) override { storedSettings_.push_back(settings); }
     void quit() override { quitRequested_ = true; }
     std::uint32_t tickCount() override;
 
@@ -47,6 +49,11 @@ class ScriptedHost final : public Host {
     std::size_t dialogAnswersLeft() const { return answers_.size(); }
     void whileNextBoxOpen(std::function<void()> action) { whileNextBox_ = std::move(action); }
     void setTickCount(std::uint32_t ticks) { tickCount_ = ticks; }
+    // What the next keys dialog does with the bindings it is opened with, and whether it closes
+    // with them; with none it closes with nothing changed.
+    void answerKeysDialog(std::function<bool(KeyBindings&)> answer) {
+        keysAnswer_ = std::move(answer);
+    }
 
     // What the game asked for: repaints and frames in all, and since the last take.
     int repaints() const { return repaints_; }
@@ -60,6 +67,12 @@ class ScriptedHost final : public Host {
     int aboutBoxes() const { return aboutBoxes_; }
     int serverDialogs() const { return serverDialogs_; }
     int clientDialogs() const { return clientDialogs_; }
+    // The texts the last settings dialog was opened with: the port alone for the server's.
+    const std::string& dialogHostShown() const { return dialogHostShown_; }
+    const std::string& dialogPortShown() const { return dialogPortShown_; }
+    int keysDialogs() const { return keysDialogs_; }
+    // Every settings value handed over to be kept, oldest first.
+    const std::vector<Settings>& storedSettings() const { return storedSettings_; }
     int tickCountReads() const { return tickCountReads_; }
     bool quitRequested() const { return quitRequested_; }
 
@@ -70,6 +83,11 @@ class ScriptedHost final : public Host {
     std::deque<DialogAnswer> answers_;
     std::function<void()> whileNextBox_;
     std::vector<Box> boxes_;
+    std::function<bool(KeyBindings&)> keysAnswer_;
+    std::vector<Settings> storedSettings_;
+    std::string dialogHostShown_;
+    std::string dialogPortShown_;
+    int keysDialogs_ = 0;
     std::uint32_t tickCount_ = 1;
     unsigned timerPeriod_ = 0;
     int timersStarted_ = 0;

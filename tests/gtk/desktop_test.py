@@ -227,9 +227,11 @@ class Frame:
 class Program:
     """One running copy of the game and its main window."""
 
-    def __init__(self, place, args=(), scale=1, path=None):
+    def __init__(self, place, args=(), scale=1, path=None, config=None):
         self.place, self.scale = place, scale
         env = dict(os.environ, DISPLAY=DISPLAY, ASAN_OPTIONS="detect_leaks=0")
+        if config is not None:
+            env["XDG_CONFIG_HOME"] = config
         if scale != 1:
             env["GDK_SCALE"] = str(scale)
         # What the program says on its error stream is kept to explain a start that fails.
@@ -374,6 +376,9 @@ class Program:
 class DesktopCase(unittest.TestCase):
     def setUp(self):
         self.programs = []
+        # The settings each case's copies keep, in a folder of the case's own.
+        self.config = tempfile.mkdtemp(prefix="vorlix-config-")
+        self.addCleanup(shutil.rmtree, self.config, True)
 
     def tearDown(self):
         for program in self.programs:
@@ -385,7 +390,7 @@ class DesktopCase(unittest.TestCase):
         # window shows is started again, and said so.
         place = sum(1 for other in self.programs if other.process.poll() is None)
         for attempt in range(3):
-            program = Program(place, args, scale, path)
+            program = Program(place, args, scale, path, self.config)
             self.programs.append(program)
             try:
                 program.wait_started(first_screen)
@@ -515,6 +520,21 @@ class MenuTest(DesktopCase):
                 program.close()
 
 
+def cursor_onto_blocks(program):
+    """Waits for three rows in the well and moves the cursor, which rides just above the rising
+    rows, down onto the top row of blocks."""
+    program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=30)
+
+    def on_blocks():
+        frame = program.frame()
+        if frame.cursor_row() < frame.well_height():
+            return True
+        program.key("Down")  # dropped while a clear runs, so tried again
+        time.sleep(0.2)
+        return False
+    wait_for(on_blocks, "the cursor on blocks")
+
+
 class KeyTest(DesktopCase):
     def attempt(self, program, key, expected):
         """Press, look, release, look; retried when something else moved the well meanwhile: a
@@ -557,16 +577,7 @@ class KeyTest(DesktopCase):
     def test_moves_act_on_release(self):
         program = self.launch()
         program.start_single_game()
-        program.wait_frame(lambda f: f.well_height() >= 3, "three rows in the well", timeout=30)
-        # The cursor rides just above the rising rows: down onto the top row of blocks.
-        def on_blocks():
-            frame = program.frame()
-            if frame.cursor_row() < frame.well_height():
-                return True
-            program.key("Down")  # dropped while a clear runs, so tried again
-            time.sleep(0.2)
-            return False
-        wait_for(on_blocks, "the cursor on blocks")
+        cursor_onto_blocks(program)
 
         cases = [
             ("Left", lambda row, cells: (row, cells[1:] + cells[:1])),
@@ -1011,6 +1022,147 @@ class StartOptionsTest(DesktopCase):
                                            ASAN_OPTIONS="detect_leaks=0"))
             self.assertEqual(done.returncode, 2, args)
             self.assertEqual(done.stderr, said + b"\nTry 'vorlix --help' for the options.\n")
+
+
+KEYS_TITLE = "^keys$"
+
+
+class SettingsKeptTest(DesktopCase):
+    def settings_text(self):
+        with open(os.path.join(self.config, "vorlix", "settings.ini"), encoding="ascii") as kept:
+            return kept.read()
+
+    def test_a_host_typed_into_f3_is_its_default_at_the_next_start(self):
+        with self.own_program() as program:
+            refusal = RefusalLater()
+            self.addCleanup(refusal.close)
+            program.key("F3")
+            fill_boxes(program, program.wait_window(CLIENT_TITLE), "127.0.0.1",
+                       str(refusal.port))
+            program.wait_gone(CLIENT_TITLE)
+        self.assertIn("\n[versus]\nhost=127.0.0.1\n", self.settings_text())
+        with self.own_program() as program:
+            program.key("F3")
+            program.wait_window(CLIENT_TITLE)
+            wait_for(lambda: sorted(entry_texts(program)) == sorted(["127.0.0.1",
+                                                                    str(refusal.port)]),
+                     "the dialog's boxes with the host and port typed before")
+
+    def open_keys(self, program):
+        program.click("settings", "menu")
+        program.click("keys", "menu item")
+        return program.wait_window(KEYS_TITLE)
+
+    def assign(self, program, dialog, action, key):
+        program.click(action, "push button")
+        program.accessible("press the key for " + action, "label")
+        program.key(key, window=dialog)
+
+    def test_rotate_left_on_another_key_plays_after_a_restart_and_a_taken_key_is_refused(self):
+        with self.own_program() as program:
+            dialog = self.open_keys(program)
+            # The main window takes no keys while the dialog is open.
+            self.assign(program, dialog, "rotate left", "a")
+            self.assertIsNotNone(program.accessible("rotate left: A", "label"))
+            self.assign(program, dialog, "rotate right", "a")
+            self.assertIsNotNone(program.accessible(
+                "refused: A is the key of rotate left", "label"))
+            self.assign(program, dialog, "choose level", "F1")
+            self.assertIsNotNone(program.accessible(
+                "refused: F1 is the key of title: single play", "label"))
+            program.click("OK", "push button")
+            program.wait_gone(KEYS_TITLE)
+            self.assertEqual(program.frame().screen(), "title")
+        kept = self.settings_text()
+        self.assertIn("\nrotate_left=A\nrotate_right=Right\nchoose_level=Space\n", kept)
+
+        program = self.launch()
+        program.start_single_game()
+        cursor_onto_blocks(program)
+        KeyTest.attempt(self, program, "a", lambda row, cells: (row, cells[1:] + cells[:1]))
+        # Left is no longer a key of the game's: the well stays as the ticks leave it.
+        for _ in range(8):
+            before = program.wait_frame(lambda f: not f.clearing(), "a well with no clear")
+            program.key("Left")
+            time.sleep(0.3)
+            after = program.frame()
+            if after.well_height() == before.well_height() and not after.clearing():
+                self.assertEqual(after.rows(), before.rows())
+                break
+        else:
+            self.fail("the well kept moving during every try of Left")
+
+    def test_defaults_give_back_the_games_own_keys(self):
+        with open_settings(self.config, "[keys]\nsingle_play=Q\n"):
+            pass
+        program = self.launch()
+        program.key("F1")
+        time.sleep(0.4)
+        self.assertEqual(program.frame().screen(), "title")
+        self.open_keys(program)
+        program.click("defaults", "push button")
+        program.click("OK", "push button")
+        program.wait_gone(KEYS_TITLE)
+        self.assertIn("\nsingle_play=F1\n", self.settings_text())
+        program.key("F1")
+        program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+
+    def test_block_marks_show_in_play_and_stay_on_at_the_next_start(self):
+        with self.own_program() as program:
+            program.start_single_game()
+            program.wait_frame(lambda f: f.well_height() >= 2, "two rows in the well",
+                               timeout=30)
+            program.click("settings", "menu")
+            program.click("block marks", "check menu item")
+            program.wait_frame(marks_shown, "the blocks' marks")
+        self.assertIn("\n[view]\nblock_marks=true\n", self.settings_text())
+        program = self.launch()
+        program.start_single_game()
+        program.wait_frame(marks_shown, "the blocks' marks after a restart")
+
+
+def entry_texts(program):
+    """The texts of the program's text boxes that show, in the accessibility tree's order."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+    texts = []
+
+    def search(node, depth):
+        if node is None or depth > 14:
+            return
+        if node.get_role_name() == "text" and node.get_state_set().contains(
+                Atspi.StateType.SHOWING):
+            texts.append(Atspi.Text.get_text(node, 0, -1))
+        for index in range(node.get_child_count()):
+            search(node.get_child_at_index(index), depth + 1)
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(index)
+        if app is not None and app.get_process_id() == program.process.pid:
+            search(app, 0)
+    return texts
+
+
+def marks_shown(frame):
+    """Whether a solid block of the bottom row has black or white pixels in its middle."""
+    for column in range(8):
+        left, top = 50 + 24 * column, 270
+        fill = frame.pixel(left + 2, top + 2)
+        if fill in (DARK_GREY, WHITE, BLACK):
+            continue
+        return any(frame.pixel(x, y) in (BLACK, WHITE)
+                   for y in range(top + 4, top + 15) for x in range(left + 6, left + 17))
+    return False
+
+
+@contextlib.contextmanager
+def open_settings(config, text):
+    os.makedirs(os.path.join(config, "vorlix"), exist_ok=True)
+    with open(os.path.join(config, "vorlix", "settings.ini"), "w", encoding="ascii") as kept:
+        kept.write(text)
+        yield kept
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -40,15 +40,17 @@ WINDOWS_7_SP1_IMPORTS = {
         RtlCaptureContext RtlLookupFunctionEntry RtlUnwindEx RtlVirtualUnwind SetLastError
         SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue VirtualProtect
         VirtualQuery WaitForSingleObject WideCharToMultiByte __C_specific_handler lstrcmpA
-        CreateThread GetProcessHeap GetTickCount64 HeapAlloc HeapFree InitializeConditionVariable
-        SleepConditionVariableCS WakeConditionVariable""",
+        GetCommandLineW LocalFree lstrlenW CreateDirectoryW CreateFileW DeleteFileW
+        FlushFileBuffers MoveFileExW ReadFile WriteFile CreateThread GetProcessHeap GetTickCount64
+        HeapAlloc HeapFree InitializeConditionVariable SleepConditionVariableCS
+        WakeConditionVariable""",
     "msvcrt.dll": """___lc_codepage_func ___mb_cur_max_func __argc __argv __getmainargs __initenv
         __iob_func __set_app_type __setusermatherr _acmdln _amsg_exit _cexit _close _commode
         _errno _fmode _initterm _onexit _read abort calloc exit fprintf fputc fputs free fwrite
         localeconv malloc memchr memcmp memcpy memmove memset realloc signal strcmp strerror
-        strlen strncmp vfprintf wcslen
-        _lock _memicmp _scprintf _snprintf _strdup _unlock atoi getc islower isspace isupper
-        isxdigit perror strchr strncpy strstr strtol strtoul tolower ungetc""",
+        strlen strncmp vfprintf wcslen _lock _unlock _wgetenv _memicmp _scprintf _snprintf
+        _strdup atoi getc islower isspace isupper isxdigit perror strchr strncpy strstr strtol
+        strtoul tolower ungetc""",
     "iphlpapi.dll": """GetAdaptersAddresses GetBestInterface""",
     "ws2_32.dll": """WSACleanup WSAStartup freeaddrinfo getaddrinfo getnameinfo ntohl select
         sendto""",
@@ -56,8 +58,14 @@ WINDOWS_7_SP1_IMPORTS = {
         DispatchMessageA EndDialog EndPaint GetDC GetMessageA GetUpdateRgn GetWindowLongPtrA
         InvalidateRect KillTimer LoadCursorA LoadIconA MessageBoxA PostMessageA PostQuitMessage
         RegisterClassA ReleaseDC SendDlgItemMessageA SetDlgItemTextA SetTimer SetWindowLongPtrA
-        SetWindowPos ShowWindow TranslateMessage UpdateWindow WindowFromDC""",
-    "wsock32.dll": """WSACleanup WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest WSAGetLastError
+        SetWindowPos ShowWindow TranslateMessage UpdateWindow WindowFromDC
+        CreateWindowExW DefWindowProcW DialogBoxParamW DispatchMessageW GetDlgItemTextW
+        GetMessageW GetWindowLongPtrW LoadCursorW LoadIconW MessageBoxW PostMessageW
+        RegisterClassW SetDlgItemTextW SetWindowLongPtrW CallWindowProcW CheckMenuItem GetDlgItem
+        GetMenu GetParent""",
+    "shell32.dll": """CommandLineToArgvW""",
+    "wsock32.dll": """WSACleanup WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest
+        WSAGetLastError
         WSASetLastError WSAStartup accept bind closesocket connect getpeername getsockname htonl
         htons inet_addr listen ntohs recv send setsockopt shutdown socket""",
 }

@@ -41,6 +41,11 @@ MENU = [
     ("MENUITEM", "終了", 40007),
     ("END", None, None),
     ("MENUITEM", "about", 40006),
+    # Beside the game's own items, which keep their texts, ids and order.
+    ("POPUP", "settings", None),
+    ("MENUITEM", "keys", 40101),
+    ("MENUITEM", "block marks", 40102),
+    ("END", None, None),
 ]
 
 # Each dialog: (x, y, width, height), caption, and its controls in tab order as
@@ -380,7 +385,7 @@ def main():
         "resources present",
         sorted(resources),
         [("14", 106), ("24", 1), ("DIALOG", 103), ("DIALOG", 104), ("DIALOG", 105),
-         ("MENU", 101), ("VERSIONINFO", 1)],
+         ("DIALOG", 107), ("MENU", 101), ("VERSIONINFO", 1)],
     )
     if ("MENU", 101) in resources:
         check_menu(checks, resources[("MENU", 101)])

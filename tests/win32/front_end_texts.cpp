@@ -15,8 +15,10 @@
 #include "frontends/win32/front_end.h"
 #include "frontends/win32/resource_ids.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -194,10 +196,12 @@ int main(int argc, char** argv) {
         const wchar_t* port;
         int hostCapacity;
         int portCapacity;
+        const char* startHost; // what the boxes start with (Shift-JIS), as the Session gives them
+        const char* startPort;
     };
     static const Reading readings[] = {
-        {L"whole", L"ソフト表示ｷｬﾝｾﾙ", L"50001", 256, 6},
-        {L"cut", L"1ソフ", L"ﾎﾟｰﾄ番号", 5, 6},
+        {L"whole", L"ソフト表示ｷｬﾝｾﾙ", L"50001", 256, 6, "localhost", "50000"},
+        {L"cut", L"1ソフ", L"ﾎﾟｰﾄ番号", 5, 6, "\xce\xbd\xc4", "5000"}, // ﾎｽﾄ
     };
     for (const Reading& reading : readings) {
         runStep(reading.name,
@@ -207,6 +211,10 @@ int main(int argc, char** argv) {
                     std::vector<char> host(static_cast<std::size_t>(reading.hostCapacity) + 1, 'x');
                     std::vector<char> port(static_cast<std::size_t>(reading.portCapacity) + 1, 'x');
                     host.back() = port.back() = '\0';
+                    std::copy_n(reading.startHost, std::strlen(reading.startHost) + 1,
+                                host.begin());
+                    std::copy_n(reading.startPort, std::strlen(reading.startPort) + 1,
+                                port.begin());
                     bool ok = frontEnd.runClientDialog(host.data(), reading.hostCapacity,
                                                        port.data(), reading.portCapacity);
                     write(L"answered\t" + std::wstring(ok ? L"OK" : L"Cancel"));

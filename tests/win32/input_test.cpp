@@ -14,18 +14,35 @@ TEST(Win32Input, EachVirtualKeyOfTheGameIsItsKeyAndNoOtherIsAny) {
         std::uintptr_t virtualKey;
         Key key;
     } keys[] = {
-        {0x0D, Key::Enter}, {0x1B, Key::Escape}, {0x20, Key::Space}, {0x25, Key::Left},
-        {0x26, Key::Up},    {0x27, Key::Right},  {0x28, Key::Down},  {0x70, Key::F1},
-        {0x71, Key::F2},    {0x72, Key::F3},
+        {0x0D, Key::Enter},
+        {0x1B, Key::Escape},
+        {0x20, Key::Space},
+        {0x25, Key::Left},
+        {0x26, Key::Up},
+        {0x27, Key::Right},
+        {0x28, Key::Down},
+        {0x70, Key::F1},
+        {0x71, Key::F2},
+        {0x72, Key::F3},
+        // Keys a player may bind: a letter, a digit, F4, Shift and a punctuation key.
+        {0x41, Key::A},
+        {0x5A, Key::Z},
+        {0x30, Key::Digit0},
+        {0x39, Key::Digit9},
+        {0x73, Key::F4},
+        {0x10, Key::Shift},
+        {0xBF, Key::Slash},
     };
     for (const auto& c : keys) {
         Key key = Key::Enter;
         EXPECT_TRUE(keyOfVirtualKey(c.virtualKey, &key)) << c.virtualKey;
         EXPECT_EQ(key, c.key) << c.virtualKey;
     }
-    // 'A', F10 (the system's menu key), F4, and F1 with bits set above the code.
-    for (std::uintptr_t other : {std::uintptr_t{0x41}, std::uintptr_t{0x79}, std::uintptr_t{0x73},
-                                 (std::uintptr_t{1} << 31) | 0x70}) {
+    // F10 (the system's menu key), the Windows key, a keypad digit, and F1 and 'A' with bits set
+    // above the code.
+    for (std::uintptr_t other :
+         {std::uintptr_t{0x79}, std::uintptr_t{0x5B}, std::uintptr_t{0x61},
+          (std::uintptr_t{1} << 31) | 0x70, (std::uintptr_t{1} << 31) | 0x41}) {
         Key key = Key::Enter;
         EXPECT_FALSE(keyOfVirtualKey(other, &key)) << other;
     }
@@ -43,6 +60,8 @@ TEST(Win32Input, MenuIdsAreTheirCommandsByTheWholeId) {
         {IDM_DISCONNECT, Command::Disconnect},
         {IDM_ABOUT, Command::About},
         {IDM_EXIT, Command::Exit},
+        {IDM_KEYS, Command::Keys},
+        {IDM_BLOCK_MARKS, Command::BlockMarks},
     };
     for (const auto& c : commands) {
         Command command = Command::Single;

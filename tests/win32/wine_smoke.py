@@ -61,7 +61,7 @@ class Checks:
     def __init__(self):
         self.passed = 0
         self.failed = 0
-        # The locale the checks run under, named in each check's line after the first one's.
+        # Written after each check's name: the locale the checks run under, when not Japanese.
         self.under = ""
 
     def expect(self, name, ok, detail=""):
@@ -400,13 +400,13 @@ CONTROL_CLASSES = {"DEFPUSHBUTTON": "Button", "PUSHBUTTON": "Button", "LTEXT": "
                    "EDITTEXT": "Edit"}
 
 
-def dialog_lines(number):
+def dialog_lines(number, box_texts=BOX_TEXTS):
     """What front_end_texts.exe writes of one of the resources' dialogs: its caption, then each
     control in tab order as class, id and text."""
     _, caption, controls = check_resources.DIALOGS[number]
     return ["window\t" + caption] + [
         "control\t%s\t%d\t%s" % (CONTROL_CLASSES[kind], ident,
-                                  BOX_TEXTS[ident] if kind == "EDITTEXT" else text)
+                                  box_texts[ident] if kind == "EDITTEXT" else text)
         for kind, text, ident, *_ in controls
     ]
 
@@ -435,7 +435,7 @@ FRONT_END_TEXTS = [
     # bytes (the capacity less its 0).
     ("whole", dialog_lines(104) + ["answered\tOK", "host\t" + shift_jis("ソフト表示ｷｬﾝｾﾙ"),
                                    "port\t" + shift_jis("50001")]),
-    ("cut", dialog_lines(104) + ["answered\tOK", "host\t" + shift_jis("1ソ"),
+    ("cut", dialog_lines(104, {1000: "ﾎｽﾄ", 1001: "5000"}) + ["answered\tOK", "host\t" + shift_jis("1ソ"),
                                  "port\t" + shift_jis("ﾎﾟｰﾄ")]),
 ]
 
@@ -757,7 +757,8 @@ def log_under_boxes(session, checks, exe):
                 continue
             picture = session.picture(window)
             items, middle = picture.menu_items() if picture is not None else ([], 0)
-            if not checks.expect("the menu bar holds two items", len(items) == 2):
+            # The game's start menu and about, and the settings menu beside them.
+            if not checks.expect("the menu bar holds three items", len(items) == 3):
                 session.stop(program)
                 continue
             title = opening(ComingBack(session, program, window), items, middle)
@@ -795,7 +796,7 @@ def menu_keys_and_dialogs(session, checks, exe):
         before is not None and after is not None and frame_below_menu(before) == frame_below_menu(after),
     )
     items, middle = before.menu_items() if before is not None else ([], 0)
-    if not checks.expect("the menu bar holds two items", len(items) == 2, "items at %r" % items):
+    if not checks.expect("the menu bar holds three items", len(items) == 3, "items at %r" % items):
         return
     session.click(window, items[1], middle)
     about = session.find_window(ABOUT_BOX_TITLE, 15)
