@@ -185,6 +185,8 @@ versus() {
     ip netns exec ha "$CPU" --serve "$PORT" --level 4 --strength 3 --games 1 --seed 5 \
         >"$LAB/server.out" 2>"$LAB/server.err" &
     server=$!
+    wait_for 20 mapped || fail "$1: no mapping listed while the server waits"
+    echo "measured $1: server start to the mapping listed: $(($(now_ms) - started)) ms"
     wait_for 20 grep -q "^router $1: reachable at $PUBLIC:$PORT\$" "$LAB/server.out" ||
         fail "$1: the server did not say where it is reached"
     echo "measured $1: server start to the address shown: $(($(now_ms) - started)) ms"
