@@ -20,7 +20,6 @@ Session::~Session() {
 }
 
 void Session::start(const StartOptions& options) {
-    host_.startTimer(TickMilliseconds);
     seedRandom(state_.match, host_.tickCount());
     serveOnLoopbackOnly_ = options.serveOnLoopbackOnly;
     routerAllowed_ = !options.noRouter;
@@ -44,6 +43,27 @@ void Session::start(const StartOptions& options) {
     }
     // An answer no dialog took is not left for a later one.
     startAnswerGiven_ = false;
+    keepTimerToScreen();
+}
+
+void Session::keepTimerToScreen() {
+    const bool needed = state_.screen == Screen::Playing;
+    if (needed == timerRunning_) {
+        return;
+    }
+    timerRunning_ = needed;
+    if (needed) {
+        host_.startTimer(TickMilliseconds);
+    } else {
+        host_.stopTimer();
+    }
+}
+
+void Session::beforeNestedLoop() {
+    keepTimerToScreen();
+    if (!timerRunning_) {
+        host_.presentFrame();
+    }
 }
 
 // The repaint shows a key's effect at once instead of at the next tick.
@@ -52,11 +72,13 @@ void Session::onKeyRelease(Key key) {
     if (actionOfKey(settings_.keys, key, &action)) {
         onActionUp(action);
     }
+    keepTimerToScreen();
     host_.requestRepaint();
 }
 
 void Session::onActionRelease(Action action) {
     onActionUp(action);
+    keepTimerToScreen();
     host_.requestRepaint();
 }
 
@@ -64,6 +86,7 @@ void Session::onActionRelease(Action action) {
 // everything the frame is drawn from as it was.
 void Session::onTick() {
     gameTick();
+    keepTimerToScreen();
     host_.presentFrame();
 }
 
@@ -75,9 +98,11 @@ void Session::onCommand(Command command) {
     case Command::Connect:
     case Command::Disconnect:
         runFlowCommand(command);
+        keepTimerToScreen();
         host_.requestRepaint();
         break;
     case Command::About:
+        beforeNestedLoop();
         host_.showAboutBox();
         break;
     case Command::Exit:
@@ -98,6 +123,7 @@ void Session::onSocketEvent(const SocketEvent& event) {
     std::vector<LinkEvent> events;
     link_.onSocketEvent(event, events);
     applyLinkEvents(events);
+    keepTimerToScreen();
     host_.requestRepaint();
 }
 
@@ -137,6 +163,7 @@ void Session::changeSettings(const Settings& settings) {
 // The dialog edits a copy of the bindings, taken into the settings as they are once it closes.
 void Session::runKeysDialog() {
     KeyBindings keys = settings_.keys;
+    beforeNestedLoop();
     if (host_.runKeysDialog(keys)) {
         Settings changed = settings_;
         changed.keys = keys;
