@@ -52,8 +52,6 @@ WINDOWS_7_SP1_IMPORTS = {
         _strdup atoi getc islower isspace isupper isxdigit perror strchr strncpy strstr strtol
         strtoul tolower ungetc""",
     "iphlpapi.dll": """GetAdaptersAddresses GetBestInterface""",
-    "ws2_32.dll": """WSACleanup WSAStartup freeaddrinfo getaddrinfo getnameinfo ntohl select
-        sendto""",
     "user32.dll": """BeginPaint CreateWindowExA DefWindowProcA DestroyWindow DialogBoxParamA
         DispatchMessageA EndDialog EndPaint GetDC GetMessageA GetUpdateRgn GetWindowLongPtrA
         InvalidateRect KillTimer LoadCursorA LoadIconA MessageBoxA PostMessageA PostQuitMessage
@@ -64,13 +62,13 @@ WINDOWS_7_SP1_IMPORTS = {
         RegisterClassW SetDlgItemTextW SetWindowLongPtrW CallWindowProcW CheckMenuItem GetDlgItem
         GetMenu GetParent""",
     "shell32.dll": """CommandLineToArgvW""",
-    "wsock32.dll": """WSACleanup WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest
-        WSAGetLastError
+    "wsock32.dll": """WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest WSAGetLastError
         WSASetLastError WSAStartup accept bind closesocket connect getpeername getsockname htonl
         htons inet_addr listen ntohs recv send setsockopt shutdown socket""",
     "ws2_32.dll": """WSAAsyncSelect WSAGetLastError WSASetLastError WSAStartup accept bind
         closesocket connect freeaddrinfo getaddrinfo getpeername getsockname htonl htons listen
-        ntohs recv send setsockopt shutdown socket""",
+        ntohs recv send setsockopt shutdown socket
+        WSACleanup getnameinfo inet_addr ntohl select sendto""",
 }
 
 # The README's sections in their order, and what each must tell (compared with the section's
