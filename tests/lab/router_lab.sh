@@ -148,7 +148,8 @@ not_mapped() {
     ! mapped
 }
 from_home_b() {
-    in_ns ha ss -Htn state established "( sport = :$PORT )" | grep -q "198.20.0.2:"
+    # A dual-stack server writes the peer as an IPv4-mapped IPv6 address, in brackets.
+    in_ns ha ss -Htn state established "( sport = :$PORT )" | grep -q "198\.20\.0\.2\]\{0,1\}:"
 }
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
