@@ -168,6 +168,7 @@ bool Session::startServer(std::uint16_t port) {
         logEvent("socket OK");
         logEvent("bind OK");
         logEvent("listen OK");
+        askRouter();
         return true;
     }
     switch (event.step) {
@@ -195,6 +196,7 @@ bool Session::startServer(std::uint16_t port) {
 }
 
 void Session::stopServer() {
+    releaseRouterMapping();
     link_.stopServer();
     replayPeerClosed(PlayMode::Server);
     logEvent("server exit.");

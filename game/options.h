@@ -37,6 +37,8 @@ struct StartOptions {
     // The replay to watch at start (--replay FILE, or FILE alone as the desktop hands a file
     // over): the path's bytes as the command line gave them; empty for none.
     char replayFile[4096] = {};
+    // --no-router: a server never asks the home router to forward its port.
+    bool noRouter = false;
 };
 
 // "HOST[:PORT]" as --connect takes it, in its parts: an IPv6 address in brackets with an optional
