@@ -29,6 +29,10 @@ struct StartOptions {
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
+    // A server whose client leaves keeps its listening socket and waits for the next client on
+    // it (the computer opponent's), instead of closing its server as the game does. No option of
+    // vorlix sets it.
+    bool keepListening = false;
 };
 
 inline constexpr int PracticeStrengths = 3;

@@ -29,6 +29,9 @@ struct SessionState {
     Match match;
     // The event log: its lines, each ending in a line feed, as one zero-terminated string.
     char logText[LogTextSize] = {};
+    // Games that went from play to their end, counted as each ends: a program that looks at the
+    // state now and then learns of every end, whatever screens came and went meanwhile.
+    std::uint32_t gamesEnded = 0;
 };
 
 class Session final : public SocketWatcher {
@@ -100,6 +103,7 @@ class Session final : public SocketWatcher {
     void openServerDialog();
     bool startServer(std::uint16_t port);
     void stopServer();
+    void endServedConnection();
     void openClientDialog();
     bool connectToServer(const char* hostText, const char* portText);
     // The log lines, boxes and screen of a connection's start, once its host is known.
@@ -131,6 +135,8 @@ class Session final : public SocketWatcher {
     StartOptions startAnswer_;
     // The server listens on 127.0.0.1 alone (the practice opponent's).
     bool serveOnLoopbackOnly_ = false;
+    // A server whose client leaves waits for the next on its listening socket.
+    bool keepListening_ = false;
 };
 
 // Port text to port number, as both settings dialogs read it.

@@ -380,6 +380,10 @@ std::size_t Link::outgoingBytesKept() const {
 
 void Link::stopServer() {
     closeHeldSocket(listenSocket_);
+    closeAccepted();
+}
+
+void Link::closeAccepted() {
     if (peerAccepted_) {
         closeHeldSocket(acceptedSocket_);
     }

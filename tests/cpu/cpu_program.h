@@ -19,23 +19,40 @@
 
 enum : int { ResultYouWin = 2, ResultYouLose = 3, GameTimeoutMs = 100000 };
 
-// The IPv4 addresses this machine listens on at the port, from the kernel's table of TCP
-// sockets, as the table writes them ("0100007F" for 127.0.0.1, "00000000" for every address).
-inline std::vector<std::string> listeningAddresses(int port) {
+// A socket listening at a port, from the kernel's table of TCP sockets: its IPv4 address as the
+// table writes it ("0100007F" for 127.0.0.1, "00000000" for every address) and its inode, which
+// tells one socket from another made later on the same port.
+struct Listener {
+    std::string address;
+    unsigned long inode = 0;
+};
+
+inline std::vector<Listener> listenersAt(int port) {
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);
-    std::vector<std::string> addresses;
+    std::vector<Listener> listeners;
     char portHex[8];
     std::snprintf(portHex, sizeof portHex, "%04X", static_cast<unsigned>(port));
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
         const std::size_t colon = local.find(':');
         if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex) {
-            addresses.push_back(local.substr(0, colon));
+            listeners.push_back({local.substr(0, colon), inode});
         }
+    }
+    return listeners;
+}
+
+// The IPv4 addresses this machine listens on at the port.
+inline std::vector<std::string> listeningAddresses(int port) {
+    std::vector<std::string> addresses;
+    for (const Listener& listener : listenersAt(port)) {
+        addresses.push_back(listener.address);
     }
     return addresses;
 }
