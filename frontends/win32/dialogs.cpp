@@ -1,9 +1,13 @@
 // The Windows front end's dialogs and boxes, made from the program's resources: the About box,
 // the server and client settings dialogs, and the message boxes. Each runs the system's nested
-// loop, in which the main window's ticks, paints and socket notifications go on.
+// loop, in which the main window's ticks, paints and socket notifications go on. Their texts go
+// to and from the system in UTF-16, whatever its code page.
 #include "frontends/win32/front_end.h"
 
 #include "frontends/win32/resource_ids.h"
+#include "frontends/win32/wide_text.h"
+
+#include <vector>
 
 namespace {
 
@@ -18,13 +22,15 @@ struct DialogTexts {
 const char DefaultHost[] = "localhost";
 const char DefaultPort[] = "50000";
 
+// The box's text as Shift-JIS, at most capacity - 1 bytes of whole characters and a 0. Each
+// UTF-16 unit gives at least one byte, so capacity - 1 units of the box are all that can fit.
 void readBox(HWND dialog, int control, char* text, int capacity) {
     if (text == nullptr || capacity <= 0) {
         return;
     }
-    // WM_GETTEXT copies at most capacity - 1 bytes and always ends them with a 0.
-    SendDlgItemMessageA(dialog, control, WM_GETTEXT, static_cast<WPARAM>(capacity),
-                        reinterpret_cast<LPARAM>(text));
+    std::vector<wchar_t> box(static_cast<std::size_t>(capacity), L'\0');
+    GetDlgItemTextW(dialog, control, box.data(), capacity);
+    narrowInto(box.data(), text, capacity);
 }
 
 INT_PTR CALLBACK aboutBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -45,15 +51,15 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_INITDIALOG: {
         auto* texts = reinterpret_cast<DialogTexts*>(lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         if (texts->hostText != nullptr) {
-            SetDlgItemTextA(dialog, IDC_HOST_EDIT, DefaultHost);
+            SetDlgItemTextW(dialog, IDC_HOST_EDIT, wide(DefaultHost).c_str());
         }
-        SetDlgItemTextA(dialog, IDC_PORT_EDIT, DefaultPort);
+        SetDlgItemTextW(dialog, IDC_PORT_EDIT, wide(DefaultPort).c_str());
         return TRUE;
     }
     case WM_COMMAND: {
-        auto* texts = reinterpret_cast<DialogTexts*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        auto* texts = reinterpret_cast<DialogTexts*>(GetWindowLongPtrW(dialog, DWLP_USER));
         if (LOWORD(wParam) == IDOK && texts != nullptr) {
             readBox(dialog, IDC_HOST_EDIT, texts->hostText, texts->hostCapacity);
             readBox(dialog, IDC_PORT_EDIT, texts->portText, texts->portCapacity);
@@ -74,7 +80,7 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 // Runs a settings dialog with no owner, so the main window keeps its keys and menu; a dialog
 // that could not be shown counts as cancelled.
 bool runSettingsDialog(HINSTANCE instance, int resource, DialogTexts* texts) {
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(resource), nullptr,
+    INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(resource), nullptr,
                                      settingsDialogProc, reinterpret_cast<LPARAM>(texts));
     return result == IDOK;
 }
@@ -83,7 +89,7 @@ bool runSettingsDialog(HINSTANCE instance, int resource, DialogTexts* texts) {
 
 // Owned by the main window, which takes no keys or commands while it is open.
 void Win32FrontEnd::showAboutBox() {
-    DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_ABOUT), window_, aboutBoxProc, 0);
+    DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_ABOUT), window_, aboutBoxProc, 0);
 }
 
 bool Win32FrontEnd::runServerDialog(char* portText, int portCapacity) {
@@ -98,5 +104,5 @@ bool Win32FrontEnd::runClientDialog(char* hostText, int hostCapacity, char* port
 }
 
 void Win32FrontEnd::showMessageBox(const char* text, const char* caption) {
-    MessageBoxA(nullptr, text, caption, MB_OK);
+    MessageBoxW(nullptr, wide(text).c_str(), wide(caption).c_str(), MB_OK);
 }

@@ -6,6 +6,7 @@
 #include "frontends/win32/input.h"
 #include "frontends/win32/resource_ids.h"
 #include "frontends/win32/select_events.h"
+#include "frontends/win32/wide_text.h"
 #include "frontends/win32/window_scale.h"
 #include "view/frame_span.h"
 
@@ -27,8 +28,8 @@ typedef UINT(WINAPI* DpiForWindow)(HWND);
 
 int frameScale(HWND window) {
     // Asked of user32 by name: systems without per-monitor DPI do not have it.
-    static const DpiForWindow dpiForWindow = reinterpret_cast<DpiForWindow>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    static const DpiForWindow dpiForWindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     UINT dpi = dpiForWindow != nullptr && window != nullptr ? dpiForWindow(window) : 96;
     return dpi >= 192 ? static_cast<int>(dpi / 96) : 1;
 }
@@ -81,20 +82,22 @@ Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
 Win32FrontEnd::~Win32FrontEnd() = default;
 
 bool Win32FrontEnd::createMainWindow() {
-    WNDCLASSA windowClass = {};
+    // Wide throughout, so that the system shows the menu's and the title's texts as they are.
+    const std::wstring name = wide(MainWindowName);
+    WNDCLASSW windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance_;
-    windowClass.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(IDI_GAME_ICON));
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_GAME_ICON));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
-    windowClass.lpszClassName = MainWindowName;
-    RegisterClassA(&windowClass);
+    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
+    windowClass.lpszClassName = name.c_str();
+    RegisterClassW(&windowClass);
 
     // WM_NCCREATE, inside this call, hands the window to the front end.
     HWND window =
-        CreateWindowExA(0, MainWindowName, MainWindowName, MainWindowStyle, CW_USEDEFAULT,
+        CreateWindowExW(0, name.c_str(), name.c_str(), MainWindowStyle, CW_USEDEFAULT,
                         CW_USEDEFAULT, FrameWidth, FrameHeight, nullptr, nullptr, instance_, this);
     if (window == nullptr) {
         return false;
@@ -107,16 +110,16 @@ LRESULT CALLBACK Win32FrontEnd::windowProc(HWND window, UINT message, WPARAM wPa
                                            LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* frontEnd = static_cast<Win32FrontEnd*>(
-            reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frontEnd));
+            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frontEnd));
         frontEnd->window_ = window;
         frontEnd->sockets_.setWindow(window);
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
-    auto* frontEnd = reinterpret_cast<Win32FrontEnd*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* frontEnd = reinterpret_cast<Win32FrontEnd*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     // A few messages (WM_GETMINMAXINFO) come before WM_NCCREATE.
     if (frontEnd == nullptr) {
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
     return frontEnd->onMessage(window, message, wParam, lParam);
 }
@@ -135,16 +138,16 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_NCDESTROY:
         // Nothing reaches the front end from the window any more; the sockets' notifications
         // have nowhere to go.
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         window_ = nullptr;
         sockets_.setWindow(nullptr);
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:
         onPaint(window);
         return 0;
     case WM_TIMER:
         onTimer(window);
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_DPICHANGED:
         // Moved to a monitor of another DPI: the frame's new whole factor sets the window's size.
         fitWindowToScale(window);
@@ -163,7 +166,7 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND: {
         Command command;
         if (!commandOfMenuId(wParam, &command)) {
-            return DefWindowProcA(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
         }
         session_.onCommand(command);
         return 0;
@@ -171,14 +174,14 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case ServerSocketMessage:
     case ClientSocketMessage:
         sockets_.dispatch(message, wParam, lParam);
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     case ForgottenSocketMessage:
     case LookupMessage:
         sockets_.dispatch(message, wParam, lParam);
         return 0;
     default:
         // Keys with Alt held, and F10, come as system keys and belong to the system.
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 

@@ -104,7 +104,7 @@ void WinsockSockets::forget(SocketHandle socket) {
     // The mark goes behind every notification Winsock queued for the socket; posting it must not
     // change the error code the caller reads next.
     int error = WSAGetLastError();
-    if (window_ == nullptr || PostMessageA(window_, ForgottenSocketMessage, socket, 0) == FALSE) {
+    if (window_ == nullptr || PostMessageW(window_, ForgottenSocketMessage, socket, 0) == FALSE) {
         watchers_.markNotPosted(socket);
     }
     WSASetLastError(error);

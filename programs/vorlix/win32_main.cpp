@@ -3,26 +3,61 @@
 #include <windows.h>
 #include <winsock.h>
 
+#include <shellapi.h>
 #include <stdlib.h>
 
+#include <string>
+#include <vector>
+
 #include "frontends/win32/front_end.h"
+#include "frontends/win32/wide_text.h"
 #include "game/options.h"
+
+namespace {
+
+// The command line as the game's Shift-JIS, read from the system's UTF-16 one, so that what was
+// typed reaches the game whatever the system's code page.
+StartOptions readWideCommandLine() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) {
+        return readCommandLine(__argc, __argv);
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i) {
+        // A UTF-16 unit gives at most two bytes of Shift-JIS.
+        int capacity = 2 * lstrlenW(arguments[i]) + 1;
+        std::string text(static_cast<std::size_t>(capacity), '\0');
+        narrowInto(arguments[i], text.data(), capacity);
+        texts.push_back(text.c_str());
+    }
+    LocalFree(arguments);
+    std::vector<const char*> argv;
+    for (const std::string& text : texts) {
+        argv.push_back(text.c_str());
+    }
+    return readCommandLine(count, argv.data());
+}
+
+} // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // A windowed program has no console to print to: the help, the version and a usage error show
     // in a message box, as Windows programs started with options from a shortcut or Run do.
-    StartOptions options = readCommandLine(__argc, __argv);
+    StartOptions options = readWideCommandLine();
     if (options.action == StartAction::Play && options.connection == StartConnection::Practice) {
         // The computer opponent's program runs on POSIX systems only.
-        MessageBoxA(nullptr,
-                    "vorlix: --practice needs the computer opponent, vorlix-cpu, which "
-                    "runs on Linux.\nConnect to one there with --connect HOST[:PORT].",
-                    MainWindowName, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr,
+                    wide("vorlix: --practice needs the computer opponent, vorlix-cpu, which "
+                         "runs on Linux.\nConnect to one there with --connect HOST[:PORT].")
+                        .c_str(),
+                    wide(MainWindowName).c_str(), MB_OK | MB_ICONERROR);
         return 2;
     }
     if (options.action != StartAction::Play) {
         UINT icon = options.exitCode == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
-        MessageBoxA(nullptr, options.text, MainWindowName, MB_OK | icon);
+        MessageBoxW(nullptr, wide(options.text).c_str(), wide(MainWindowName).c_str(),
+                    MB_OK | icon);
         return options.exitCode;
     }
 
@@ -35,11 +70,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     UpdateWindow(frontEnd.mainWindow());
     frontEnd.session().start(options);
 
-    // GetMessageA gives 0 on the quit message and -1 on an error: the loop ends on both.
+    // GetMessageW gives 0 on the quit message and -1 on an error: the loop ends on both.
     MSG message = {};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
 }

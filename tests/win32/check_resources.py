@@ -357,10 +357,13 @@ def main():
     checks = Checks()
     with tempfile.TemporaryDirectory() as scratch:
         compiled = os.path.join(scratch, "vorlix.res")
+        # In the C locale, where windres reads a script that names no code page wrong: the texts
+        # come out right whatever the build machine's locale.
         subprocess.run(
             [windres, "-I", os.path.dirname(rc_file)] + includes
             + ["-i", rc_file, "-O", "res", "-o", compiled],
             check=True,
+            env=dict(os.environ, LC_ALL="C"),
         )
         script = subprocess.run(
             [windres, "-i", compiled, "-J", "res", "-O", "rc"],

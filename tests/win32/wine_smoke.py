@@ -7,11 +7,17 @@
 # headless copy over loopback through a level choice, as server and as client, and --version and
 # a bad option show a message box instead of the game and end with 0 and 2.
 #
-# Everything runs in a fresh Wine prefix under a temporary folder, every wait is bounded, and all
-# it starts is ended at the close. Exits 0 when every check passed, 1 when one failed, and 77
-# (skipped) only when Wine cannot run here at all.
+# The texts the system shows for the program, its title, menu, dialogs and boxes, are read back
+# through the front end in a program of its own (front_end_texts.exe) and compared with the
+# program's resources and the game's texts. They read the same under a system locale other than
+# Japanese, whose code page is not Shift-JIS: the program's window, menu, dialogs and boxes are
+# checked again under C.UTF-8 (and en_US.UTF-8 where the system has it), with the same frames.
 #
-# Usage: wine_smoke.py VORLIX_EXE VORLIX_PEER
+# Everything runs in a fresh Wine prefix for each locale under a temporary folder, every wait is
+# bounded, and all it starts is ended at the close. Exits 0 when every check passed, 1 when one
+# failed, and 77 (skipped) only when Wine cannot run here at all.
+#
+# Usage: wine_smoke.py VORLIX_EXE VORLIX_PEER FRONT_END_TEXTS_EXE
 
 import os
 import select
@@ -28,7 +34,13 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gtk"))
 import frame_text  # noqa: E402
 
+# The texts of the program's resources.
+import check_resources  # noqa: E402
+
 SKIPPED = 77
+JAPANESE = "ja_JP.UTF-8"
+# Locales whose code page is not Shift-JIS, each checked where the system has it.
+OTHER_LOCALES = ["C.UTF-8", "en_US.UTF-8"]
 MAIN_TITLE = "^VORLIX K/8$"
 SERVER_DIALOG_TITLE = "^サーバ設定$"
 CLIENT_DIALOG_TITLE = "^クライアント設定$"
@@ -49,8 +61,11 @@ class Checks:
     def __init__(self):
         self.passed = 0
         self.failed = 0
+        # The locale the checks run under, named in each check's line after the first one's.
+        self.under = ""
 
     def expect(self, name, ok, detail=""):
+        name += self.under
         if ok:
             self.passed += 1
             print("ok - " + name, flush=True)
@@ -131,8 +146,9 @@ class Picture:
 class Session:
     """Xvfb, a Wine prefix and the processes started in them, all under one temporary folder."""
 
-    def __init__(self):
+    def __init__(self, locale):
         self.folder = tempfile.mkdtemp(prefix="vorlix-wine-")
+        self.locale = locale
         self.env = dict(os.environ)
         self.xvfb = None
         self.wine_log = None
@@ -142,18 +158,17 @@ class Session:
         return subprocess.run(command, env=self.env, timeout=seconds, **options)
 
     def prepare_locale(self):
-        # Wine needs a Japanese locale for code page 932; one is made here when the system lacks it.
-        listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-        if not any(name.lower().replace("-", "") == "ja_jp.utf8" for name in listed):
+        # The Japanese locale, whose code page is 932, is made here when the system lacks it.
+        if self.locale == JAPANESE and not has_locale(JAPANESE):
             locales = os.path.join(self.folder, "locale")
             os.makedirs(locales)
             subprocess.run(
-                ["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, "ja_JP.UTF-8")],
+                ["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales, JAPANESE)],
                 timeout=120,
                 check=False,
             )
             self.env["LOCPATH"] = locales
-        self.env["LC_ALL"] = "ja_JP.UTF-8"
+        self.env["LC_ALL"] = self.locale
 
     def start_display(self):
         reader, writer = os.pipe()
@@ -315,6 +330,12 @@ class Session:
         return picture, False
 
 
+def has_locale(name):
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    wanted = name.lower().replace("-", "")
+    return any(listed_name.lower().replace("-", "") == wanted for listed_name in listed)
+
+
 def free_port():
     probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     probe.bind(("127.0.0.1", 0))
@@ -373,12 +394,123 @@ def title_on_screen(picture):
     )
 
 
+# The texts a settings dialog's boxes start with.
+BOX_TEXTS = {1000: "localhost", 1001: "50000"}
+CONTROL_CLASSES = {"DEFPUSHBUTTON": "Button", "PUSHBUTTON": "Button", "LTEXT": "Static",
+                   "EDITTEXT": "Edit"}
+
+
+def dialog_lines(number):
+    """What front_end_texts.exe writes of one of the resources' dialogs: its caption, then each
+    control in tab order as class, id and text."""
+    _, caption, controls = check_resources.DIALOGS[number]
+    return ["window\t" + caption] + [
+        "control\t%s\t%d\t%s" % (CONTROL_CLASSES[kind], ident,
+                                  BOX_TEXTS[ident] if kind == "EDITTEXT" else text)
+        for kind, text, ident, *_ in controls
+    ]
+
+
+def message_box_lines(text):
+    """An ERROR box: the game's caption and text, and its one button, OK."""
+    return ["window\tERROR", "button\t1", "text\t" + text]
+
+
+def menu_lines():
+    return ["\t".join(str(field) for field in item if field is not None)
+            for item in check_resources.MENU]
+
+
+def shift_jis(text):
+    return text.encode("cp932").hex(" ")
+
+
+# The steps of front_end_texts.exe and what each writes.
+FRONT_END_TEXTS = [
+    ("main window", ["title\tVORLIX K/8"] + menu_lines()),
+    ("about", dialog_lines(103)),
+    ("server on a port in use", dialog_lines(105) + message_box_lines("socket Bindエラー")),
+    ("client refused", dialog_lines(104) + message_box_lines("connect ERROR 10061")),
+    # The Shift-JIS the client dialog hands back: whole, and cut in whole characters to 4 and 5
+    # bytes (the capacity less its 0).
+    ("whole", dialog_lines(104) + ["answered\tOK", "host\t" + shift_jis("ソフト表示ｷｬﾝｾﾙ"),
+                                   "port\t" + shift_jis("50001")]),
+    ("cut", dialog_lines(104) + ["answered\tOK", "host\t" + shift_jis("1ソ"),
+                                 "port\t" + shift_jis("ﾎﾟｰﾄ")]),
+]
+
+
+def steps_of(output):
+    """front_end_texts.exe's lines, step by step in their order, up to its last line, "end":
+    {step: lines}, or None without that line. A message box (captioned ERROR) is the system's own
+    dialog, of which its text and its buttons' ids are the program's: its other controls are left
+    out."""
+    steps = {}
+    lines = None
+    in_box = False
+    for line in output.splitlines():
+        fields = line.split("\t")
+        if fields == ["end"]:
+            return steps
+        if fields[0] == "step":
+            lines = steps.setdefault(fields[1], [])
+            continue
+        if lines is None:
+            continue
+        if fields[0] == "window":
+            in_box = fields[1:] == ["ERROR"]
+        elif in_box and fields[0] == "control":
+            if fields[1] == "Button":
+                line = "button\t" + fields[2]
+            elif fields[1] == "Static" and fields[3]:
+                line = "text\t" + fields[3]
+            else:
+                continue
+        lines.append(line)
+    return steps
+
+
+def front_end_texts(session, checks, texts_exe):
+    """The title, the menu, the dialogs and the boxes, and the settings typed in, read back."""
+    if not checks.expect("the texts' program is built", os.path.exists(texts_exe), texts_exe):
+        return
+    taken = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    taken.bind(("127.0.0.1", 0))
+    taken.listen(1)
+    # Bound but not listening: a connection to it is refused.
+    refused = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    refused.bind(("127.0.0.1", 0))
+    try:
+        ran = session.run(["wine", texts_exe, str(taken.getsockname()[1]),
+                           str(refused.getsockname()[1])], 240, capture_output=True)
+    except subprocess.TimeoutExpired:
+        ran = None
+    finally:
+        taken.close()
+        refused.close()
+    if not checks.expect("the texts' program ends with status 0", ran and ran.returncode == 0,
+                         repr(ran and (ran.returncode, ran.stderr[-600:]))):
+        return
+    output = ran.stdout.decode("utf-8", errors="replace")
+    steps = steps_of(output)
+    names = [step for step, _ in FRONT_END_TEXTS]
+    if not checks.expect("the texts' program runs its steps in turn to its end",
+                         steps is not None and list(steps) == names, repr(output[-600:])):
+        return
+    for step, expected in FRONT_END_TEXTS:
+        shown = steps[step]
+        checks.expect("the texts of %s read as the program's" % step, shown == expected,
+                      "\n    shown:    %r\n    expected: %r" % (shown, expected))
+
+
 def single_game(session, checks, exe):
+    """A game in the window; the title's picture, or None."""
     program, window = session.start_windows_program([exe], MAIN_TITLE)
     if not checks.expect("the main window appears", window is not None):
-        return
+        return None
     picture, ok = session.wait_for_picture(window, title_on_screen, 20)
     checks.expect("the title screen is drawn in the window", ok)
+    title = picture if ok else None
     if picture is not None:
         # The outer size is 550 x 380; the X window is that less the frame the system draws.
         checks.expect(
@@ -418,6 +550,7 @@ def single_game(session, checks, exe):
                 "well pixels %d, then %d" % (wells_before, wells_after),
             )
     session.stop(program)
+    return title
 
 
 def command_line(session, checks, exe):
@@ -695,47 +828,69 @@ def menu_keys_and_dialogs(session, checks, exe):
     checks.expect("the menu's exit ends the program with status 0", code == 0, "status %r" % code)
 
 
-def run_checks(checks, exe, peer):
-    """Every check in turn; SKIPPED when Wine cannot run here, else None."""
+def same_frame(first, picture):
+    """Whether the frames under the menu bars of two pictures are the same in the rows both show
+    (a menu bar in another font can be of another height)."""
+    if first is None or picture is None or first.width != picture.width:
+        return False
+    one, other = frame_below_menu(first), frame_below_menu(picture)
+    rows = min(len(one), len(other)) // (3 * first.width)
+    return rows > 100 and one[: rows * 3 * first.width] == other[: rows * 3 * first.width]
+
+
+def run_checks(checks, exe, peer, texts_exe):
+    """Every check in turn, under the Japanese locale and then under each other one; SKIPPED
+    when Wine cannot run here, else None."""
     missing = [tool for tool in ("Xvfb", "xdotool", "import") if shutil.which(tool) is None]
     if not checks.expect("the display tools are installed", not missing, " ".join(missing)):
         return None
     built = os.path.exists(exe)
     if not checks.expect("the Windows program is built", built, exe + "; run scripts/build-windows"):
         return None
-    session = Session()
-    try:
-        session.prepare_locale()
-        session.start_display()
-        booted, output = session.start_wine()
-        if not booted:
-            print("SKIP: Wine cannot run here: " + output)
-            return SKIPPED
-        single_game(session, checks, exe)
-        menu_keys_and_dialogs(session, checks, exe)
-        log_under_boxes(session, checks, exe)
-        command_line(session, checks, exe)
-        if checks.expect("the Linux copy is there to play", os.path.exists(peer), repr(peer)):
-            windows_server(session, checks, exe, peer)
-            windows_client(session, checks, exe, peer)
-            windows_client_from_its_command_line(session, checks, exe, peer)
-    finally:
-        session.close()
+    japanese_title = None
+    for locale in [JAPANESE] + [name for name in OTHER_LOCALES if has_locale(name)]:
+        checks.under = "" if locale == JAPANESE else " (LC_ALL=%s)" % locale
+        print("# under LC_ALL=%s" % locale, flush=True)
+        session = Session(locale)
+        try:
+            session.prepare_locale()
+            session.start_display()
+            booted, output = session.start_wine()
+            if not booted:
+                print("SKIP: Wine cannot run here: " + output)
+                return SKIPPED
+            front_end_texts(session, checks, texts_exe)
+            title = single_game(session, checks, exe)
+            menu_keys_and_dialogs(session, checks, exe)
+            command_line(session, checks, exe)
+            if locale != JAPANESE:
+                checks.expect("the title's frame is the one shown under " + JAPANESE,
+                              same_frame(japanese_title, title))
+                continue
+            japanese_title = title
+            log_under_boxes(session, checks, exe)
+            if checks.expect("the Linux copy is there to play", os.path.exists(peer), repr(peer)):
+                windows_server(session, checks, exe, peer)
+                windows_client(session, checks, exe, peer)
+                windows_client_from_its_command_line(session, checks, exe, peer)
+        finally:
+            session.close()
     return None
 
 
 def main():
-    if len(sys.argv) < 2:
-        print("usage: wine_smoke.py VORLIX_EXE VORLIX_PEER", file=sys.stderr)
+    if len(sys.argv) < 4:
+        print("usage: wine_smoke.py VORLIX_EXE VORLIX_PEER FRONT_END_TEXTS_EXE", file=sys.stderr)
         return 2
     exe = os.path.abspath(sys.argv[1])
-    peer = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 and sys.argv[2] else ""
+    peer = os.path.abspath(sys.argv[2]) if sys.argv[2] else ""
+    texts_exe = os.path.abspath(sys.argv[3])
     if shutil.which("wine") is None or shutil.which("wineboot") is None:
         print("SKIP: Wine is not installed, so the Windows program cannot run here")
         return SKIPPED
     checks = Checks()
     try:
-        if run_checks(checks, exe, peer) == SKIPPED:
+        if run_checks(checks, exe, peer, texts_exe) == SKIPPED:
             return SKIPPED
     except (OSError, subprocess.SubprocessError, RuntimeError, ValueError) as error:
         checks.expect("the checks run to their end", False, repr(error))
