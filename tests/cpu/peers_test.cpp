@@ -157,8 +157,8 @@ class PortWatch {
 
   private:
     void watch() {
-        const sockaddr_in address = {AF_INET, htons(static_cast<std::uint16_t>(port_)),
-                                     {htonl(INADDR_LOOPBACK)}, {}};
+        const sockaddr_in address = {
+            AF_INET, htons(static_cast<std::uint16_t>(port_)), {htonl(INADDR_LOOPBACK)}, {}};
         while (!stopping_) {
             RawSocket probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
             if (bind(probe.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {

@@ -67,9 +67,9 @@ TEST_F(SessionTest, TheTitleOpensNothingAndNoAnswerIsLeftForALaterDialog) {
 TEST_F(SessionTest, AServerThatKeepsListeningWaitsOnItsSocketForTheNextClient) {
     struct Case {
         const char* name;
-        bool choose;          // both sides choose their level and the game starts
-        bool peerLoses;       // the client reports its loss: the game ends
-        std::uint32_t ended;  // games ended once the client has left
+        bool choose;         // both sides choose their level and the game starts
+        bool peerLoses;      // the client reports its loss: the game ends
+        std::uint32_t ended; // games ended once the client has left
     };
     const Case cases[] = {
         {"the client leaves on level selection", false, false, 0},
