@@ -39,6 +39,10 @@ struct StartOptions {
     char replayFile[4096] = {};
     // --no-router: a server never asks the home router to forward its port.
     bool noRouter = false;
+    // A server whose client leaves keeps its listening socket and waits for the next client on
+    // it (the computer opponent's), instead of closing its server as the game does. No option of
+    // vorlix sets it.
+    bool keepListening = false;
 };
 
 // "HOST[:PORT]" as --connect takes it, in its parts: an IPv6 address in brackets with an optional

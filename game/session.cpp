@@ -26,6 +26,7 @@ void Session::start(const StartOptions& options) {
     seedRandom(state_.match, host_.tickCount());
     serveOnLoopbackOnly_ = options.serveOnLoopbackOnly;
     routerAllowed_ = !options.noRouter;
+    keepListening_ = options.keepListening;
     // The connection of the command line, opened as the keys and dialogs of the title open it.
     startAnswer_ = options;
     startAnswerGiven_ = true;
@@ -201,6 +202,7 @@ void Session::forwardMatchEvents(const MatchEvents& events) {
             sendScoreReportOf(event.score, event.chain);
             break;
         case MatchEventKind::ToppedOut:
+            ++state_.gamesEnded;
             state_.screen = Screen::Finished;
             sendLost();
             break;

@@ -39,6 +39,9 @@ struct SessionState {
     bool routerAnswered = false;
     RouterAnswer routerAnswer;
     char addressText[AddressTextSize] = {};
+    // Games that went from play to their end, counted as each ends: a program that looks at the
+    // state now and then learns of every end, whatever screens came and went meanwhile.
+    std::uint32_t gamesEnded = 0;
 };
 
 class Session final : public SocketWatcher, public RouterWatcher {
@@ -159,6 +162,7 @@ class Session final : public SocketWatcher, public RouterWatcher {
     void openServerDialog();
     bool startServer(std::uint16_t port);
     void stopServer();
+    void endServedConnection();
     void openClientDialog();
     bool connectToServer(const char* hostText, const char* portText);
     // The log lines, boxes and screen of a connection's start, once its host is known.
@@ -226,6 +230,8 @@ class Session final : public SocketWatcher, public RouterWatcher {
     Router* router_ = nullptr;
     bool routerAllowed_ = true;
     std::uint32_t routerRequest_ = 0;
+    // A server whose client leaves waits for the next on its listening socket.
+    bool keepListening_ = false;
 };
 
 // Port text to port number, as both settings dialogs read it.

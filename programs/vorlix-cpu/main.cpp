@@ -238,6 +238,9 @@ void openConnection(const Options& options) {
     std::snprintf(start.port, sizeof start.port, "%s", options.port.c_str());
     start.serveOnLoopbackOnly = options.loopbackOnly;
     start.noRouter = options.noRouter;
+    // A server that plays on keeps its listening socket for the program's whole life: the port is
+    // never free between two players, for another program to take.
+    start.keepListening = options.server && !options.once;
     headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()), start);
     if (replayFolder) {
         headlessSession().setReplayShelf(&*replayFolder);
@@ -248,10 +251,9 @@ bool isOpenHandle(SocketHandle socket) {
     return socket != 0 && socket != INVALID_SOCKET;
 }
 
-// The server stopped: a client it accepted has left, and it listens no more.
+// The server listens no more: a server of one connection once it closed, any other never.
 bool serverGone(const Options& options) {
-    const Link& link = headlessSession().link();
-    return options.server && !link.peerAccepted() && !isOpenHandle(link.listenSocket());
+    return options.server && !isOpenHandle(headlessSession().link().listenSocket());
 }
 
 // Where another machine reaches the server, as soon as the router has answered: once for each
@@ -360,9 +362,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.server) {
-        // A server that serves again after its player left does so on the same port.
-        options.port = std::to_string(headlessSession().link().serverPort());
-        say("listening %lld", std::atoll(options.port.c_str()));
+        say("listening %lld", static_cast<long long>(headlessSession().link().serverPort()));
     }
 
     long long gamesPlayed = 0;
@@ -376,18 +376,14 @@ int main(int argc, char** argv) {
         if (stopAsked != 0) {
             return 0; // the mapping is removed on the way out
         }
-        while (nowMs() < nextTick && !serverGone(options) && stopAsked == 0) {
+        while (nowMs() < nextTick && stopAsked == 0) {
             headlessPump(static_cast<int>(nextTick - nowMs()));
             sayAddress(&addressSaid);
         }
-        // A server whose player left between two ticks goes on below at once, with no tick of its
-        // own: the ticks keep their times however many players come and go.
-        if (nowMs() >= nextTick) {
-            // A loop held up (the process stopped, the machine busy) goes on at the game's pace
-            // from now: ticks it missed are not made up in a burst.
-            nextTick = std::max(nextTick + TickMs, nowMs() + TickMs / 2);
-            headlessTick();
-        }
+        // A loop held up (the process stopped, the machine busy) goes on at the game's pace from
+        // now: ticks it missed are not made up in a burst.
+        nextTick = std::max(nextTick + TickMs, nowMs() + TickMs / 2);
+        headlessTick();
         const SessionState& game = headlessSession().state();
         const long long now = nowMs();
         const bool connected = options.server ? headlessSession().link().peerAccepted()
@@ -396,18 +392,19 @@ int main(int argc, char** argv) {
         if (reportBoxes(&boxesReported) && !options.server) {
             return 1; // a refused connection, or a socket error on the way
         }
+        // Each game that ended since the last look has its line, even when its player left and
+        // the next one came before this tick, and the screen shows none of it.
+        for (; gamesPlayed < static_cast<long long>(game.gamesEnded); ++gamesPlayed) {
+            say("result %lld", static_cast<long long>(game.match.result));
+        }
         if (game.screen != screen) {
-            if (screen == Screen::Playing && game.screen == Screen::Finished) {
-                ++gamesPlayed;
-                say("result %lld", static_cast<long long>(game.match.result));
-            }
             screen = game.screen;
             screenSince = now;
             chosen = false;
         }
         const bool allPlayed = options.games > 0 && gamesPlayed >= options.games;
-        // A player who came and went between two ticks stopped the server as surely as one who
-        // played: it serves again at once, whatever a tick saw.
+        // A server of one connection closes its server with it, as the game's server does: a
+        // player who came and went between two ticks ends it as surely as one who played.
         if (!connected && (everConnected || serverGone(options))) {
             if (allPlayed) {
                 return 0;
@@ -419,15 +416,12 @@ int main(int argc, char** argv) {
             if (options.once) {
                 return 0;
             }
-            // The server waits again for the next player, from the start; one that cannot
-            // listen again ends as one that could not listen at first.
-            openConnection(options);
-            if (reportBoxes(&boxesReported) || !listening()) {
+            if (serverGone(options)) {
+                std::fprintf(stderr, "vorlix-cpu: the server listens no more\n");
                 return 1;
             }
-            addressSaid = false;
+            // The Session waits for the next player on the socket it has listened on all along.
             everConnected = false;
-            screen = headlessSession().state().screen;
             continue;
         }
         if (options.once && !everConnected && now - startedAt > FirstPeerWithinMs) {
