@@ -13,11 +13,21 @@ enum : unsigned { TickMilliseconds = 50 };
 
 } // namespace
 
-Session::Session(Host& host, Sockets& sockets) : host_(host), link_(sockets, *this) {}
+Session::Session(Host& host, Sockets& sockets, Router* router)
+    : host_(host), link_(sockets, *this), router_(router) {}
+
+// A game under way is kept as a replay ended by the closed window, and the router's mapping is
+// given back.
+Session::~Session() {
+    onWindowClosed();
+    releaseRouterMapping();
+}
 
 void Session::start(const StartOptions& options) {
     seedRandom(state_.match, host_.tickCount());
     serveOnLoopbackOnly_ = options.serveOnLoopbackOnly;
+    routerAllowed_ = !options.noRouter;
+    keepListening_ = options.keepListening;
     // The connection of the command line, opened as the keys and dialogs of the title open it.
     startAnswer_ = options;
     startAnswerGiven_ = true;
@@ -94,12 +104,14 @@ void Session::onKeyRelease(Key key) {
     }
     keepTimerToScreen();
     host_.requestRepaint();
+    afterHandler();
 }
 
 void Session::onActionRelease(Action action) {
     onActionUp(action);
     keepTimerToScreen();
     host_.requestRepaint();
+    afterHandler();
 }
 
 // Each frame shows the state after its tick; the Host shows nothing for a tick that left
@@ -108,6 +120,7 @@ void Session::onTick() {
     gameTick();
     keepTimerToScreen();
     host_.presentFrame();
+    afterHandler();
 }
 
 void Session::onCommand(Command command) {
@@ -117,9 +130,13 @@ void Session::onCommand(Command command) {
     case Command::EndWait:
     case Command::Connect:
     case Command::Disconnect:
+        if (recorder_.active()) {
+            recorder_.command(command);
+        }
         runFlowCommand(command);
         keepTimerToScreen();
         host_.requestRepaint();
+        afterHandler();
         break;
     case Command::About:
         beforeNestedLoop();
@@ -142,9 +159,13 @@ void Session::onSocketEvent(const SocketEvent& event) {
     // The Link drops an event of a socket it no longer holds, and reports nothing of it.
     std::vector<LinkEvent> events;
     link_.onSocketEvent(event, events);
+    if (!events.empty() && events.front().kind != LinkEventKind::Message) {
+        recorder_.link(events);
+    }
     applyLinkEvents(events);
     keepTimerToScreen();
     host_.requestRepaint();
+    afterHandler();
 }
 
 FrameInputs Session::frameInputs() const {
@@ -163,6 +184,7 @@ FrameInputs Session::frameInputs() const {
     std::memcpy(inputs.marks, state_.match.marks, sizeof inputs.marks);
     std::memcpy(inputs.opponentHeights, state_.opponentHeights, sizeof inputs.opponentHeights);
     std::memcpy(inputs.logText, state_.logText, sizeof inputs.logText);
+    std::memcpy(inputs.addressText, state_.addressText, sizeof inputs.addressText);
     inputs.blockMarks = settings_.blockMarks;
     return inputs;
 }
@@ -206,6 +228,7 @@ void Session::forwardMatchEvents(const MatchEvents& events) {
             sendScoreReportOf(event.score, event.chain);
             break;
         case MatchEventKind::ToppedOut:
+            ++state_.gamesEnded;
             state_.screen = Screen::Finished;
             sendLost();
             break;
@@ -214,6 +237,7 @@ void Session::forwardMatchEvents(const MatchEvents& events) {
 }
 
 void Session::startGame() {
+    beginRecording();
     ::startGame(state_.match);
     for (int c = 0; c < WellColumns; ++c) {
         state_.opponentHeights[c] = 0;
@@ -226,6 +250,13 @@ void Session::startGame() {
 void Session::gameTick() {
     if (state_.screen != Screen::Playing) {
         return;
+    }
+    if (recorder_.active()) {
+        if (recorder_.ticks() >= MaxReplayTicks) {
+            finishRecording(ReplayEnding::TooLong);
+        } else {
+            recorder_.tick();
+        }
     }
     MatchEvents events;
     ::gameTick(state_.match, events);

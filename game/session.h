@@ -4,10 +4,14 @@
 #pragma once
 
 #include "game/options.h"
+#include "game/replay_file.h"
+#include "game/replay_record.h"
 #include "net/link.h"
 #include "rules/match.h"
 #include "seam/host.h"
 #include "seam/input.h"
+#include "seam/replay_shelf.h"
+#include "seam/router.h"
 #include "seam/settings.h"
 #include "seam/sockets.h"
 #include "view/frame_inputs.h"
@@ -32,11 +36,23 @@ struct SessionState {
     Match match;
     // The event log: its lines, each ending in a line feed, as one zero-terminated string.
     char logText[LogTextSize] = {};
+    // What the router said of the waiting server's port (routerAnswered), and the lines under
+    // the title that tell the player where a friend reaches it.
+    bool routerAnswered = false;
+    RouterAnswer routerAnswer;
+    char addressText[AddressTextSize] = {};
+    // Games that went from play to their end, counted as each ends: a program that looks at the
+    // state now and then learns of every end, whatever screens came and went meanwhile.
+    std::uint32_t gamesEnded = 0;
 };
 
-class Session final : public SocketWatcher {
+class Session final : public SocketWatcher, public RouterWatcher {
   public:
-    Session(Host& host, Sockets& sockets);
+    // With a router, a server that listens on every address asks it to forward its port.
+    Session(Host& host, Sockets& sockets, Router* router = nullptr);
+    // A game under way is kept as a replay ended by the closed window; the router's mapping is
+    // given back, as the program ends or the window closes.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -69,6 +85,9 @@ class Session final : public SocketWatcher {
     // A notification of one of the link's sockets, then a repaint; one for a socket the link no
     // longer holds does nothing else.
     void onSocketEvent(const SocketEvent& event) override;
+    // What the router said of the server's port: the log lines and the address to give a friend,
+    // then a repaint; an answer to a request given up since does nothing.
+    void onRouterAnswer(const RouterAnswer& answer) override;
 
     // What a frame of the Session is drawn from now.
     FrameInputs frameInputs() const;
@@ -80,6 +99,24 @@ class Session final : public SocketWatcher {
     const Settings& settings() const { return settings_; }
     const SessionState& state() const { return state_; }
     const Link& link() const { return link_; }
+
+    // Replays (replay_session.cpp). Every game is recorded from its start to its end; a finished
+    // game's replay goes to the shelf, when there is one.
+    void setReplayShelf(ReplayShelf* shelf) { shelf_ = shelf; }
+    // The window is closing: a game under way is kept as a replay that ends here.
+    void onWindowClosed();
+    // Sets the Session to the moment the replay's game began, as a game that plays its recorded
+    // events: its sends go nowhere, and its link reports are the recorded ones. Nothing is kept
+    // of it unless the player takes control.
+    void startReplay(const Replay& replay);
+    // One recorded event, as the game met it, then a repaint.
+    void replayEvent(const ReplayEvent& event);
+    // The replay's game goes on from now as a single game of the player's, recorded and kept as
+    // any game is, its replay holding what was played before.
+    void takeReplayControl();
+    bool replaying() const { return replayPeer_.replaying; }
+    // The game under way so far, as its replay would have it.
+    const ReplayRecorder& recorder() const { return recorder_; }
 
   private:
     // Tests set up positions and look inside through this.
@@ -119,6 +156,8 @@ class Session final : public SocketWatcher {
     // The wire messages (versus.cpp).
     void handleMessage(const Message& message);
     void handleReceived(const std::vector<LinkEvent>& events);
+    // The messages of one read, in order, until one closes the connection or a failure.
+    void handleMessagesOfRead(const std::vector<LinkEvent>& events);
     void receiveMessage();
     void sendMessage(const Message& message);
     void reportHeights();
@@ -134,6 +173,7 @@ class Session final : public SocketWatcher {
     void openServerDialog();
     bool startServer(std::uint16_t port);
     void stopServer();
+    void endServedConnection();
     void openClientDialog();
     bool connectToServer(const char* hostText, const char* portText);
     // The log lines, boxes and screen of a connection's start, once its host is known.
@@ -149,6 +189,23 @@ class Session final : public SocketWatcher {
     // connection.
     bool askServerPort(char* portText, int portCapacity);
     bool askClientAddress(char* hostText, int hostCapacity, char* portText, int portCapacity);
+
+    // Replays (replay_session.cpp).
+    void beginRecording();
+    // After a handler: a game that has ended is kept.
+    void afterHandler();
+    void finishRecording(ReplayEnding ending);
+    // Whether the peer's connection is still open, as the game looks after each message.
+    bool peerHeld(SocketHandle socket) const;
+    // The replay's side of a connection closed by the game.
+    void replayPeerClosed(PlayMode side);
+    // A read of the recorded bytes, as the link reports it.
+    std::vector<LinkEvent> replayedMessages(const std::vector<std::uint8_t>& bytes) const;
+    // From here the game is a single game: recorded as taken over, its peer gone.
+    void continueAlone();
+    // The router's mapping of the server's port (router.cpp).
+    void askRouter();
+    void releaseRouterMapping();
 
     // The event log (event_log.cpp): the newest 14 lines of what the program is doing.
     void logEvent(const char* text);
@@ -168,6 +225,24 @@ class Session final : public SocketWatcher {
     // The server listens on 127.0.0.1 alone (the practice opponent's).
     bool serveOnLoopbackOnly_ = false;
     bool timerRunning_ = false;
+
+    ReplayRecorder recorder_;
+    ReplayShelf* shelf_ = nullptr;
+    // A replay being played: its peer, whose connection the recorded game held until it was
+    // closed, and the sends that found the peer's queue full.
+    struct ReplayPeer {
+        bool replaying = false;
+        bool held = false;
+        bool keep = true; // what is recorded is kept: any game, and a replay taken over
+        std::vector<std::uint32_t> lostAtSends;
+    } replayPeer_;
+    // The router asked to forward the server's port (none, or turned off by --no-router), and
+    // the request it is answering or holds (0 for none).
+    Router* router_ = nullptr;
+    bool routerAllowed_ = true;
+    std::uint32_t routerRequest_ = 0;
+    // A server whose client leaves waits for the next on its listening socket.
+    bool keepListening_ = false;
 };
 
 // Port text to port number, as both settings dialogs read it.

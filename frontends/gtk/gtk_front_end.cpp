@@ -5,9 +5,30 @@
 #include "frontends/posix/clock.h"
 #include "seam/types.h"
 
+#include <glib-unix.h>
+
 #include <cmath>
 
-GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
+namespace {
+
+void warnOfReplays(const std::string& text) {
+    g_printerr("vorlix: %s\n", text.c_str());
+}
+
+std::unique_ptr<PosixRouter> makeRouter() {
+#ifdef VORLIX_HAS_ROUTER
+    return std::make_unique<PosixRouter>(runRouterWorker);
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+GtkFrontEnd::GtkFrontEnd()
+    : replays_(playerReplayFolder(), PlayerReplaysKept, warnOfReplays), router_(makeRouter()),
+      session_(*this, sockets_, router_.get()) {
+    session_.setReplayShelf(&replays_);
     for (int i = 0; i < CommandCount; ++i) {
         commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
     }
@@ -26,9 +47,14 @@ GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
     // own, and nothing reaches the window.
     painter_ = shown != nullptr ? std::make_unique<FramePainter>(shown, stride)
                                 : std::make_unique<FramePainter>();
+    if (router_ && router_->descriptor() >= 0) {
+        routerSource_ = g_unix_fd_add_full(G_PRIORITY_DEFAULT, router_->descriptor(), G_IO_IN,
+                                           onRouterSource, this, nullptr);
+    }
 }
 
 GtkFrontEnd::~GtkFrontEnd() {
+    watch_.reset();
     socketLoop_.stop();
     removeSources();
     if (windowAlive_) {
@@ -207,7 +233,7 @@ void GtkFrontEnd::present(PresentWay way, cairo_t* cr) {
 gboolean GtkFrontEnd::drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     if (!self.tickFramePending_ && self.windowAlive_) {
-        self.painter_->draw(self.session_.frameInputs());
+        self.painter_->draw(self.shown().frameInputs());
         self.present(PresentWay::InDraw, cr);
     }
     self.tickFramePending_ = false;
@@ -221,7 +247,7 @@ gboolean GtkFrontEnd::repaintNow(gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     self.repaintSource_ = 0;
     if (self.windowAlive_) {
-        self.painter_->draw(self.session_.frameInputs());
+        self.painter_->draw(self.shown().frameInputs());
         self.present(PresentWay::AtOnce);
     }
     return G_SOURCE_REMOVE;
@@ -243,33 +269,47 @@ void GtkFrontEnd::requestRepaint() {
 // Each frame shows the state after its tick; a tick that leaves everything the frame is drawn
 // from as it was presents nothing, as the window already shows that frame.
 void GtkFrontEnd::presentFrame() {
-    if (windowAlive_ && painter_->drawIfChanged(session_.frameInputs())) {
+    if (windowAlive_ && painter_->drawIfChanged(shown().frameInputs())) {
         present(PresentWay::AfterTick);
     }
 }
 
 gboolean GtkFrontEnd::onTimerSource(gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
-    if (self.windowAlive_) {
+    if (self.windowAlive_ && self.sessionTimer_) {
         self.session_.onTick();
+    }
+    if (self.windowAlive_ && self.watch_ != nullptr) {
+        self.watch_->onTimer();
+        self.afterWatchInput();
     }
     return G_SOURCE_CONTINUE;
 }
 
 void GtkFrontEnd::startTimer(unsigned milliseconds) {
-    // A window that has gone runs no timer, as a destroyed window's timer is never set.
-    if (!windowAlive_) {
-        return;
-    }
+    sessionTimer_ = true;
+    timerPeriod_ = milliseconds;
+    // A Session that asks anew restarts the period from now.
     if (timerSource_ != 0) {
         g_source_remove(timerSource_);
+        timerSource_ = 0;
     }
-    // GLib schedules the next period from the tick just handled: a late tick is not made up.
-    timerSource_ = g_timeout_add(milliseconds, onTimerSource, this);
+    runTimerAsNeeded();
 }
 
 void GtkFrontEnd::stopTimer() {
-    if (timerSource_ != 0) {
+    sessionTimer_ = false;
+    runTimerAsNeeded();
+}
+
+// One timer for the Session and a replay being watched: it runs while either needs it.
+void GtkFrontEnd::runTimerAsNeeded() {
+    const bool needed = sessionTimer_ || (watch_ != nullptr && watch_->wantsTicks());
+    // A window that has gone runs no timer, as a destroyed window's timer is never set.
+    if (needed && windowAlive_ && timerSource_ == 0) {
+        // GLib schedules the next period from the tick just handled: a late tick is not made up.
+        timerSource_ = g_timeout_add(timerPeriod_, onTimerSource, this);
+    } else if (!needed && timerSource_ != 0) {
         g_source_remove(timerSource_);
         timerSource_ = 0;
     }
@@ -291,8 +331,12 @@ void GtkFrontEnd::quit() {
     }
     quitting_ = true;
     wakeNestedLoops();
-    // No socket event is handed to the Session after its window has gone.
+    // No socket event or router answer is handed to the Session after its window has gone.
     socketLoop_.stop();
+    if (routerSource_ != 0) {
+        g_source_remove(routerSource_);
+        routerSource_ = 0;
+    }
     GtkWidget* widget = window_;
     window_ = nullptr;
     menuBar_ = nullptr;
@@ -302,6 +346,13 @@ void GtkFrontEnd::quit() {
     painter_.reset();
     cairo_surface_destroy(frameImage_);
     frameImage_ = nullptr;
+}
+
+gboolean GtkFrontEnd::onRouterSource(gint, GIOCondition, gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    while (self.windowAlive_ && self.router_->deliverNext()) {
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void GtkFrontEnd::runNestedLoop(const bool* done) {

@@ -5,8 +5,11 @@
 #include "frontends/gtk/glib_socket_loop.h"
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
+#include "frontends/posix/posix_router.h"
 #include "frontends/posix/posix_sockets.h"
+#include "frontends/replays/replay_folder.h"
 #include "game/options.h"
+#include "game/replay_watch.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "seam/input.h"
@@ -39,6 +42,9 @@ class GtkFrontEnd final : public Host {
     // the strength and connects to it, or tells in a box that it could not be started.
     void practiceFromMenu(int strength);
     Session& session() { return session_; }
+    // Watches the replay file in the window in place of the game, or shows a box that names the
+    // file and its fault and changes nothing else.
+    void watchReplay(const char* path);
     // Runs the main loop until the program quits; returns its exit code.
     int run();
 
@@ -110,6 +116,21 @@ class GtkFrontEnd final : public Host {
     static gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean repaintNow(gpointer data);
     static gboolean onTimerSource(gpointer data);
+    static gboolean onRouterSource(gint descriptor, GIOCondition condition, gpointer data);
+
+    // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
+    // menu's replays items, and the end of a watch.
+    Session& shown();
+    GtkWidget* createReplaysMenu();
+    // Replays are watched between games, never over one under way.
+    bool mayWatchReplay();
+    void watchNewestReplay();
+    void chooseReplay();
+    void afterWatchInput();
+    void runTimerAsNeeded();
+    void showTitle();
+    static void onNewestReplay(GtkMenuItem*, gpointer data);
+    static void onChooseReplay(GtkMenuItem*, gpointer data);
 
     // The settings dialogs as resources 104 and 105 lay them out (dialogs.cpp).
     bool runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
@@ -139,10 +160,22 @@ class GtkFrontEnd final : public Host {
     // The frames are drawn straight into frameImage_, which outlives the painter.
     std::unique_ptr<FramePainter> painter_;
     // The Session holds sockets of the layer, which outlives it; the loop that watches them goes
-    // after the Session, which closes them.
+    // after the Session, which closes them. The router outlives the Session too, which removes
+    // its mapping as it goes (the router then waits for the removal to finish); there is none
+    // where the program was built without the libraries.
     PosixSockets sockets_;
     GlibSocketLoop socketLoop_{sockets_};
+    // The player's replays, where the Sessions keep their games; it outlives them.
+    ReplayFolder replays_;
+    std::unique_ptr<PosixRouter> router_;
+    guint routerSource_ = 0;
     Session session_;
+    // The replay being watched, shown in place of the Session's game.
+    std::unique_ptr<ReplayWatch> watch_;
+    // The Session asked for the timer, of this period.
+    bool sessionTimer_ = false;
+    unsigned timerPeriod_ = 50;
+    std::string shownTitle_ = "VORLIX K/8";
 };
 
 // The game's key of a key event, false for a key it does not know or one pressed with Alt.

@@ -6,9 +6,12 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include "frontends/replays/replay_folder.h"
 #include "frontends/win32/frame_target.h"
 #include "cpu/practice_seat.h"
+#include "frontends/win32/router.h"
 #include "frontends/win32/sockets.h"
+#include "game/replay_watch.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "view/frame_painter.h"
@@ -41,6 +44,9 @@ class Win32FrontEnd final : public Host {
     // The practice menu: where the Connect command would act, starts the computer opponent at
     // the strength and connects to it, or tells in a box that it could not be started.
     void practiceFromMenu(int strength);
+    // Watches the replay file in the window in place of the game, or shows a box that names the
+    // file and its fault and changes nothing else.
+    void watchReplay(const ReplayPath& file);
 
     void startTimer(unsigned milliseconds) override;
     void stopTimer() override;
@@ -90,6 +96,17 @@ class Win32FrontEnd final : public Host {
     // spans it drew anew.
     void showFrame(const FrameTarget& target);
 
+    // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
+    // menu's replays items, and the end of a watch.
+    Session& shown();
+    bool onReplayCommand(WPARAM id);
+    // Replays are watched between games, never over one under way.
+    bool mayWatchReplay();
+    void chooseReplay();
+    void afterWatchInput();
+    void runTimerAsNeeded();
+    void showReplayError(const std::wstring& file, const std::string& fault);
+
     HINSTANCE instance_;
     HWND window_ = nullptr;
     // The settings file, read when the main window is made.
@@ -99,8 +116,19 @@ class Win32FrontEnd final : public Host {
     const FrameTarget* tickTarget_ = nullptr;
     FrameImage image_;
     FramePainter painter_;
+    // The router outlives the Session, which removes its mapping as it goes (the router then
+    // waits for the removal to finish). None where the program was built without the libraries.
+    std::unique_ptr<Win32Router> router_;
     WinsockSockets sockets_;
+    // The player's replays, where the Sessions keep their games; it outlives them.
+    ReplayFolder replays_;
     Session session_;
     // The computer opponent of practice, over the same sockets; it goes before the Session.
     std::unique_ptr<PracticeSeat> practice_;
+    // The replay being watched, shown in place of the Session's game.
+    std::unique_ptr<ReplayWatch> watch_;
+    // The Session asked for the timer, of this period.
+    bool sessionTimer_ = false;
+    unsigned timerPeriod_ = 50;
+    std::string shownTitle_ = MainWindowName;
 };

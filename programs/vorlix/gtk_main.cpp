@@ -47,5 +47,8 @@ int main(int argc, char** argv) {
     if (practiceFailed) {
         frontEnd.showMessageBox(PracticeFailedText, "ERROR");
     }
+    if (options.replayFile[0] != '\0') {
+        frontEnd.watchReplay(options.replayFile);
+    }
     return frontEnd.run();
 }

@@ -41,12 +41,18 @@ WINDOWS_7_SP1_IMPORTS = {
         SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue VirtualProtect
         VirtualQuery WaitForSingleObject WideCharToMultiByte __C_specific_handler lstrcmpA
         GetCommandLineW LocalFree lstrlenW CreateDirectoryW CreateFileW DeleteFileW
-        FlushFileBuffers MoveFileExW ReadFile WriteFile GetTickCount64""",
+        FlushFileBuffers MoveFileExW ReadFile WriteFile FindClose FindFirstFileW FindNextFileW
+        GetFileAttributesW GetLocalTime OutputDebugStringW CreateThread GetProcessHeap
+        GetTickCount64 HeapAlloc HeapFree InitializeConditionVariable SleepConditionVariableCS
+        WakeConditionVariable""",
     "msvcrt.dll": """___lc_codepage_func ___mb_cur_max_func __argc __argv __getmainargs __initenv
         __iob_func __set_app_type __setusermatherr _acmdln _amsg_exit _cexit _close _commode
         _errno _fmode _initterm _onexit _read abort calloc exit fprintf fputc fputs free fwrite
         localeconv malloc memchr memcmp memcpy memmove memset realloc signal strcmp strerror
-        strlen strncmp vfprintf wcslen _lock _unlock _wgetenv strstr""",
+        strlen strncmp vfprintf wcslen _lock _unlock _wgetenv _memicmp _scprintf _snprintf
+        _strdup atoi getc islower isspace isupper isxdigit perror strchr strncpy strstr strtol
+        strtoul tolower ungetc""",
+    "iphlpapi.dll": """GetAdaptersAddresses GetBestInterface""",
     "user32.dll": """BeginPaint CreateWindowExA DefWindowProcA DestroyWindow DialogBoxParamA
         DispatchMessageA EndDialog EndPaint GetDC GetMessageA GetUpdateRgn GetWindowLongPtrA
         InvalidateRect KillTimer LoadCursorA LoadIconA MessageBoxA PostMessageA PostQuitMessage
@@ -55,14 +61,16 @@ WINDOWS_7_SP1_IMPORTS = {
         CreateWindowExW DefWindowProcW DialogBoxParamW DispatchMessageW GetDlgItemTextW
         GetMessageW GetWindowLongPtrW LoadCursorW LoadIconW MessageBoxW PostMessageW
         RegisterClassW SetDlgItemTextW SetWindowLongPtrW CallWindowProcW CheckMenuItem GetDlgItem
-        GetMenu GetParent wsprintfA""",
+        GetMenu GetParent SetWindowTextW wsprintfA""",
     "shell32.dll": """CommandLineToArgvW""",
+    "comdlg32.dll": """GetOpenFileNameW""",
     "wsock32.dll": """WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest WSAGetLastError
         WSASetLastError WSAStartup accept bind closesocket connect getpeername getsockname htonl
         htons inet_addr listen ntohs recv send setsockopt shutdown socket""",
     "ws2_32.dll": """WSAAsyncSelect WSAGetLastError WSASetLastError WSAStartup accept bind
         closesocket connect freeaddrinfo getaddrinfo getpeername getsockname htonl htons listen
-        ntohs recv send setsockopt shutdown socket""",
+        ntohs recv send setsockopt shutdown socket
+        WSACleanup getnameinfo inet_addr ntohl select sendto""",
 }
 
 # The README's sections in their order, and what each must tell (compared with the section's
@@ -74,6 +82,7 @@ README_SECTIONS = [
     "Keys",
     "Versus play on two machines",
     "Against the computer",
+    "Replays",
     "Options",
     "Licences",
 ]
@@ -92,6 +101,9 @@ README_TELLS = [
     ("Against the computer", 'Choose a strength in the menu "コンピュータと対戦"'),
     ("Against the computer", '"vorlix.exe --practice 3"'),
     ("Against the computer", "ends with it"),
+    ("Replays", "%LOCALAPPDATA%\\vorlix\\replays"),
+    ("Replays", '"vorlix.exe --replay FILE" watches FILE'),
+    ("Replays", "Enter takes control"),
     ("Licences", "See LICENSES.txt: the game is under the MIT licence"),
     ("Licences", "is in the public domain"),
 ]

@@ -772,8 +772,9 @@ def log_under_boxes(session, checks, exe):
                 continue
             picture = session.picture(window)
             items, middle = picture.menu_items() if picture is not None else ([], 0)
-            # The game's start menu and about, and the settings and practice menus beside them.
-            if not checks.expect("the menu bar holds four items", len(items) == 4):
+            # The game's start menu and about, and the settings, replays and practice menus beside
+            # them.
+            if not checks.expect("the menu bar holds five items", len(items) == 5):
                 session.stop(program)
                 continue
             title = opening(ComingBack(session, program, window), items, middle)
@@ -838,11 +839,11 @@ def practice(session, checks, exe):
         return
     picture = session.picture(window)
     items, middle = picture.menu_items() if picture is not None else ([], 0)
-    if not checks.expect("the practice menu is the fourth on the bar", len(items) == 4):
+    if not checks.expect("the practice menu is the fifth on the bar", len(items) == 5):
         session.stop(program)
         return
     # Its items: 強さ 1 to 強さ 5; the first Down selects 強さ 1.
-    session.click(window, items[3], middle)
+    session.click(window, items[4], middle)
     time.sleep(1)
     session.keys(None, "key", "--delay", "80", "Down", "Return")
     play_the_computer(session, checks, "the practice menu's 強さ 1", program, window)
@@ -868,7 +869,7 @@ def menu_keys_and_dialogs(session, checks, exe):
         before is not None and after is not None and frame_below_menu(before) == frame_below_menu(after),
     )
     items, middle = before.menu_items() if before is not None else ([], 0)
-    if not checks.expect("the menu bar holds four items", len(items) == 4, "items at %r" % items):
+    if not checks.expect("the menu bar holds five items", len(items) == 5, "items at %r" % items):
         return
     session.click(window, items[1], middle)
     about = session.find_window(ABOUT_BOX_TITLE, 15)
