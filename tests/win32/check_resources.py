@@ -49,6 +49,7 @@ MENU = [
     ("POPUP", "replays", None),
     ("MENUITEM", "newest", 40008),
     ("MENUITEM", "choose...", 40009),
+    ("END", None, None),
     ("POPUP", "コンピュータと対戦", None),
     ("MENUITEM", "強さ 1", 40201),
     ("MENUITEM", "強さ 2", 40202),
