@@ -32,6 +32,9 @@ GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
 }
 
 GtkFrontEnd::~GtkFrontEnd() {
+#if VORLIX_GAMEPAD
+    gamepads_.reset();
+#endif
     sockets_.setListener(nullptr);
     removeSources();
     if (windowAlive_) {
@@ -70,6 +73,15 @@ void GtkFrontEnd::showAndPaintOnce() {
             g_usleep(1000);
         }
     }
+#if VORLIX_GAMEPAD
+    // A pad acts as the keys do: only on the main window, never while a box or dialog is up.
+    gamepads_ = std::make_unique<GtkGamepads>([this](Action action) {
+        if (windowAlive_ && gtk_widget_get_sensitive(window_) && nestedLoops_.size() <= 1) {
+            session_.onActionRelease(action);
+            repaintIfRequested();
+        }
+    });
+#endif
 }
 
 bool GtkFrontEnd::startPracticeOpponent(StartOptions& options) {

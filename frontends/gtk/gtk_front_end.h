@@ -2,6 +2,7 @@
 // with their nested loops, the GLib watches over the POSIX sockets, and the Session it drives.
 #pragma once
 
+#include "frontends/gtk/gamepad_source.h"
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
 #include "frontends/posix/posix_sockets.h"
@@ -135,6 +136,10 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     // The Session holds sockets of the layer, which outlives it.
     PosixSockets sockets_;
     Session session_;
+#if VORLIX_GAMEPAD
+    // The gamepads, taken once the window shows; they go before the Session they act on.
+    std::unique_ptr<GtkGamepads> gamepads_;
+#endif
 };
 
 // The game's key of a key event, false for a key it does not know or one pressed with Alt.
