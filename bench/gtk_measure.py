@@ -202,6 +202,26 @@ def cpu_seconds(pids):
     return total / 1e9
 
 
+def wakeups(pids):
+    """Times the processes' threads went to sleep and were woken again: their voluntary context
+    switches (/proc/PID/task/TID/status), so a timer or a poll that wakes the program shows."""
+    total = 0
+    for pid in pids:
+        try:
+            threads = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for thread in threads:
+            try:
+                with open("/proc/%d/task/%s/status" % (pid, thread)) as status:
+                    for line in status:
+                        if line.startswith("voluntary_ctxt_switches:"):
+                            total += int(line.split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+    return total
+
+
 def session_pids(leader):
     """The processes of the session a program was started in: the program and whatever it started
     (Wine's server and helpers among them)."""
@@ -274,9 +294,12 @@ class Running:
         pids = self.pids()
         server = [self.screen.server.pid]
         before, server_before = cpu_seconds(pids), cpu_seconds(server)
+        woken = wakeups(pids)
         begun = time.monotonic()
         time.sleep(seconds)
         elapsed = time.monotonic() - begun
+        # The program's wake-ups a second over the same time, for the caller that wants them.
+        self.wakeups_per_second = (wakeups(pids) - woken) / elapsed
         return (100 * (cpu_seconds(pids) - before) / elapsed,
                 100 * (cpu_seconds(server) - server_before) / elapsed)
 
@@ -329,6 +352,7 @@ def measure_playing(running, figures):
     """Processor and memory of a program in play, into the figures."""
     figures["playing (% core)"], figures["  X server meanwhile (% core) "] = \
         running.processor(PLAY_SECONDS)
+    figures["  wake-ups while playing (/s)"] = running.wakeups_per_second
     figures["RSS while playing (KiB)"], figures["PSS while playing (KiB)"] = \
         memory_kib(running.pids())
 
@@ -344,6 +368,7 @@ def measure_game(command, env=None):
         time.sleep(1.0)
         figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"] = \
             running.processor(IDLE_SECONDS)
+        figures["  wake-ups while idle (/s)"] = running.wakeups_per_second
         top = frame_top(fresh, running)
         fresh.tap("F1")
         wait_until(lambda: cursor_on(fresh, top, 2), "level selection", 0.001)
