@@ -1,9 +1,10 @@
 // The least a GTK program can do for a key: a bare window that answers Down and Up by filling two
 // rectangles straight into its X window, and wakes 20 times a second as the game's tick does, to
-// do nothing. bench/gtk_measure.py measures it beside the game, so the game's key release to its
-// frame and its processor while idle are seen against what the display and the toolkit cost alone.
-// It draws the game's level selection cursor where the game does (level 2 and 3 of the list, in
-// cyan, below a white line of the title's band), and nothing else.
+// do nothing (with --no-timer it never wakes by itself). bench/gtk_measure.py measures it beside
+// the game, so the game's key release to its frame and its processor while idle are seen against
+// what the display and the toolkit cost alone. It draws the game's level selection cursor where the
+// game does (level 2 and 3 of the list, in cyan, below a white line of the title's band), and
+// nothing else.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -60,6 +61,9 @@ gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool timer = !(argc > 1 && g_strcmp0(argv[1], "--no-timer") == 0);
+    // As the game does: no OpenGL, so that the window is the floor of the game's memory too.
+    g_setenv("GDK_GL", "disable", FALSE);
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "VORLIX K/8");
@@ -69,7 +73,9 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "draw", G_CALLBACK(onDraw), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
-    g_timeout_add(50, onTick, nullptr);
+    if (timer) {
+        g_timeout_add(50, onTick, nullptr);
+    }
     gtk_main();
     return 0;
 }

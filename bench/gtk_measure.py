@@ -4,17 +4,23 @@ min / median / max, with the X server's own processor time reported apart:
 
 - start-up to the first frame, on a fresh display (a new X server for each start) and on a display
   that has shown the program before;
-- processor while idle on the title and while a game plays at 20 frames a second;
+- processor and wake-ups a second while idle on the title and while a game plays at 20 frames a
+  second, and the X server's processor meanwhile, at scale 1 and at GDK_SCALE=2;
 - key release to the frame that shows it: the time of the X server's damage report after which
   the screen shows the key's effect, so no polling step is in the figure;
-- resident (RSS) and proportional (PSS) memory while playing.
+- resident (RSS), proportional (PSS) and unique (USS) memory on the title of a fresh display and
+  while playing;
+- with --round-trip, one message's round trip through the game beside a raw TCP echo in the same
+  run (build/release/bench/round_trip against `vorlix --serve PORT`).
 
 Several programs (say, two builds of the game) are measured in turns, run by run, and each figure
 is also given as a ratio to the first program's. build/release/bench/bare_window, a bare GTK window
 that answers Down and Up by filling the level cursor's place, is measured the same way: its key
 release to its frame is what the display and the toolkit cost before the game does anything.
 
-    bench/gtk_measure.py [--runs N] [PROGRAM ...]   (default: the release build's program)
+    bench/gtk_measure.py [--runs N] [PROGRAM ...]   (default: the release build's program; a
+                                                     PROGRAM with arguments is one quoted word)
+    bench/gtk_measure.py --round-trip [ROUND_TRIP_TOOL] [--cpu N] [--runs N] [PROGRAM ...]
     bench/gtk_measure.py --peers [--runs N]          the game beside two other falling-block games
     bench/gtk_measure.py --wine VORLIX_EXE [--wine VORLIX_EXE ...] [--runs N]
                                                      the Windows program under Wine
@@ -28,7 +34,9 @@ import argparse
 import ctypes
 import os
 import select
+import shlex
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -169,10 +177,10 @@ def has_colour(row, rgb):
     return False
 
 
-def wait_until(check, what, step=0.0):
+def wait_until(check, what, step=0.0, timeout=TIMEOUT):
     """Waits for the check, reading again at once (step 0) or after step seconds; returns how
     many reads it took."""
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + timeout
     reads = 1
     while not check():
         if time.monotonic() > deadline:
@@ -183,43 +191,29 @@ def wait_until(check, what, step=0.0):
     return reads
 
 
+def per_thread(pids, name, read):
+    """The sum of read(file) over the file /proc/PID/task/TID/NAME of every thread of the
+    processes; a thread that has gone counts nothing."""
+    total = 0
+    for pid in pids:
+        try:
+            threads = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for thread in threads:
+            try:
+                with open("/proc/%d/task/%s/%s" % (pid, thread, name)) as stat:
+                    total += read(stat)
+            except (OSError, ValueError, IndexError):
+                continue
+    return total
+
+
 def cpu_seconds(pids):
     """Processor time of the processes, all their threads, in seconds: the scheduler's own
     nanosecond count (/proc/PID/task/TID/schedstat), not the 10 ms ticks of /proc/PID/stat, so
     that a program idle at a few tenths of a percent is told apart from one at twice that."""
-    total = 0
-    for pid in pids:
-        try:
-            threads = os.listdir("/proc/%d/task" % pid)
-        except OSError:
-            continue
-        for thread in threads:
-            try:
-                with open("/proc/%d/task/%s/schedstat" % (pid, thread)) as stat:
-                    total += int(stat.read().split()[0])
-            except (OSError, ValueError, IndexError):
-                continue
-    return total / 1e9
-
-
-def wakeups(pids):
-    """Times the processes' threads went to sleep and were woken again: their voluntary context
-    switches (/proc/PID/task/TID/status), so a timer or a poll that wakes the program shows."""
-    total = 0
-    for pid in pids:
-        try:
-            threads = os.listdir("/proc/%d/task" % pid)
-        except OSError:
-            continue
-        for thread in threads:
-            try:
-                with open("/proc/%d/task/%s/status" % (pid, thread)) as status:
-                    for line in status:
-                        if line.startswith("voluntary_ctxt_switches:"):
-                            total += int(line.split()[1])
-            except (OSError, ValueError, IndexError):
-                continue
-    return total
+    return per_thread(pids, "schedstat", lambda stat: int(stat.read().split()[0])) / 1e9
 
 
 def session_pids(leader):
@@ -239,8 +233,8 @@ def session_pids(leader):
 
 
 def memory_kib(pids):
-    """Resident and proportional memory of the processes, in KiB."""
-    rss = pss = 0
+    """Resident, proportional and unique (private) memory of the processes, in KiB."""
+    rss = pss = uss = 0
     for pid in pids:
         try:
             with open("/proc/%d/smaps_rollup" % pid) as rollup:
@@ -250,9 +244,18 @@ def memory_kib(pids):
                         rss += int(value.split()[0])
                     elif key == "Pss":
                         pss += int(value.split()[0])
+                    elif key in ("Private_Clean", "Private_Dirty"):
+                        uss += int(value.split()[0])
         except OSError:
             continue
-    return rss, pss
+    return rss, pss, uss
+
+
+def wakeups(pids):
+    """Context switches of the processes, all their threads: each is a wake-up of the program."""
+    return per_thread(pids, "status", lambda status: sum(
+        int(line.split()[-1]) for line in status
+        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"))))
 
 
 class Running:
@@ -290,7 +293,8 @@ class Running:
         return found
 
     def processor(self, seconds):
-        """Percent of one core used by the program and by the X server over the seconds."""
+        """Percent of one core used by the program and by the X server over the seconds, and the
+        program's wake-ups a second."""
         pids = self.pids()
         server = [self.screen.server.pid]
         before, server_before = cpu_seconds(pids), cpu_seconds(server)
@@ -298,10 +302,9 @@ class Running:
         begun = time.monotonic()
         time.sleep(seconds)
         elapsed = time.monotonic() - begun
-        # The program's wake-ups a second over the same time, for the caller that wants them.
-        self.wakeups_per_second = (wakeups(pids) - woken) / elapsed
         return (100 * (cpu_seconds(pids) - before) / elapsed,
-                100 * (cpu_seconds(server) - server_before) / elapsed)
+                100 * (cpu_seconds(server) - server_before) / elapsed,
+                (wakeups(pids) - woken) / elapsed)
 
     def stop(self):
         for pid in session_pids(self.process.pid):
@@ -316,17 +319,20 @@ class Running:
             self.process.wait(timeout=TIMEOUT)
 
 
-def title_shown(screen):
+def title_shown(screen, scale=1):
     # Without a window manager the window opens at the top-left corner: the title's first line
     # lies in this band whatever the height of the menu bar.
-    return any(has_colour(row, 0xFFFFFF) for row in screen.rows(100, 100, 80, 60))
+    return any(has_colour(row, 0xFFFFFF)
+               for row in screen.rows(100 * scale, 100 * scale, 80 * scale, 60 * scale))
 
 
-def start_game(screen, command, env=None):
+def start_game(screen, command, env=None, scale=1):
     """Starts the game; returns it and the milliseconds until its title showed."""
+    if scale != 1:
+        env = dict(env or os.environ, GDK_SCALE=str(scale))
     begun = time.monotonic()
     running = Running(screen, command, env)
-    wait_until(lambda: title_shown(screen), "the title screen", 0.0005)
+    wait_until(lambda: title_shown(screen, scale), "the title screen", 0.0005)
     return running, (time.monotonic() - begun) * 1000
 
 
@@ -350,11 +356,28 @@ def cursor_on(screen, top, level):
 
 def measure_playing(running, figures):
     """Processor and memory of a program in play, into the figures."""
-    figures["playing (% core)"], figures["  X server meanwhile (% core) "] = \
-        running.processor(PLAY_SECONDS)
-    figures["  wake-ups while playing (/s)"] = running.wakeups_per_second
-    figures["RSS while playing (KiB)"], figures["PSS while playing (KiB)"] = \
-        memory_kib(running.pids())
+    (figures["playing (% core)"], figures["  X server meanwhile (% core) "],
+     figures["  wake-ups a second while playing"]) = running.processor(PLAY_SECONDS)
+    (figures["RSS while playing (KiB)"], figures["PSS while playing (KiB)"],
+     figures["USS while playing (KiB)"]) = memory_kib(running.pids())
+
+
+def measure_scaled(command, figures, scale=2):
+    """A game played at the scale factor on a fresh display: its processor and the X server's."""
+    screen = Screen()
+    try:
+        running, _ = start_game(screen, command, scale=scale)
+        time.sleep(1.0)
+        for key in ("F1", "space"):
+            screen.tap(key)
+            time.sleep(0.5)
+        time.sleep(1.0)
+        (figures["playing at scale %d (%% core)" % scale],
+         figures["  X server meanwhile at scale %d (%% core)" % scale], _) = \
+            running.processor(PLAY_SECONDS)
+        running.stop()
+    finally:
+        screen.close()
 
 
 def measure_game(command, env=None):
@@ -363,15 +386,27 @@ def measure_game(command, env=None):
     fresh = Screen()
     try:
         running, figures["start-up, fresh display (ms)"] = start_game(fresh, command, env)
+        time.sleep(0.5)
+        (figures["RSS on the title, fresh display (KiB)"],
+         figures["PSS on the title, fresh display (KiB)"],
+         figures["USS on the title, fresh display (KiB)"]) = memory_kib(running.pids())
         running.stop()
         running, figures["start-up, seen display (ms)"] = start_game(fresh, command, env)
         time.sleep(1.0)
-        figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"] = \
-            running.processor(IDLE_SECONDS)
-        figures["  wake-ups while idle (/s)"] = running.wakeups_per_second
+        (figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"],
+         figures["  wake-ups a second on the title"]) = running.processor(IDLE_SECONDS)
         top = frame_top(fresh, running)
-        fresh.tap("F1")
-        wait_until(lambda: cursor_on(fresh, top, 2), "level selection", 0.001)
+        # A key tapped while the new window is not yet taking keys is lost: F1 is tapped again,
+        # which level selection ignores.
+        for attempt in range(3):
+            fresh.tap("F1")
+            try:
+                wait_until(lambda: cursor_on(fresh, top, 2), "level selection", 0.001,
+                           TIMEOUT if attempt == 2 else 2.0)
+                break
+            except RuntimeError:
+                if attempt == 2:
+                    raise
         latencies = []
         for trial in range(LATENCY_RELEASES):  # an even count ends on NORMAL again
             key, wanted = ("Down", 3) if trial % 2 == 0 else ("Up", 2)
@@ -391,6 +426,32 @@ def measure_game(command, env=None):
         running.stop()
     finally:
         fresh.close()
+    measure_scaled(command, figures)
+    return figures
+
+
+def measure_round_trip(command, tool, cpu=None):
+    """The round trip through the game serving on a fresh display, beside the raw echo; with a
+    processor given, the game, the echo and the client all run on it alone."""
+    figures = {}
+    pinned = ["taskset", "-c", str(cpu)] if cpu is not None else []
+    screen = Screen()
+    try:
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        running, _ = start_game(screen, pinned + command + ["--serve", str(port)])
+        time.sleep(0.5)
+        output = subprocess.run(pinned + [tool, str(port), "9", "2000"], capture_output=True,
+                                text=True, timeout=120, check=True).stdout
+        running.stop()
+    finally:
+        screen.close()
+    for line in output.splitlines()[1:]:
+        if " / " in line:
+            name = line[:28].strip()
+            figures["round trip: " + name + " (median of 9 rounds)"] = \
+                float(line[28:].split("/")[1])
     return figures
 
 
@@ -455,15 +516,15 @@ def measure_wine(exe, setup):
         wait_until(lambda: any(has_colour(row, 0xFFFFFF)
                                for row in screen.rows(0, 0, 550, 380)), "the title", 0.05)
         time.sleep(2.0)
-        figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"] = \
-            running.processor(IDLE_SECONDS)
+        (figures["idle on the title (% core)"], figures["  X server meanwhile (% core)"],
+         figures["  wake-ups a second on the title"]) = running.processor(IDLE_SECONDS)
         focus(screen, "^VORLIX K/8$")
         for key in ("F1", "space"):
             screen.tap(key)
             time.sleep(0.5)
         time.sleep(1.0)
-        figures["playing (% core)"], figures["  X server meanwhile (% core) "] = \
-            running.processor(PLAY_SECONDS)
+        (figures["playing (% core)"], figures["  X server meanwhile (% core) "],
+         figures["  wake-ups a second while playing"]) = running.processor(PLAY_SECONDS)
         running.stop()
         subprocess.run(["wineserver", "-w"], env=env, timeout=60, check=False)
     finally:
@@ -501,6 +562,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--peers", action="store_true")
     parser.add_argument("--wine", action="append", metavar="VORLIX_EXE")
+    parser.add_argument("--round-trip", nargs="?", metavar="ROUND_TRIP_TOOL",
+                        const=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                           "build", "release", "bench", "round_trip"))
+    parser.add_argument("--cpu", type=int, help="the round trip's processes on this one processor")
     options = parser.parse_args()
     default = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "release",
                            "bin", "vorlix")
@@ -528,8 +593,14 @@ def main():
             runs.append(one)
         report(["vorlix", "crack-attack", "blockattack"], runs)
         return
+    if options.round_trip:
+        for _ in range(options.runs):
+            runs.append([measure_round_trip(shlex.split(program), options.round_trip,
+                                            options.cpu) for program in programs])
+        report(programs, runs)
+        return
     for _ in range(options.runs):
-        runs.append([measure_game([program]) for program in programs])
+        runs.append([measure_game(shlex.split(program)) for program in programs])
     report(programs, runs)
 
 

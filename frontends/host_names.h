@@ -4,6 +4,8 @@
 // one trailing dot is allowed.
 #pragma once
 
+#include "seam/address.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,12 +47,12 @@ inline bool isInvalidName(const char* host) {
     return isUnderReservedLabel(host, "invalid");
 }
 
-// 127.0.0.1 in network byte order, whatever the machine's byte order.
-inline std::uint32_t loopbackAddress() {
-    const unsigned char bytes[4] = {127, 0, 0, 1};
-    std::uint32_t address = 0;
-    std::memcpy(&address, bytes, sizeof address);
-    return address;
+// What a reserved loopback name stands for: ::1, then 127.0.0.1, as a system orders them.
+inline HostAddresses loopbackAddresses() {
+    HostAddresses found;
+    found.add(ipv6Address({0, 0, 0, 0, 0, 0, 0, 1}));
+    found.add(ipv4Address(127, 0, 0, 1));
+    return found;
 }
 
 } // namespace host_names

@@ -32,6 +32,7 @@ void copyText(const char* text, char* target, int capacity) {
 // nested loop in which the player may start a new server or connection, so the Link closes what it
 // failed on, and the game's state is set, before the box.
 void Session::showError(const char* text) {
+    beforeNestedLoop();
     host_.showMessageBox(text, "ERROR");
 }
 
@@ -86,6 +87,7 @@ void Session::applyLinkEvents(const std::vector<LinkEvent>& events) {
             break;
         case LinkEventKind::Connected:
             logEvent("message: socket connected");
+            logConnectedAddress(event.address);
             break;
         case LinkEventKind::LookedUp:
             // What follows is how the connection started once its host was known, as a
@@ -243,9 +245,20 @@ bool Session::finishConnect(const LinkEvent& event) {
         return false;
     }
     logEvent(event.kind == LinkEventKind::Connecting ? " socket4-1" : "socket connected.");
+    if (event.kind == LinkEventKind::Connected) {
+        logConnectedAddress(event.address);
+    }
     logEvent("start session - exit");
     enterLevelSelect();
     return true;
+}
+
+// The address of the host's that answered, as "connected to [2001:db8::1]:50000".
+void Session::logConnectedAddress(const NetAddress& address) {
+    char text[ErrorTextSize] = "connected to ";
+    const std::size_t prefix = std::strlen(text);
+    addressText(address, text + prefix, sizeof text - prefix);
+    logEvent(text);
 }
 
 void Session::closeClient() {
@@ -279,6 +292,7 @@ bool Session::askServerPort(char* portText, int portCapacity) {
     }
     // The dialog shows the port last typed into it; an answer that is a port is the next one.
     copyText(settings_.serverPort, portText, portCapacity);
+    beforeNestedLoop();
     if (!host_.runServerDialog(portText, portCapacity)) {
         return false;
     }
@@ -301,6 +315,7 @@ bool Session::askClientAddress(char* hostText, int hostCapacity, char* portText,
     // port is the next one.
     copyText(settings_.host, hostText, hostCapacity);
     copyText(settings_.clientPort, portText, portCapacity);
+    beforeNestedLoop();
     if (!host_.runClientDialog(hostText, hostCapacity, portText, portCapacity)) {
         return false;
     }

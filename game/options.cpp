@@ -21,7 +21,8 @@ const char HelpText[] =
     "  --serve [PORT]         wait for another player on PORT (default 50000), as\n"
     "                         F2 and its dialog do\n"
     "  --connect HOST[:PORT]  connect to the player waiting on HOST (default port\n"
-    "                         50000), as F3 and its dialog do\n"
+    "                         50000), as F3 and its dialog do; an IPv6 address\n"
+    "                         with a port in brackets: [2001:db8::1]:50000\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -66,6 +67,33 @@ bool copyInto(char* target, std::size_t capacity, std::string_view text) {
 
 } // namespace
 
+HostAndPort splitHostAndPort(std::string_view value) {
+    HostAndPort parts;
+    std::size_t colon = std::string_view::npos;
+    if (value.starts_with('[')) {
+        const std::size_t close = value.find(']');
+        if (close == std::string_view::npos ||
+            (close + 1 < value.size() && value[close + 1] != ':')) {
+            parts.valid = false;
+            return parts;
+        }
+        parts.host = value.substr(1, close - 1);
+        colon = close + 1 < value.size() ? close + 1 : std::string_view::npos;
+    } else {
+        colon = value.find(':');
+        if (colon != std::string_view::npos &&
+            value.find(':', colon + 1) != std::string_view::npos) {
+            colon = std::string_view::npos; // a bare IPv6 address
+        }
+        parts.host = value.substr(0, colon);
+    }
+    if (colon != std::string_view::npos) {
+        parts.hasPort = true;
+        parts.port = value.substr(colon + 1);
+    }
+    return parts;
+}
+
 StartOptions readCommandLine(int argc, const char* const* argv) {
     StartOptions result;
     for (int i = 1; i < argc; ++i) {
@@ -103,16 +131,15 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
                 }
             } else {
                 result.connection = StartConnection::Connect;
-                std::size_t colon = value.rfind(':');
-                std::string_view host = value.substr(0, colon);
-                if (host.empty() || !copyInto(result.host, sizeof result.host, host)) {
+                const HostAndPort target = splitHostAndPort(value);
+                if (!target.valid || target.host.empty() ||
+                    !copyInto(result.host, sizeof result.host, target.host)) {
                     return badUsage("no host to connect to in", value);
                 }
-                if (colon != std::string_view::npos) {
-                    std::string_view port = value.substr(colon + 1);
-                    if (wholeNumberIn(port, 1, 65535) < 0 ||
-                        !copyInto(result.port, sizeof result.port, port)) {
-                        return badUsage("no port from 1 to 65535:", port);
+                if (target.hasPort) {
+                    if (wholeNumberIn(target.port, 1, 65535) < 0 ||
+                        !copyInto(result.port, sizeof result.port, target.port)) {
+                        return badUsage("no port from 1 to 65535:", target.port);
                     }
                 }
             }

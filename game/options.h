@@ -4,6 +4,8 @@
 #include "game/version.h"
 #include "seam/settings.h"
 
+#include <string_view>
+
 // The version the About box shows.
 inline constexpr char GameVersion[] = VORLIX_VERSION;
 
@@ -33,6 +35,19 @@ struct StartOptions {
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
 };
+
+// "HOST[:PORT]" as --connect takes it, in its parts: an IPv6 address in brackets with an optional
+// port after them ("[2001:db8::1]:50000", "[::1]"), an IPv6 address written bare, which has no
+// port (two colons or more: "::1", "2001:db8::1"), or a name or IPv4 address with an optional
+// ":PORT". The host comes without its brackets. Not valid: a bracket left open, or anything but
+// ":PORT" after the closing one.
+struct HostAndPort {
+    std::string_view host;
+    bool hasPort = false;
+    std::string_view port;
+    bool valid = true;
+};
+HostAndPort splitHostAndPort(std::string_view value);
 
 // Reads argv[1] .. argv[argc - 1]; argv[0], the program's own path, is not read.
 StartOptions readCommandLine(int argc, const char* const* argv);

@@ -15,7 +15,6 @@ enum : unsigned { TickMilliseconds = 50 };
 Session::Session(Host& host, Sockets& sockets) : host_(host), link_(sockets, *this) {}
 
 void Session::start(const StartOptions& options) {
-    host_.startTimer(TickMilliseconds);
     seedRandom(state_.match, host_.tickCount());
     serveOnLoopbackOnly_ = options.serveOnLoopbackOnly;
     // The connection of the command line, opened as the keys and dialogs of the title open it.
@@ -38,6 +37,27 @@ void Session::start(const StartOptions& options) {
     }
     // An answer no dialog took is not left for a later one.
     startAnswerGiven_ = false;
+    keepTimerToScreen();
+}
+
+void Session::keepTimerToScreen() {
+    const bool needed = state_.screen == Screen::Playing;
+    if (needed == timerRunning_) {
+        return;
+    }
+    timerRunning_ = needed;
+    if (needed) {
+        host_.startTimer(TickMilliseconds);
+    } else {
+        host_.stopTimer();
+    }
+}
+
+void Session::beforeNestedLoop() {
+    keepTimerToScreen();
+    if (!timerRunning_) {
+        host_.presentFrame();
+    }
 }
 
 // The repaint shows a key's effect at once instead of at the next tick.
@@ -46,11 +66,13 @@ void Session::onKeyRelease(Key key) {
     if (actionOfKey(settings_.keys, key, &action)) {
         onActionUp(action);
     }
+    keepTimerToScreen();
     host_.requestRepaint();
 }
 
 void Session::onActionRelease(Action action) {
     onActionUp(action);
+    keepTimerToScreen();
     host_.requestRepaint();
 }
 
@@ -58,6 +80,7 @@ void Session::onActionRelease(Action action) {
 // everything the frame is drawn from as it was.
 void Session::onTick() {
     gameTick();
+    keepTimerToScreen();
     host_.presentFrame();
 }
 
@@ -69,9 +92,11 @@ void Session::onCommand(Command command) {
     case Command::Connect:
     case Command::Disconnect:
         runFlowCommand(command);
+        keepTimerToScreen();
         host_.requestRepaint();
         break;
     case Command::About:
+        beforeNestedLoop();
         host_.showAboutBox();
         break;
     case Command::Exit:
@@ -92,6 +117,7 @@ void Session::onSocketEvent(const SocketEvent& event) {
     std::vector<LinkEvent> events;
     link_.onSocketEvent(event, events);
     applyLinkEvents(events);
+    keepTimerToScreen();
     host_.requestRepaint();
 }
 
@@ -130,6 +156,7 @@ void Session::changeSettings(const Settings& settings) {
 // The dialog edits a copy of the bindings, taken into the settings as they are once it closes.
 void Session::runKeysDialog() {
     KeyBindings keys = settings_.keys;
+    beforeNestedLoop();
     if (host_.runKeysDialog(keys)) {
         Settings changed = settings_;
         changed.keys = keys;

@@ -38,9 +38,10 @@ class Session final : public SocketWatcher {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Start-up once the window has been shown and painted once: the 50 ms timer, the colours
-    // seeded from the tick count, then the connection the command line asks for, opened as F2 or
-    // F3 with their dialogs answered from the options and not shown.
+    // Start-up once the window has been shown and painted once: the colours seeded from the tick
+    // count, then the connection the command line asks for, opened as F2 or F3 with their dialogs
+    // answered from the options and not shown. The 50 ms timer runs only while a game is played:
+    // every handler starts or stops it as the screen it leaves needs.
     void start(const StartOptions& options = StartOptions{});
 
     // What a key's release does on the current screen, by the action the settings' bindings give
@@ -79,6 +80,13 @@ class Session final : public SocketWatcher {
     void startGame();
     void gameTick();
     void forwardMatchEvents(const MatchEvents& events);
+    // The timer runs while the Playing screen is up, the only screen that changes with time (its
+    // ticks move the well and its clear animation), and is stopped on every other screen, which
+    // changes only by keys, commands and socket events, each with its own repaint.
+    void keepTimerToScreen();
+    // Before a dialog or box opens its nested loop: the timer as the screen needs it, and the
+    // frame the loop's first tick would have shown when no tick runs there.
+    void beforeNestedLoop();
 
     // Screens, modes and keys (flow.cpp).
     void onActionUp(Action action);
@@ -119,6 +127,7 @@ class Session final : public SocketWatcher {
     bool connectToServer(const char* hostText, const char* portText);
     // The log lines, boxes and screen of a connection's start, once its host is known.
     bool finishConnect(const LinkEvent& event);
+    void logConnectedAddress(const NetAddress& address);
     void closeClient();
     void enterLevelSelect();
     void onAcceptEvent(const LinkEvent& event);
@@ -147,6 +156,7 @@ class Session final : public SocketWatcher {
     StartOptions startAnswer_;
     // The server listens on 127.0.0.1 alone (the practice opponent's).
     bool serveOnLoopbackOnly_ = false;
+    bool timerRunning_ = false;
 };
 
 // Port text to port number, as both settings dialogs read it.

@@ -124,7 +124,7 @@ void Session::handleReceived(const std::vector<LinkEvent>& events) {
         if (event.kind == LinkEventKind::Failed) {
             char text[64];
             std::snprintf(text, sizeof text, "socket recv ERROR %d", event.code);
-            host_.showMessageBox(text, "ERROR");
+            showError(text);
             return;
         }
         handleMessage(event.message);

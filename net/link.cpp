@@ -2,6 +2,7 @@
 #include "net/link.h"
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,41 @@ LinkEvent failure(SocketSide side, SocketHandle socket, LinkStep step, int code)
     event.step = step;
     event.code = code;
     return event;
+}
+
+// The host's addresses in the order a connect tries them: IPv6 first, then the families taking
+// turns, each family's in the order the system gave, all on the port.
+HostAddresses connectOrder(const HostAddresses& found, std::uint16_t port) {
+    HostAddresses ordered;
+    int next[2] = {0, 0}; // the next of each family to take: [0] IPv6, [1] IPv4
+    const AddressFamily families[2] = {AddressFamily::IPv6, AddressFamily::IPv4};
+    for (int turn = 0; ordered.count < found.count; turn = 1 - turn) {
+        int& at = next[turn];
+        while (at < found.count && found.address[at].family != families[turn]) {
+            ++at;
+        }
+        if (at < found.count) {
+            ordered.address[ordered.count] = found.address[at++];
+            ordered.address[ordered.count++].port = port;
+        }
+    }
+    return ordered;
+}
+
+// Whether a connect's failure says only that this machine has no way to the address's family
+// (no IPv6 at all, or no route for it), and so nothing of the server.
+bool saysNothingOfTheServer(int code) {
+    return code == SocketError::FamilyNotSupported || code == SocketError::NetworkUnreachable ||
+           code == SocketError::AddressNotAvailable || code == SocketError::NetworkDown;
+}
+
+// The host text with the brackets of an IPv6 address taken off: "[::1]" is "::1".
+std::string withoutBrackets(const char* hostText) {
+    std::string host = hostText != nullptr ? hostText : "";
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return host;
 }
 
 } // namespace
@@ -95,9 +131,11 @@ void Link::closeHeldSocket(SocketHandle& socket) {
     }
 }
 
-// Starts the socket library, makes the side's socket into 'socket' and registers it for the
-// side's notifications: the failure, if any. A failure after making the socket closes it.
-std::optional<LinkEvent> Link::openWatched(SocketHandle& socket, SocketSide side) {
+// Starts the socket library, makes the side's socket of the family into 'socket' (an IPv4 one
+// where the system has no IPv6) and registers it for the side's notifications: the failure, if
+// any. A failure after making the socket closes it.
+std::optional<LinkEvent> Link::openWatched(SocketHandle& socket, SocketSide side,
+                                           AddressFamily family) {
     if (sockets_.startup() != 0) {
         return failure(side, INVALID_SOCKET, LinkStep::Startup, 0);
     }
@@ -107,7 +145,11 @@ std::optional<LinkEvent> Link::openWatched(SocketHandle& socket, SocketSide side
         sockets_.watch(socket, side, nullptr);
         leftOpen_.push_back(socket);
     }
-    socket = sockets_.open();
+    socket = sockets_.open(family);
+    if (!isOpen(socket) && family == AddressFamily::IPv6 &&
+        sockets_.lastError() == SocketError::FamilyNotSupported) {
+        socket = sockets_.open(AddressFamily::IPv4);
+    }
     if (!isOpen(socket)) {
         socket = INVALID_SOCKET;
         return failure(side, INVALID_SOCKET, LinkStep::MakeSocket, 0);
@@ -164,7 +206,9 @@ void Link::receiveFrom(SocketHandle socket, std::vector<LinkEvent>& events) {
 LinkEvent Link::listen(std::uint16_t port, bool loopbackOnly) {
     const SocketSide side = SocketSide::Server;
     serverPort_ = port;
-    std::optional<LinkEvent> opened = openWatched(listenSocket_, side);
+    // One IPv6 socket takes both families on every address; the loopback addresses are two.
+    std::optional<LinkEvent> opened =
+        openWatched(listenSocket_, side, loopbackOnly ? AddressFamily::IPv4 : AddressFamily::IPv6);
     if (opened) {
         return *opened;
     }
@@ -183,23 +227,44 @@ LinkEvent Link::listen(std::uint16_t port, bool loopbackOnly) {
         // The system chose the port, on this very socket: no other server can take it meanwhile.
         serverPort_ = sockets_.localPort(listenSocket_);
     }
+    if (loopbackOnly) {
+        listenOnIPv6Loopback();
+    }
     return eventOf(LinkEventKind::Listening, side, made);
+}
+
+// ::1 listens beside 127.0.0.1 on the same port; where the system has no IPv6, or that port of
+// ::1 is taken, 127.0.0.1 serves alone, as it always could.
+void Link::listenOnIPv6Loopback() {
+    closeHeldSocket(loopbackIPv6Socket_);
+    SocketHandle socket = sockets_.open(AddressFamily::IPv6);
+    if (!isOpen(socket)) {
+        return;
+    }
+    if (sockets_.watch(socket, SocketSide::Server, &watcher_) != 0 ||
+        sockets_.bindLoopbackAddress(socket, serverPort_) != 0 || sockets_.listen(socket, 5) != 0) {
+        closeHeldSocket(socket);
+        return;
+    }
+    loopbackIPv6Socket_ = socket;
 }
 
 LinkEvent Link::connect(const char* hostText, std::uint16_t port) {
     const SocketSide side = SocketSide::Client;
-    std::optional<LinkEvent> opened = openWatched(clientSocket_, side);
+    // The other attempts of a connect still under way go; its oldest is left open below.
+    closeAttempts();
+    std::optional<LinkEvent> opened = openWatched(clientSocket_, side, AddressFamily::IPv6);
     if (opened) {
         return *opened;
     }
     SocketHandle made = clientSocket_;
-    std::uint32_t address = 0;
-    const int found = sockets_.resolve(clientSocket_, hostText, &address);
-    if (found == 1) {
-        return connectTo(address, port);
+    HostAddresses found;
+    const int got = sockets_.resolve(clientSocket_, withoutBrackets(hostText).c_str(), &found);
+    if (got == 1) {
+        return connectToAddresses(found, port);
     }
     int code = sockets_.lastError();
-    if (found != 0 && code == SocketError::WouldBlock) {
+    if (got != 0 && code == SocketError::WouldBlock) {
         // The loop goes on while the system looks the host up; the Resolved event carries on.
         lookUpPort_ = port;
         return eventOf(LinkEventKind::LookingUp, side, made);
@@ -209,20 +274,148 @@ LinkEvent Link::connect(const char* hostText, std::uint16_t port) {
     return failure(side, made, LinkStep::Resolve, code);
 }
 
-LinkEvent Link::connectTo(std::uint32_t address, std::uint16_t port) {
-    const SocketSide side = SocketSide::Client;
-    SocketHandle made = clientSocket_;
-    LinkEventKind outcome = LinkEventKind::Connected;
-    if (sockets_.connect(clientSocket_, address, port) != 0) {
-        int code = sockets_.lastError();
-        if (code != SocketError::WouldBlock) {
-            closeClient();
-            return failure(side, made, LinkStep::Connect, code);
-        }
-        outcome = LinkEventKind::Connecting;
+// Starts the connection to the host's addresses with the first of them, on the socket that
+// looked the host up.
+LinkEvent Link::connectToAddresses(const HostAddresses& found, std::uint16_t port) {
+    const SocketHandle made = clientSocket_;
+    toTry_ = connectOrder(found, port);
+    nextToTry_ = 0;
+    attemptError_ = 0;
+    if (toTry_.count == 0) {
+        closeClient();
+        return failure(SocketSide::Client, made, LinkStep::Resolve, SocketError::HostNotFound);
     }
-    peerSocket_ = clientSocket_;
-    return eventOf(outcome, side, made);
+    LinkEvent outcome = attemptNext(made);
+    if (outcome.kind != LinkEventKind::Failed) {
+        peerSocket_ = clientSocket_;
+    }
+    return outcome;
+}
+
+// Starts connects to the next addresses until one is under way or made, or none is left: gives
+// Connected when one was made at once, Connecting while any is under way, and Failed at the
+// Connect step, with every socket closed, once all have failed. The first address is tried on
+// the socket that looked the host up (an IPv6 socket reaches IPv4 addresses too), each later one
+// on a socket of its own family. An attempt with more addresses after it wakes the Link after
+// NextAddressDelayMs to start the next one meanwhile.
+LinkEvent Link::attemptNext(SocketHandle made) {
+    const SocketSide side = SocketSide::Client;
+    while (nextToTry_ < toTry_.count) {
+        const bool first = nextToTry_ == 0;
+        const NetAddress address = toTry_.address[nextToTry_++];
+        SocketHandle socket = first ? clientSocket_ : sockets_.open(address.family);
+        if (!isOpen(socket)) {
+            noteAttemptError(sockets_.lastError());
+            continue;
+        }
+        keepAttempt(socket);
+        attempts_.back().address = address;
+        if (!first && sockets_.watch(socket, side, &watcher_) != 0) {
+            noteAttemptError(sockets_.lastError());
+            dropAttempt(socket);
+            continue;
+        }
+        if (sockets_.connect(socket, address) == 0) {
+            // Made at once: this one is the connection.
+            attemptWon(socket);
+            LinkEvent connected = eventOf(LinkEventKind::Connected, side, socket);
+            connected.address = address;
+            return connected;
+        }
+        const int code = sockets_.lastError();
+        if (code == SocketError::WouldBlock) {
+            if (nextToTry_ < toTry_.count) {
+                sockets_.wakeAfter(socket, NextAddressDelayMs);
+            }
+            return eventOf(LinkEventKind::Connecting, side, made);
+        }
+        noteAttemptError(code);
+        dropAttempt(socket);
+    }
+    if (!attempts_.empty()) {
+        return eventOf(LinkEventKind::Connecting, side, made);
+    }
+    const int code = attemptError_;
+    closeClient();
+    return failure(side, made, LinkStep::Connect, code);
+}
+
+// The failure a connect shows is that of the address that failed last, unless that one says
+// nothing of the server (this machine has no IPv6, or no route for it) and an earlier one did.
+void Link::noteAttemptError(int code) {
+    if (attemptError_ == 0 || !saysNothingOfTheServer(code) ||
+        saysNothingOfTheServer(attemptError_)) {
+        attemptError_ = code;
+    }
+}
+
+void Link::keepAttempt(SocketHandle socket) {
+    attempts_.push_back(Attempt{socket, NetAddress{}});
+    if (attempts_.size() == 1) {
+        clientSocket_ = socket;
+    }
+}
+
+// Closes one attempt's socket; the oldest attempt left is the client socket, and the peer if the
+// closed one was.
+void Link::dropAttempt(SocketHandle socket) {
+    for (std::size_t i = 0; i < attempts_.size(); ++i) {
+        if (attempts_[i].socket == socket) {
+            attempts_.erase(attempts_.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    const bool wasClient = socket == clientSocket_;
+    const bool wasPeer = socket == peerSocket_;
+    SocketHandle closing = socket;
+    closeHeldSocket(closing);
+    if (wasClient) {
+        clientSocket_ = attempts_.empty() ? INVALID_SOCKET : attempts_.front().socket;
+    }
+    if (wasPeer) {
+        peerSocket_ = attempts_.empty() ? INVALID_SOCKET : clientSocket_;
+    }
+}
+
+// Closes every attempt under way but the client socket, and forgets the addresses left to try.
+void Link::closeAttempts() {
+    for (Attempt& attempt : attempts_) {
+        if (attempt.socket != clientSocket_) {
+            closeHeldSocket(attempt.socket);
+        }
+    }
+    attempts_.clear();
+    toTry_.count = 0;
+    nextToTry_ = 0;
+}
+
+// The attempt is the connection: the others are closed, and it is the client socket, and the peer
+// where an attempt was.
+void Link::attemptWon(SocketHandle socket) {
+    const bool peerWasAttempt = peerSocket_ == clientSocket_ || isAttempt(peerSocket_);
+    for (Attempt& attempt : attempts_) {
+        if (attempt.socket == socket) {
+            connectedAddress_ = attempt.address;
+        } else {
+            closeHeldSocket(attempt.socket);
+        }
+    }
+    attempts_.clear();
+    toTry_.count = 0;
+    nextToTry_ = 0;
+    clientSocket_ = socket;
+    if (peerWasAttempt) {
+        peerSocket_ = socket;
+    }
+}
+
+bool Link::isAttempt(SocketHandle socket) const {
+    for (const Attempt& attempt : attempts_) {
+        if (attempt.socket == socket) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Link::holds(const SocketEvent& event) const {
@@ -230,9 +423,10 @@ bool Link::holds(const SocketEvent& event) const {
         return false;
     }
     if (event.side == SocketSide::Server) {
-        return event.socket == listenSocket_ || event.socket == acceptedSocket_;
+        return event.socket == listenSocket_ || event.socket == loopbackIPv6Socket_ ||
+               event.socket == acceptedSocket_;
     }
-    return event.socket == clientSocket_;
+    return event.socket == clientSocket_ || isAttempt(event.socket);
 }
 
 void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& events) {
@@ -253,10 +447,10 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
         if (side != SocketSide::Server) {
             break;
         }
-        SocketHandle connection = sockets_.accept(listenSocket_);
+        SocketHandle connection = sockets_.accept(
+            event.socket == loopbackIPv6Socket_ ? loopbackIPv6Socket_ : listenSocket_);
         if (connection == INVALID_SOCKET) {
-            events.push_back(
-                failure(side, INVALID_SOCKET, LinkStep::Accept, sockets_.lastError()));
+            events.push_back(failure(side, INVALID_SOCKET, LinkStep::Accept, sockets_.lastError()));
             break;
         }
         if (peerAccepted_ && isOpen(acceptedSocket_)) {
@@ -282,13 +476,29 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
             break;
         }
         if (event.error == 0) {
-            events.push_back(eventOf(LinkEventKind::Connected, side, event.socket));
+            attemptWon(event.socket);
+            LinkEvent connected = eventOf(LinkEventKind::Connected, side, event.socket);
+            connected.address = connectedAddress_;
+            events.push_back(connected);
         } else {
-            if (peerSocket_ == clientSocket_) {
-                peerSocket_ = INVALID_SOCKET;
+            // The connection under way is the peer, whichever of its attempts is the oldest.
+            const bool peerWasClient = peerSocket_ == clientSocket_ || isAttempt(peerSocket_);
+            noteAttemptError(event.error);
+            dropAttempt(event.socket);
+            LinkEvent next = attemptNext(event.socket);
+            if (next.kind == LinkEventKind::Failed) {
+                events.push_back(next);
+            } else if (peerWasClient) {
+                peerSocket_ = clientSocket_;
             }
-            closeClient();
-            events.push_back(failure(side, event.socket, LinkStep::Connect, event.error));
+        }
+        break;
+    case SocketEventKind::Timer:
+        // The newest attempt is still under way: the next address is tried beside it. One made
+        // at once is reported by its Connect event.
+        if (side == SocketSide::Client && !attempts_.empty() &&
+            event.socket == attempts_.back().socket && nextToTry_ < toTry_.count) {
+            attemptNext(event.socket);
         }
         break;
     case SocketEventKind::Close:
@@ -303,7 +513,7 @@ void Link::onSocketEvent(const SocketEvent& event, std::vector<LinkEvent>& event
             closeClient();
             events.push_back(failure(side, event.socket, LinkStep::Resolve, event.error));
         } else {
-            events.push_back(connectTo(event.address, lookUpPort_));
+            events.push_back(connectToAddresses(event.found, lookUpPort_));
         }
         break;
     default:
@@ -380,6 +590,7 @@ std::size_t Link::outgoingBytesKept() const {
 
 void Link::stopServer() {
     closeHeldSocket(listenSocket_);
+    closeHeldSocket(loopbackIPv6Socket_);
     if (peerAccepted_) {
         closeHeldSocket(acceptedSocket_);
     }
@@ -387,6 +598,7 @@ void Link::stopServer() {
 }
 
 void Link::closeClient() {
+    closeAttempts();
     closeHeldSocket(clientSocket_);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/codec.h"
+#include "seam/address.h"
 #include "seam/sockets.h"
 #include "seam/types.h"
 
@@ -65,6 +66,7 @@ struct LinkEvent {
     LinkStep step = LinkStep::Startup;
     int code = 0; // the socket layer's error code of a failure; 0 if it gave none
     Message message = {};
+    NetAddress address = {}; // Connected: the address that answered
 
     bool operator==(const LinkEvent&) const = default;
 };
@@ -72,6 +74,10 @@ struct LinkEvent {
 // What a connection may hold back for a peer that reads slowly: about a minute of play. A peer
 // that lets more pile up has stopped reading.
 inline constexpr std::size_t OutgoingBound = 64 * 1024;
+
+// How long a connect waits on one address before it tries the next one as well: the first to
+// answer is kept, so a host whose first address never answers is still reached at once.
+inline constexpr unsigned NextAddressDelayMs = 250;
 
 // The socket handles start at 0, and no socket is ever 0 (descriptors below 3 are never sockets,
 // Winsock never hands out 0), so 0 means "never opened"; a closed one is INVALID_SOCKET.
@@ -85,14 +91,19 @@ class Link {
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    // Starts the server on the port, on 127.0.0.1 alone (out of other machines' reach, for the
-    // practice opponent) or on every address of the machine: Listening, or Failed at the step
-    // that failed, with the socket it made closed.
+    // Starts the server on the port, on the loopback addresses alone (127.0.0.1, and ::1 beside
+    // it where the system has IPv6: out of other machines' reach, for the practice opponent) or
+    // on every address of the machine, IPv6 and IPv4 (IPv4 alone where the system has no IPv6):
+    // Listening, or Failed at the step that failed, with the socket it made closed.
     LinkEvent listen(std::uint16_t port, bool loopbackOnly);
-    // Starts the client's connection: Connected at once, Connecting, or Failed at the step that
-    // failed, with the socket it made closed. A made or started connection is the peer. A host
-    // that takes the system time to look up gives LookingUp, and the loop goes on: its Resolved
-    // event then reports LookedUp, followed by what connect() gives after its lookup.
+    // Starts the client's connection to every address of the host in turn, IPv6 first and the
+    // families taking turns, each one NextAddressDelayMs after the one before while that one is
+    // under way, or at once when it fails; the first to connect is the connection and the others
+    // are closed. Gives Connected at once, Connecting, or Failed at the step that failed, with the
+    // sockets it made closed; a connect fails only when every address has. A made or started
+    // connection is the peer. A host that takes the system time to look up gives LookingUp, and
+    // the loop goes on: its Resolved event then reports LookedUp, followed by what connect()
+    // gives after its lookup. An IPv6 address may be written in brackets, "[2001:db8::1]".
     LinkEvent connect(const char* hostText, std::uint16_t port);
 
     // Whether the notification names a socket the link holds for that side; one still queued for
@@ -136,13 +147,28 @@ class Link {
     std::uint16_t serverPort() const { return serverPort_; }
 
   private:
+    // One connect under way to one of the host's addresses.
+    struct Attempt {
+        SocketHandle socket;
+        NetAddress address;
+    };
+
     void receiveFrom(SocketHandle socket, std::vector<LinkEvent>& events);
-    LinkEvent connectTo(std::uint32_t address, std::uint16_t port);
+    LinkEvent connectToAddresses(const HostAddresses& found, std::uint16_t port);
+    LinkEvent attemptNext(SocketHandle made);
+    void noteAttemptError(int code);
+    void dropAttempt(SocketHandle socket);
+    void keepAttempt(SocketHandle socket);
+    void attemptWon(SocketHandle socket);
+    void closeAttempts();
+    bool isAttempt(SocketHandle socket) const;
+    void listenOnIPv6Loopback();
     OutgoingQueue* outgoingOf(SocketHandle socket);
     ReceiveBuffer* bufferFor(SocketHandle socket);
     void flushQueue(OutgoingQueue* queue);
     void closeHeldSocket(SocketHandle& socket);
-    std::optional<LinkEvent> openWatched(SocketHandle& socket, SocketSide side);
+    std::optional<LinkEvent> openWatched(SocketHandle& socket, SocketSide side,
+                                         AddressFamily family);
 
     Sockets& sockets_;
     SocketWatcher& watcher_;
@@ -153,6 +179,15 @@ class Link {
     bool peerAccepted_ = false;
     std::uint16_t serverPort_ = 0;
     std::uint16_t lookUpPort_ = 0; // the port to connect to once the host is looked up
+    // A loopback-only server's second listening socket, on ::1.
+    SocketHandle loopbackIPv6Socket_ = 0;
+    // The client's addresses in the order they are tried, the next one to try, the attempts
+    // under way (oldest first; the oldest is clientSocket_), and the error a failure shows.
+    HostAddresses toTry_;
+    int nextToTry_ = 0;
+    std::vector<Attempt> attempts_;
+    int attemptError_ = 0;
+    NetAddress connectedAddress_;
     // Sockets a second listen or connect left open, as the game leaves them.
     std::vector<SocketHandle> leftOpen_;
     ReceiveBuffer receiveBuffers_[ReceiveBuffers];

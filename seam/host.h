@@ -11,6 +11,10 @@ class Host {
   public:
     // Calls the Session's onTick once per period from now on.
     virtual void startTimer(unsigned milliseconds) = 0;
+    // Stops the timer: no onTick until the next startTimer, so a screen on which nothing moves
+    // never wakes the program. A tick the system had already queued may still come; it finds
+    // nothing to do.
+    virtual void stopTimer() = 0;
     // Asks for a frame soon (after a key, a command or a socket event): the front end draws the
     // Session's frameInputs() and shows it.
     virtual void requestRepaint() = 0;

@@ -32,6 +32,7 @@ inline constexpr int WouldBlock = 10035;
 inline constexpr int InProgress = 10036;
 inline constexpr int AlreadyUnderWay = 10037;
 inline constexpr int NotASocket = 10038;
+inline constexpr int FamilyNotSupported = 10047;
 inline constexpr int AddressInUse = 10048;
 inline constexpr int AddressNotAvailable = 10049;
 inline constexpr int NetworkDown = 10050;

@@ -1,11 +1,9 @@
 // The GTK front end's side of the Host: the timer, quitting, repaints, presenting the frame, the
-// tick count, the nested loops, and the GLib watches that drive the POSIX socket layer.
+// tick count and the nested loops.
 #include "frontends/gtk/gtk_front_end.h"
 #include "frontends/gtk/settings_file.h"
 #include "frontends/posix/clock.h"
 #include "seam/types.h"
-
-#include <glib-unix.h>
 
 #include <cmath>
 
@@ -28,14 +26,13 @@ GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
     // own, and nothing reaches the window.
     painter_ = shown != nullptr ? std::make_unique<FramePainter>(shown, stride)
                                 : std::make_unique<FramePainter>();
-    sockets_.setListener(this);
 }
 
 GtkFrontEnd::~GtkFrontEnd() {
 #if VORLIX_GAMEPAD
     gamepads_.reset();
 #endif
-    sockets_.setListener(nullptr);
+    socketLoop_.stop();
     removeSources();
     if (windowAlive_) {
         windowAlive_ = false;
@@ -49,16 +46,12 @@ GtkFrontEnd::~GtkFrontEnd() {
 }
 
 void GtkFrontEnd::removeSources() {
-    for (guint* source : {&timerSource_, &repaintSource_, &deliverySource_}) {
+    for (guint* source : {&timerSource_, &repaintSource_}) {
         if (*source != 0) {
             g_source_remove(*source);
             *source = 0;
         }
     }
-    for (guint source : socketSources_) {
-        g_source_remove(source);
-    }
-    socketSources_.clear();
     for (CommandTarget& target : commandTargets_) {
         while (g_source_remove_by_user_data(&target)) {
         }
@@ -273,6 +266,13 @@ void GtkFrontEnd::startTimer(unsigned milliseconds) {
     timerSource_ = g_timeout_add(milliseconds, onTimerSource, this);
 }
 
+void GtkFrontEnd::stopTimer() {
+    if (timerSource_ != 0) {
+        g_source_remove(timerSource_);
+        timerSource_ = 0;
+    }
+}
+
 std::uint32_t GtkFrontEnd::tickCount() {
     // Wraps after 49.7 days, as the system's tick count does.
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(monotonicMilliseconds()));
@@ -290,10 +290,7 @@ void GtkFrontEnd::quit() {
     quitting_ = true;
     wakeNestedLoops();
     // No socket event is handed to the Session after its window has gone.
-    if (deliverySource_ != 0) {
-        g_source_remove(deliverySource_);
-        deliverySource_ = 0;
-    }
+    socketLoop_.stop();
     GtkWidget* widget = window_;
     window_ = nullptr;
     menuBar_ = nullptr;
@@ -303,51 +300,6 @@ void GtkFrontEnd::quit() {
     painter_.reset();
     cairo_surface_destroy(frameImage_);
     frameImage_ = nullptr;
-}
-
-// Socket events are handed to the Session one by one, in the order they were posted; each is
-// delivered by an idle of its own, queued before the event is handed over, so a message box
-// opened by one handler still sees the next events in its nested loop.
-gboolean GtkFrontEnd::deliverSocketEvent(gpointer data) {
-    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
-    self.deliverySource_ = 0;
-    if (!self.windowAlive_ || !self.sockets_.hasPosted()) {
-        return G_SOURCE_REMOVE;
-    }
-    self.deliverySource_ = g_idle_add_full(G_PRIORITY_DEFAULT, deliverSocketEvent, &self, nullptr);
-    self.sockets_.deliverNext();
-    return G_SOURCE_REMOVE;
-}
-
-void GtkFrontEnd::eventPosted() {
-    if (windowAlive_ && deliverySource_ == 0) {
-        deliverySource_ = g_idle_add_full(G_PRIORITY_DEFAULT, deliverSocketEvent, this, nullptr);
-    }
-}
-
-gboolean GtkFrontEnd::onSocketSource(gint descriptor, GIOCondition condition, gpointer data) {
-    // GLib's conditions carry poll()'s values.
-    static_cast<GtkFrontEnd*>(data)->sockets_.socketReady(descriptor,
-                                                          static_cast<short>(condition));
-    return G_SOURCE_CONTINUE;
-}
-
-void GtkFrontEnd::rebuildSocketWatches() {
-    for (guint source : socketSources_) {
-        g_source_remove(source);
-    }
-    socketSources_.clear();
-    PosixSockets::Watch watches[PosixSockets::MaxWatches];
-    int count = sockets_.currentWatches(watches, PosixSockets::MaxWatches);
-    for (int i = 0; i < count; ++i) {
-        GIOCondition condition = static_cast<GIOCondition>(watches[i].pollEvents);
-        socketSources_.push_back(g_unix_fd_add_full(G_PRIORITY_DEFAULT, watches[i].descriptor,
-                                                    condition, onSocketSource, this, nullptr));
-    }
-}
-
-void GtkFrontEnd::watchesChanged() {
-    rebuildSocketWatches();
 }
 
 void GtkFrontEnd::runNestedLoop(const bool* done) {

@@ -1,8 +1,9 @@
 // The Linux desktop front end: the GTK main window with its menu, keys and frame image, the boxes
-// with their nested loops, the GLib watches over the POSIX sockets, and the Session it drives.
+// with their nested loops, the GLib loop over the POSIX sockets, and the Session it drives.
 #pragma once
 
 #include "frontends/gtk/gamepad_source.h"
+#include "frontends/gtk/glib_socket_loop.h"
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
 #include "frontends/posix/posix_sockets.h"
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-class GtkFrontEnd final : public Host, private PosixSocketsListener {
+class GtkFrontEnd final : public Host {
   public:
     // Builds the main window with its menu, frame area, keys and icon, and the Session over this
     // Host and the POSIX sockets; nothing is shown yet. GTK must be initialised.
@@ -40,6 +41,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     int run();
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override;
     void presentFrame() override;
     void showAboutBox() override;
@@ -86,7 +88,7 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     static gboolean onBarItemPress(GtkWidget*, GdkEventButton* event, gpointer);
     static gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer data);
 
-    // Frames, the timer and the sockets' watches (gtk_front_end.cpp).
+    // Frames and the timer (gtk_front_end.cpp).
     void present(PresentWay way, cairo_t* cr = nullptr);
     void queueSpansOutside(cairo_t* cr, const FrameSpan* spans, int count);
     void paintFrameImage(cairo_t* cr, int width, int height);
@@ -94,15 +96,10 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
     // Draws the repaint the Session asked for now rather than when the main loop is next idle: a
     // key's frame goes out from the key's own handler.
     void repaintIfRequested();
-    void rebuildSocketWatches();
     void removeSources();
-    void watchesChanged() override;
-    void eventPosted() override;
     static gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean repaintNow(gpointer data);
     static gboolean onTimerSource(gpointer data);
-    static gboolean deliverSocketEvent(gpointer data);
-    static gboolean onSocketSource(gint descriptor, GIOCondition condition, gpointer data);
 
     // The settings dialogs as resources 104 and 105 lay them out (dialogs.cpp).
     bool runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
@@ -124,17 +121,16 @@ class GtkFrontEnd final : public Host, private PosixSocketsListener {
 
     guint timerSource_ = 0;
     guint repaintSource_ = 0;
-    guint deliverySource_ = 0;
-    // One GLib watch per descriptor that the socket layer wants watched.
-    std::vector<guint> socketSources_;
     CommandTarget commandTargets_[CommandCount];
 
     X11Frame x11Frame_;
     PracticeOpponent opponent_;
     // The frames are drawn straight into frameImage_, which outlives the painter.
     std::unique_ptr<FramePainter> painter_;
-    // The Session holds sockets of the layer, which outlives it.
+    // The Session holds sockets of the layer, which outlives it; the loop that watches them goes
+    // after the Session, which closes them.
     PosixSockets sockets_;
+    GlibSocketLoop socketLoop_{sockets_};
     Session session_;
 #if VORLIX_GAMEPAD
     // The gamepads, taken once the window shows; they go before the Session they act on.

@@ -78,6 +78,7 @@ class HeadlessProgram final : public Host {
     }
 
     void startTimer(unsigned milliseconds) override { recorder().timerPeriod = milliseconds; }
+    void stopTimer() override { recorder().timerPeriod = 0; }
 
     void requestRepaint() override {
         ++recorder().repaintRequests;

@@ -8,6 +8,7 @@
 #include "frontends/posix/posix_sockets.h"
 
 #include "frontends/host_names.h"
+#include "frontends/socket_addresses.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,13 +19,27 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
 
+using socket_addresses::addressesOf;
+using socket_addresses::addressOf;
+using socket_addresses::connectedToItself;
+using socket_addresses::localAddressOf;
+using socket_addresses::systemAddressOf;
+
 namespace {
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000ll + now.tv_nsec;
+}
 
 enum SocketPhase : int {
     Fresh,      // created, neither listening nor connected
@@ -33,6 +48,15 @@ enum SocketPhase : int {
     Connected,  // carries data
     Failed,     // a connect failed: nothing more is reported
 };
+
+// Where the system tells a peer's close apart from data (Linux's POLLRDHUP), data with no close
+// behind it is posted as a Read without looking at it first; only a close, or data before one,
+// is peeked at.
+#ifdef POLLRDHUP
+constexpr short PeerClosed = POLLRDHUP;
+#else
+constexpr short PeerClosed = 0;
+#endif
 
 unsigned bitOf(SocketEventKind kind) {
     return 1u << static_cast<unsigned>(kind);
@@ -43,54 +67,19 @@ unsigned bitOf(SocketEventKind kind) {
 unsigned eventsOfSide(SocketSide side) {
     unsigned both = bitOf(SocketEventKind::Read) | bitOf(SocketEventKind::Write) |
                     bitOf(SocketEventKind::Close);
+    const unsigned timer = bitOf(SocketEventKind::Timer);
     if (side == SocketSide::Server) {
-        return both | bitOf(SocketEventKind::Accept);
+        return both | timer | bitOf(SocketEventKind::Accept);
     }
-    return both | bitOf(SocketEventKind::Connect) | bitOf(SocketEventKind::Resolved);
+    return both | timer | bitOf(SocketEventKind::Connect) | bitOf(SocketEventKind::Resolved);
 }
 
 // What a lookup thread hands back to the loop, whole, through the layer's channel.
 struct LookupAnswer {
     unsigned long long request;
     int error;
-    std::uint32_t address;
+    HostAddresses found;
 };
-
-// The first IPv4 address of the host (network byte order), or 0; numericOnly looks at dotted
-// addresses alone and asks no resolver.
-bool firstAddressOf(const char* hostText, bool numericOnly, std::uint32_t* address) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(hostText, nullptr, &hints, &found) != 0 || found == nullptr) {
-        return false;
-    }
-    bool stored = false;
-    for (addrinfo* item = found; item != nullptr && !stored; item = item->ai_next) {
-        if (item->ai_family == AF_INET && item->ai_addr != nullptr) {
-            *address = reinterpret_cast<const sockaddr_in*>(item->ai_addr)->sin_addr.s_addr;
-            stored = true;
-        }
-    }
-    freeaddrinfo(found);
-    return stored;
-}
-
-// Whether the connected socket's two ends are one address and port: a connect to a port in the
-// system's range of local ports, where nothing listens, can meet itself.
-bool connectedToItself(int descriptor) {
-    sockaddr_in local{};
-    sockaddr_in peer{};
-    socklen_t localLength = sizeof local;
-    socklen_t peerLength = sizeof peer;
-    if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-        getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
-        return false;
-    }
-    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
-}
 
 struct ErrnoCode {
     int errnoValue;
@@ -111,6 +100,7 @@ const ErrnoCode errnoCodes[] = {
     {EINPROGRESS, SocketError::InProgress},
     {EALREADY, SocketError::AlreadyUnderWay},
     {ENOTSOCK, SocketError::NotASocket},
+    {EAFNOSUPPORT, SocketError::FamilyNotSupported},
     {EADDRINUSE, SocketError::AddressInUse},
     {EADDRNOTAVAIL, SocketError::AddressNotAvailable},
     {ENETDOWN, SocketError::NetworkDown},
@@ -173,6 +163,7 @@ void sendWithoutDelay(int descriptor) {
 struct PosixSockets::Entry {
     int descriptor = -1; // -1: the slot is free
     unsigned generation = 0;
+    int family = AF_INET;
     int phase = Fresh;
     SocketSide side = SocketSide::Server;
     SocketWatcher* watcher = nullptr;
@@ -211,7 +202,7 @@ struct PosixSockets::Entry {
                 // neither is looked for; the close is seen once the data before it has been read.
                 if (!readPosted &&
                     (wants(SocketEventKind::Read) || wants(SocketEventKind::Close))) {
-                    wanted |= POLLIN;
+                    wanted |= POLLIN | PeerClosed;
                 }
                 if (writeWanted && wants(SocketEventKind::Write)) {
                     wanted |= POLLOUT;
@@ -263,6 +254,9 @@ PosixSockets::~PosixSockets() {
         if (entries_[i].descriptor >= 0) {
             ::close(entries_[i].descriptor);
         }
+    }
+    if (timer_ >= 0) {
+        ::close(timer_);
     }
     delete[] entries_;
 }
@@ -343,17 +337,24 @@ int PosixSockets::startup() {
     return 0;
 }
 
-SocketHandle PosixSockets::open() {
-    int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+SocketHandle PosixSockets::open(AddressFamily family) {
+    const int systemFamily = family == AddressFamily::IPv6 ? AF_INET6 : AF_INET;
+    int descriptor = socket(systemFamily, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     descriptor = keepAboveStandardStreams(descriptor);
     if (descriptor < 0) {
         failWithErrno();
         return INVALID_SOCKET;
     }
+    if (systemFamily == AF_INET6) {
+        // Both families on one socket, whatever the system's default (net.ipv6.bindv6only).
+        int off = 0;
+        setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
     Entry* entry = adopt(descriptor, Fresh);
     if (entry == nullptr) {
         return INVALID_SOCKET;
     }
+    entry->family = systemFamily;
     sendWithoutDelay(descriptor);
     return entry->handle();
 }
@@ -369,13 +370,14 @@ int PosixSockets::watch(SocketHandle socket, SocketSide side, SocketWatcher* wat
     if (watcher == nullptr) {
         dropPosted(socket);
         abandonLookups(socket);
+        cancelWakeUp(socket);
     }
     watchesFollow(*entry, before);
     return 0;
 }
 
-// Binds to the IPv4 address (host byte order) on the port.
-int PosixSockets::bindTo(SocketHandle socket, std::uint32_t hostAddress, std::uint16_t port) {
+// Binds to every address of the socket's family, or to its loopback address, on the port.
+int PosixSockets::bindTo(SocketHandle socket, bool loopback, std::uint16_t port) {
     Entry* entry = knownSocket(socket);
     if (entry == nullptr) {
         return SOCKET_ERROR;
@@ -387,11 +389,9 @@ int PosixSockets::bindTo(SocketHandle socket, std::uint32_t hostAddress, std::ui
     if (port != 0) {
         setsockopt(entry->descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(hostAddress);
-    address.sin_port = htons(port);
-    if (bind(entry->descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    sockaddr_storage address{};
+    const socklen_t length = localAddressOf(entry->family, loopback, port, &address);
+    if (bind(entry->descriptor, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         return failWithErrno();
     }
     if (port == 0) {
@@ -401,11 +401,11 @@ int PosixSockets::bindTo(SocketHandle socket, std::uint32_t hostAddress, std::ui
 }
 
 int PosixSockets::bindAnyAddress(SocketHandle socket, std::uint16_t port) {
-    return bindTo(socket, INADDR_ANY, port);
+    return bindTo(socket, false, port);
 }
 
 int PosixSockets::bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
-    return bindTo(socket, INADDR_LOOPBACK, port);
+    return bindTo(socket, true, port);
 }
 
 int PosixSockets::listen(SocketHandle socket, int backlog) {
@@ -445,10 +445,12 @@ SocketHandle PosixSockets::accept(SocketHandle socket) {
     SocketSide side = listener->side;
     SocketWatcher* watcher = listener->watcher;
     bool watched = listener->events != 0;
+    const int family = listener->family;
     Entry* entry = adopt(descriptor, Connected);
     if (entry == nullptr) {
         return INVALID_SOCKET;
     }
+    entry->family = family;
     if (nonBlocking) {
         setNonBlocking(descriptor);
     }
@@ -459,16 +461,16 @@ SocketHandle PosixSockets::accept(SocketHandle socket) {
     return entry->handle();
 }
 
-int PosixSockets::resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) {
+int PosixSockets::resolve(SocketHandle socket, const char* hostText, HostAddresses* found) {
     if (hostText == nullptr || hostText[0] == '\0' || host_names::isInvalidName(hostText)) {
         lastError_ = SocketError::HostNotFound;
         return 0;
     }
     if (host_names::isLoopbackName(hostText)) {
-        *address = host_names::loopbackAddress();
+        *found = host_names::loopbackAddresses();
         return 1;
     }
-    if (firstAddressOf(hostText, true, address)) {
+    if (addressesOf(hostText, true, found)) {
         return 1;
     }
     Entry* entry = knownSocket(socket);
@@ -486,8 +488,8 @@ int PosixSockets::resolve(SocketHandle socket, const char* hostText, std::uint32
     const unsigned long long request = ++lookupsStarted_;
     pendingLookups_.push_back(PendingLookup{request, socket});
     std::thread([channel = lookups_, request, host = std::string(hostText)] {
-        LookupAnswer answer{request, 0, 0};
-        if (!firstAddressOf(host.c_str(), false, &answer.address)) {
+        LookupAnswer answer{request, 0, {}};
+        if (!addressesOf(host.c_str(), false, &answer.found)) {
             answer.error = SocketError::HostNotFound;
         }
         ssize_t sent = -1;
@@ -502,15 +504,96 @@ int PosixSockets::resolve(SocketHandle socket, const char* hostText, std::uint32
     return SOCKET_ERROR;
 }
 
+// The wake-ups share one timer descriptor among the watches, set to the earliest of them.
+int PosixSockets::wakeAfter(SocketHandle socket, unsigned milliseconds) {
+    Entry* entry = knownSocket(socket);
+    if (entry == nullptr) {
+        return SOCKET_ERROR;
+    }
+    if (timer_ < 0) {
+        timer_ =
+            keepAboveStandardStreams(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+        if (timer_ < 0) {
+            return failWithErrno();
+        }
+    }
+    const bool first = wakeUps_.empty();
+    std::erase_if(wakeUps_, [socket](const WakeUp& wakeUp) { return wakeUp.socket == socket; });
+    wakeUps_.push_back(WakeUp{socket, monotonicNanoseconds() + milliseconds * 1000000ll});
+    setTimer();
+    if (first) {
+        notifyWatchesChanged();
+    }
+    return 0;
+}
+
+void PosixSockets::setTimer() {
+    long long earliest = 0;
+    for (const WakeUp& wakeUp : wakeUps_) {
+        if (earliest == 0 || wakeUp.due < earliest) {
+            earliest = wakeUp.due;
+        }
+    }
+    // Zero would disarm the timer: a time already past fires at once.
+    itimerspec when{};
+    earliest = earliest > 0 ? earliest : 1;
+    when.it_value.tv_sec = static_cast<time_t>(earliest / 1000000000ll);
+    when.it_value.tv_nsec = static_cast<long>(earliest % 1000000000ll);
+    if (wakeUps_.empty()) {
+        when.it_value = timespec{};
+    }
+    timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+void PosixSockets::cancelWakeUp(SocketHandle socket) {
+    const std::size_t before = wakeUps_.size();
+    std::erase_if(wakeUps_, [socket](const WakeUp& wakeUp) { return wakeUp.socket == socket; });
+    if (wakeUps_.size() != before) {
+        setTimer();
+        if (wakeUps_.empty()) {
+            notifyWatchesChanged();
+        }
+    }
+}
+
+void PosixSockets::wakeDueSockets() {
+    std::uint64_t expirations = 0;
+    while (::read(timer_, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+    }
+    const long long now = monotonicNanoseconds();
+    std::vector<WakeUp> due;
+    for (const WakeUp& wakeUp : wakeUps_) {
+        if (wakeUp.due <= now) {
+            due.push_back(wakeUp);
+        }
+    }
+    std::sort(due.begin(), due.end(),
+              [](const WakeUp& a, const WakeUp& b) { return a.due < b.due; });
+    std::erase_if(wakeUps_, [now](const WakeUp& wakeUp) { return wakeUp.due <= now; });
+    setTimer();
+    if (wakeUps_.empty()) {
+        notifyWatchesChanged();
+    }
+    for (const WakeUp& wakeUp : due) {
+        Entry* entry = entryOfHandle(wakeUp.socket);
+        if (entry != nullptr && entry->wants(SocketEventKind::Timer)) {
+            post(entry->watcher,
+                 SocketEvent{entry->side, wakeUp.socket, SocketEventKind::Timer, 0});
+        }
+    }
+}
+
 std::uint16_t PosixSockets::localPort(SocketHandle socket) {
     Entry* entry = knownSocket(socket);
-    sockaddr_in local{};
+    sockaddr_storage local{};
     socklen_t length = sizeof local;
+    NetAddress address;
     if (entry == nullptr ||
-        getsockname(entry->descriptor, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        getsockname(entry->descriptor, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        !addressOf(reinterpret_cast<sockaddr*>(&local), &address)) {
         return 0;
     }
-    return ntohs(local.sin_port);
+    return address.port;
 }
 
 void PosixSockets::abandonLookups(SocketHandle socket) {
@@ -536,7 +619,7 @@ void PosixSockets::takeLookupAnswers() {
             Entry* entry = entryOfHandle(socket);
             if (entry != nullptr && entry->wants(SocketEventKind::Resolved)) {
                 post(entry->watcher, SocketEvent{entry->side, socket, SocketEventKind::Resolved,
-                                                 answer.error, answer.address});
+                                                 answer.error, answer.found});
             }
             if (pendingLookups_.empty()) {
                 notifyWatchesChanged();
@@ -546,18 +629,19 @@ void PosixSockets::takeLookupAnswers() {
     }
 }
 
-int PosixSockets::connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+int PosixSockets::connect(SocketHandle socket, const NetAddress& address) {
     Entry* entry = knownSocket(socket);
     if (entry == nullptr) {
         return SOCKET_ERROR;
     }
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_addr.s_addr = address;
-    target.sin_port = htons(port);
+    sockaddr_storage target{};
+    const socklen_t length = systemAddressOf(address, entry->family, &target);
+    if (length == 0) {
+        lastError_ = SocketError::FamilyNotSupported;
+        return SOCKET_ERROR;
+    }
     short before = entry->pollEvents();
-    int result =
-        ::connect(entry->descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    int result = ::connect(entry->descriptor, reinterpret_cast<const sockaddr*>(&target), length);
     int saved = errno;
     if (result == 0) {
         // Even a connect that completes at once is reported with a Connect event.
@@ -640,6 +724,7 @@ int PosixSockets::close(SocketHandle socket) {
     ::close(descriptor);
     dropPosted(socket);
     abandonLookups(socket);
+    cancelWakeUp(socket);
     if (watched) {
         notifyWatchesChanged();
     }
@@ -654,6 +739,9 @@ int PosixSockets::currentWatches(Watch* watches, int capacity) const {
     int count = 0;
     if (!pendingLookups_.empty() && lookups_ && lookups_->ends[0] >= 0 && count < capacity) {
         watches[count++] = Watch{lookups_->ends[0], POLLIN};
+    }
+    if (!wakeUps_.empty() && timer_ >= 0 && count < capacity) {
+        watches[count++] = Watch{timer_, POLLIN};
     }
     for (int i = 0; i < MaxWatches; ++i) {
         short wanted = entries_[i].pollEvents();
@@ -671,6 +759,10 @@ void PosixSockets::socketReady(int descriptor, short pollRevents) {
         takeLookupAnswers();
         return;
     }
+    if (descriptor == timer_ && descriptor >= 0) {
+        wakeDueSockets();
+        return;
+    }
     Entry* entry = entryOf(descriptor);
     if (entry == nullptr || entry->events == 0 || pollRevents == 0) {
         return;
@@ -680,7 +772,7 @@ void PosixSockets::socketReady(int descriptor, short pollRevents) {
         int error;
     } pending[2];
     int count = 0;
-    const short readable = POLLIN | POLLHUP | POLLERR;
+    const short readable = POLLIN | POLLHUP | POLLERR | PeerClosed;
     short before = entry->pollEvents();
     switch (entry->phase) {
     case Listening:
@@ -712,10 +804,12 @@ void PosixSockets::socketReady(int descriptor, short pollRevents) {
     case Connected:
         if ((pollRevents & readable) != 0 && !entry->readPosted && !entry->closePosted) {
             char probe;
-            ssize_t peeked = -1;
-            do {
-                peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-            } while (peeked < 0 && errno == EINTR);
+            ssize_t peeked = 1;
+            if (PeerClosed == 0 || (pollRevents & (PeerClosed | POLLHUP | POLLERR)) != 0) {
+                do {
+                    peeked = recv(descriptor, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+                } while (peeked < 0 && errno == EINTR);
+            }
             if (peeked > 0) {
                 // Stops watching for data until the game has read, even when its watcher is not
                 // told of reads, so the loop does not spin on unread bytes.

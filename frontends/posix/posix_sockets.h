@@ -6,10 +6,11 @@
 //
 // Read is posted once until the next receive, Accept once until the next accept, Connect when a
 // connect completes (its Winsock error code when it failed), Close once when the peer has closed
-// (told from data by peeking, after the data before it has been read), Write once a connected
-// socket can send and again after a send that would have blocked. Interrupted calls are retried
-// inside the layer, sends never raise SIGPIPE, and an event for a socket that was closed or
-// unwatched since it was posted is never delivered.
+// (told from data by peeking, after the data before it has been read; where poll() reports a
+// peer's close apart, the peek is made only then), Write once a connected socket can send and
+// again after a send that would have blocked. Interrupted calls are retried inside the layer,
+// sends never raise SIGPIPE, and an event for a socket that was closed or unwatched since it was
+// posted is never delivered.
 #pragma once
 
 #include "seam/sockets.h"
@@ -36,7 +37,8 @@ class PosixSockets final : public Sockets {
     enum : int { MaxWatches = 64 };
     struct Watch {
         int descriptor;
-        short pollEvents; // POLLIN, POLLOUT, as poll() takes them
+        // POLLIN (with POLLRDHUP where the system has it) and POLLOUT, as poll() takes them.
+        short pollEvents;
     };
 
     PosixSockets();
@@ -49,7 +51,7 @@ class PosixSockets final : public Sockets {
     void setListener(PosixSocketsListener* listener) { listener_ = listener; }
 
     int startup() override;
-    SocketHandle open() override;
+    SocketHandle open(AddressFamily family) override;
     int watch(SocketHandle socket, SocketSide side, SocketWatcher* watcher) override;
     int bindAnyAddress(SocketHandle socket, std::uint16_t port) override;
     int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) override;
@@ -57,9 +59,12 @@ class PosixSockets final : public Sockets {
     SocketHandle accept(SocketHandle socket) override;
     // Names not known at once are looked up by a thread of their own; the answer comes back
     // through a channel among the watches, as the socket's Resolved event.
-    int resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) override;
+    int resolve(SocketHandle socket, const char* hostText, HostAddresses* found) override;
     std::uint16_t localPort(SocketHandle socket) override;
-    int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
+    // An IPv6 socket reaches an IPv4 address through its IPv4-mapped address.
+    int connect(SocketHandle socket, const NetAddress& address) override;
+    // The wake-ups come from one timer descriptor among the watches.
+    int wakeAfter(SocketHandle socket, unsigned milliseconds) override;
     int send(SocketHandle socket, const void* bytes, int count) override;
     int receive(SocketHandle socket, void* bytes, int capacity) override;
     int shutdown(SocketHandle socket) override;
@@ -74,6 +79,7 @@ class PosixSockets final : public Sockets {
     // Hands the oldest posted event to its watcher; false when none was waiting.
     bool deliverNext();
     bool hasPosted() const { return !posted_.empty(); }
+    std::size_t postedCount() const { return posted_.size(); }
     // Posts an event for the watcher as the layer itself does (for tests of the loops).
     void post(SocketWatcher* watcher, const SocketEvent& event);
 
@@ -98,7 +104,10 @@ class PosixSockets final : public Sockets {
     void notifyWatchesChanged();
     // Tells the listener when the entry's watch differs from what it was before a change.
     void watchesFollow(const Entry& entry, short before);
-    int bindTo(SocketHandle socket, std::uint32_t hostAddress, std::uint16_t port);
+    int bindTo(SocketHandle socket, bool loopback, std::uint16_t port);
+    void setTimer();
+    void cancelWakeUp(SocketHandle socket);
+    void wakeDueSockets();
     // Records the Winsock code of errno and gives SOCKET_ERROR.
     int failWithErrno();
 
@@ -109,5 +118,11 @@ class PosixSockets final : public Sockets {
     std::shared_ptr<LookupChannel> lookups_;
     std::vector<PendingLookup> pendingLookups_;
     unsigned long long lookupsStarted_ = 0;
+    struct WakeUp {
+        SocketHandle socket;
+        long long due; // monotonic nanoseconds
+    };
+    std::vector<WakeUp> wakeUps_;
+    int timer_ = -1;
     PosixSocketsListener* listener_ = nullptr;
 };

@@ -171,6 +171,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         onPaint(window);
         return 0;
     case WM_TIMER:
+        if (sockets_.ownsTimer(wParam)) {
+            sockets_.dispatch(message, wParam, lParam);
+            return 0;
+        }
         onTimer(window);
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_DPICHANGED:
@@ -308,6 +312,14 @@ void Win32FrontEnd::showFrame(const FrameTarget& target) {
 void Win32FrontEnd::startTimer(unsigned milliseconds) {
     // The same id again replaces the running timer.
     timer_ = SetTimer(window_, TimerIdentifier, milliseconds, nullptr);
+}
+
+// A WM_TIMER already queued may still come after it; its tick finds nothing to do.
+void Win32FrontEnd::stopTimer() {
+    if (timer_ != 0 && window_ != nullptr) {
+        KillTimer(window_, timer_);
+    }
+    timer_ = 0;
 }
 
 // The frame covers the whole window it is drawn on, so nothing is erased first.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-#include <winsock.h>
+#include <winsock2.h>
 
 #include "frontends/win32/frame_target.h"
 #include "frontends/win32/sockets.h"
@@ -32,6 +32,7 @@ class Win32FrontEnd final : public Host {
     Session& session() { return session_; }
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override;
     void presentFrame() override;
     void showAboutBox() override;

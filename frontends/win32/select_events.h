@@ -32,7 +32,7 @@ enum : unsigned {
     ServerSocketMessage = 0x0401,
     ClientSocketMessage = 0x0402,
     ForgottenSocketMessage = 0x0403,
-    LookupMessage = 0x0404, // a host name looked up in the background (WSAAsyncGetHostByName)
+    LookupMessage = 0x0404, // a host name looked up off the loop (lParam its answer)
 };
 
 // The message that tells of a side's sockets and the events they are watched for: a server's

@@ -32,9 +32,10 @@ const char Usage[] =
     "       vorlix-cpu --connect HOST[:PORT] [options]\n"
     "Plays one side of a versus game of VORLIX K/8 as the computer, game after game.\n"
     "  --serve [PORT]       waits for the other player on PORT (default 50000); 0 picks a free\n"
-    "                       port on the loopback address, listens there alone (out of other\n"
+    "                       port on the loopback addresses, listens there alone (out of other\n"
     "                       machines' reach) and prints it as \"listening PORT\"\n"
-    "  --connect HOST[:PORT] connects to the player waiting on HOST (default port 50000)\n"
+    "  --connect HOST[:PORT] connects to the player waiting on HOST (default port 50000); an\n"
+    "                       IPv6 address with a port in brackets: [2001:db8::1]:50000\n"
     "  --strength S         1 (a beginner beats it), 2, or 3 (plays chains); default 2\n"
     "  --level L            the level it chooses, 0 (Super EASY) to 4 (Super HARD); default 2\n"
     "  --games N            leaves after N games (default: plays on)\n"
@@ -89,11 +90,10 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
             }
         } else if (name == "--connect" && !side && value != nullptr) {
             side = true;
-            std::string target = value;
-            std::size_t colon = target.rfind(':');
-            options->host = target.substr(0, colon);
-            if (colon != std::string::npos) {
-                options->port = target.substr(colon + 1);
+            const HostAndPort target = splitHostAndPort(value);
+            options->host = target.valid ? std::string(target.host) : std::string();
+            if (target.valid && target.hasPort) {
+                options->port = std::string(target.port);
                 if (!readNumber(options->port.c_str(), 1, 65535, &number)) {
                     std::fprintf(stderr, "vorlix-cpu: not a port: %s\n", options->port.c_str());
                     return false;

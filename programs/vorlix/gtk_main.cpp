@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
     // A fixed name for the desktop to match the window with its entry and icon.
     g_set_prgname("vorlix");
     g_set_application_name("VORLIX K/8");
+    // The game draws every frame itself and never uses OpenGL: without this GTK's first client on
+    // a display loads the system's GL driver and keeps it mapped, which costs the start-up a tenth
+    // of a second and the process tens of megabytes. A player's own setting is left as it is.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(&gtkArgc, &gtkArgv)) {
         const char* display = g_getenv("DISPLAY");
         g_printerr("vorlix: cannot open the display %s\n", display != nullptr ? display : "(none)");

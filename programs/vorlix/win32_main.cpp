@@ -1,7 +1,7 @@
 // The Windows program: WinMain reads the command line, makes the front end and its main window,
 // shows it, starts the Session and runs the message loop.
 #include <windows.h>
-#include <winsock.h>
+#include <winsock2.h>
 
 #include <shellapi.h>
 #include <stdlib.h>

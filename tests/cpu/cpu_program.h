@@ -20,9 +20,10 @@
 enum : int { ResultYouWin = 2, ResultYouLose = 3, GameTimeoutMs = 100000 };
 
 // The IPv4 addresses this machine listens on at the port, from the kernel's table of TCP
-// sockets, as the table writes them ("0100007F" for 127.0.0.1, "00000000" for every address).
-inline std::vector<std::string> listeningAddresses(int port) {
-    std::ifstream table("/proc/net/tcp");
+// sockets, as the table writes them ("0100007F" for 127.0.0.1, "00000000" for every address);
+// from "/proc/net/tcp6" the IPv6 ones ("00000000000000000000000001000000" for ::1).
+inline std::vector<std::string> listeningAddresses(int port, const char* path = "/proc/net/tcp") {
+    std::ifstream table(path);
     std::string line;
     std::getline(table, line);
     std::vector<std::string> addresses;
@@ -54,6 +55,10 @@ inline int startCpuServer(Process& server, const std::vector<std::string>& optio
         return 0;
     }
     EXPECT_EQ(listeningAddresses(ports[0]), std::vector<std::string>{"0100007F"});
+    // ::1 beside it where the machine has IPv6, and never every IPv6 address.
+    const std::vector<std::string> ipv6 = listeningAddresses(ports[0], "/proc/net/tcp6");
+    EXPECT_TRUE(ipv6.empty() ||
+                ipv6 == std::vector<std::string>{"00000000000000000000000001000000"});
     return ports[0];
 }
 

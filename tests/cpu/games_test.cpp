@@ -52,6 +52,28 @@ TEST(CpuGames, AgainstTheTestPeerAsServerAndAsClient) {
     }
 }
 
+// The computer's loopback server listens on ::1 beside 127.0.0.1: a client that names it in
+// brackets, as a player writes an IPv6 address with its port, plays a game to one winner there.
+TEST(CpuGames, AClientOfTheLoopbackServerOverIPv6) {
+    Process server;
+    int port =
+        startCpuServer(server, {"--level", "4", "--strength", "3", "--games", "1", "--seed", "8"});
+    ASSERT_NE(port, 0) << server.err();
+    if (listeningAddresses(port, "/proc/net/tcp6").empty()) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    }
+    Process client =
+        spawn(VORLIX_CPU_PROGRAM, {"--connect", "[::1]:" + std::to_string(port), "--level", "4",
+                                   "--strength", "1", "--games", "1", "--seed", "9"});
+    runToEnd({&server, &client}, GameTimeoutMs);
+    EXPECT_EQ(client.exitCode, 0) << client.err();
+    std::vector<int> serverResults = valuesOf(server.out(), "result");
+    std::vector<int> clientResults = valuesOf(client.out(), "result");
+    ASSERT_EQ(serverResults.size(), 1u) << server.out() << server.err();
+    ASSERT_EQ(clientResults.size(), 1u) << client.out() << client.err();
+    expectOneWinner(serverResults[0], clientResults[0]);
+}
+
 TEST(CpuGames, AgainstItselfGameAfterGame) {
     // Two games: after the first, each side goes back to level selection and chooses again.
     Process server;

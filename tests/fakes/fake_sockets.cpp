@@ -10,8 +10,8 @@
 
 namespace {
 
-// A dotted IPv4 address in network byte order; false for anything else.
-bool parseDotted(const char* text, std::uint32_t* address) {
+// A dotted IPv4 address; false for anything else.
+bool parseDotted(const char* text, NetAddress* address) {
     unsigned char bytes[4] = {};
     const char* at = text;
     for (int part = 0; part < 4; ++part) {
@@ -32,14 +32,97 @@ bool parseDotted(const char* text, std::uint32_t* address) {
     if (*at != '\0') {
         return false;
     }
-    std::memcpy(address, bytes, sizeof *address);
+    *address = ipv4Address(bytes[0], bytes[1], bytes[2], bytes[3]);
     return true;
+}
+
+// An IPv6 address written as hex groups with at most one "::"; false for anything else.
+bool parseIPv6(const char* text, NetAddress* address) {
+    std::uint16_t head[8] = {};
+    std::uint16_t tail[8] = {};
+    int heads = 0;
+    int tails = 0;
+    bool gap = false;
+    const char* at = text;
+    if (at[0] == ':' && at[1] == ':') {
+        gap = true;
+        at += 2;
+    }
+    while (*at != '\0') {
+        unsigned value = 0;
+        int digits = 0;
+        for (; digits < 5; ++digits, ++at) {
+            const char c = *at;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) {
+                break;
+            }
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        if (digits == 0 || digits > 4 || heads + tails == 8) {
+            return false;
+        }
+        (gap ? tail[tails++] : head[heads++]) = static_cast<std::uint16_t>(value);
+        if (*at == '\0') {
+            break;
+        }
+        if (*at++ != ':') {
+            return false;
+        }
+        if (*at == ':') {
+            if (gap) {
+                return false;
+            }
+            gap = true;
+            ++at;
+        } else if (*at == '\0') {
+            return false;
+        }
+    }
+    if (gap ? heads + tails > 7 : heads != 8) {
+        return false;
+    }
+    std::uint16_t groups[8] = {};
+    for (int i = 0; i < heads; ++i) {
+        groups[i] = head[i];
+    }
+    for (int i = 0; i < tails; ++i) {
+        groups[8 - tails + i] = tail[i];
+    }
+    *address = ipv6Address(groups);
+    return true;
+}
+
+bool isLoopback(const NetAddress& address) {
+    if (address.family == AddressFamily::IPv4) {
+        return address.bytes[0] == 127;
+    }
+    for (int i = 0; i < 15; ++i) {
+        if (address.bytes[i] != 0) {
+            return false;
+        }
+    }
+    return address.bytes[15] == 1;
+}
+
+bool sameHost(const NetAddress& a, const NetAddress& b) {
+    NetAddress withoutPort = b;
+    withoutPort.port = a.port;
+    return a == withoutPort;
+}
+
+int familyIndex(AddressFamily family) {
+    return family == AddressFamily::IPv4 ? 0 : 1;
 }
 
 } // namespace
 
 void PrintTo(const SocketEvent& event, std::ostream* out) {
-    static const char* const kinds[] = {"Read", "Write", "Accept", "Connect", "Close", "Other"};
+    static const char* const kinds[] = {"Read",  "Write",    "Accept", "Connect",
+                                        "Close", "Resolved", "Timer",  "Other"};
     const auto kind = static_cast<std::size_t>(event.kind);
     *out << "{" << (event.side == SocketSide::Server ? "server" : "client") << " " << event.socket
          << " " << (kind < std::size(kinds) ? kinds[kind] : "?") << " " << event.error << "}";
@@ -97,11 +180,16 @@ int FakeSockets::startup() {
     return 0;
 }
 
-SocketHandle FakeSockets::open() {
+SocketHandle FakeSockets::open(AddressFamily family) {
     if (!beginUnnamed(Op::Open)) {
         return INVALID_SOCKET;
     }
+    if (family == AddressFamily::IPv6 && withoutIPv6_) {
+        lastError_ = SocketError::FamilyNotSupported;
+        return INVALID_SOCKET;
+    }
     Socket socket;
+    socket.family = family;
     socket.handle = nextHandle_++;
     sockets_.push_back(socket);
     byHandle_[socket.handle] = static_cast<int>(sockets_.size() - 1);
@@ -122,11 +210,14 @@ int FakeSockets::watch(SocketHandle socket, SocketSide side, SocketWatcher* watc
     s.acceptPosted = false;
     s.closePosted = false;
     s.writeWanted = s.state == State::Connected;
+    if (watcher == nullptr) {
+        s.wakeUp = false;
+    }
     refresh(index);
     return 0;
 }
 
-int FakeSockets::bindTo(Op op, SocketHandle socket, std::uint16_t port) {
+int FakeSockets::bindTo(Op op, SocketHandle socket, std::uint16_t port, bool loopback) {
     const int index = begin(op, socket);
     if (index < 0) {
         return SOCKET_ERROR;
@@ -137,22 +228,39 @@ int FakeSockets::bindTo(Op op, SocketHandle socket, std::uint16_t port) {
     if (port == 0) {
         port = nextEphemeralPort_++;
     }
+    // An IPv6 socket bound to every address takes IPv4 too.
+    Reach reach[2] = {Reach::None, Reach::None};
+    if (loopback) {
+        reach[familyIndex(sockets_[index].family)] = Reach::Loopback;
+    } else {
+        reach[0] = Reach::Every;
+        reach[1] = sockets_[index].family == AddressFamily::IPv6 ? Reach::Every : Reach::None;
+    }
     for (const Socket& other : sockets_) {
-        if (other.open && other.bound && other.port == port) {
-            return fail(SocketError::AddressInUse);
+        if (!other.open || !other.bound || other.port != port) {
+            continue;
+        }
+        for (int f = 0; f < 2; ++f) {
+            if (reach[f] != Reach::None && other.reach[f] != Reach::None &&
+                (reach[f] == Reach::Every || other.reach[f] == Reach::Every ||
+                 reach[f] == other.reach[f])) {
+                return fail(SocketError::AddressInUse);
+            }
         }
     }
     sockets_[index].bound = true;
     sockets_[index].port = port;
+    sockets_[index].reach[0] = reach[0];
+    sockets_[index].reach[1] = reach[1];
     return 0;
 }
 
 int FakeSockets::bindAnyAddress(SocketHandle socket, std::uint16_t port) {
-    return bindTo(Op::BindAny, socket, port);
+    return bindTo(Op::BindAny, socket, port, false);
 }
 
 int FakeSockets::bindLoopbackAddress(SocketHandle socket, std::uint16_t port) {
-    return bindTo(Op::BindLoopback, socket, port);
+    return bindTo(Op::BindLoopback, socket, port, true);
 }
 
 int FakeSockets::listen(SocketHandle socket, int) {
@@ -188,6 +296,7 @@ SocketHandle FakeSockets::accept(SocketHandle socket) {
     sockets_[index].backlog.pop_front();
     Socket& end = sockets_[accepted];
     end.handle = nextHandle_++;
+    end.family = sockets_[index].family;
     byHandle_[end.handle] = accepted;
     // The accepted socket takes over the listener's watch.
     end.watcher = sockets_[index].watcher;
@@ -198,7 +307,7 @@ SocketHandle FakeSockets::accept(SocketHandle socket) {
     return end.handle;
 }
 
-int FakeSockets::resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) {
+int FakeSockets::resolve(SocketHandle socket, const char* hostText, HostAddresses* found) {
     if (!beginUnnamed(Op::Resolve)) {
         return 0;
     }
@@ -206,20 +315,23 @@ int FakeSockets::resolve(SocketHandle socket, const char* hostText, std::uint32_
         lastError_ = SocketError::HostNotFound;
         return 0;
     }
+    *found = HostAddresses{};
+    NetAddress address;
     if (host_names::isLoopbackName(hostText)) {
-        *address = host_names::loopbackAddress();
+        *found = host_names::loopbackAddresses();
         return 1;
     }
-    if (parseDotted(hostText, address)) {
+    if (parseDotted(hostText, &address) || parseIPv6(hostText, &address)) {
+        found->add(address);
         return 1;
     }
     // Any other name is looked up in the background, until answerLookups().
-    auto found = byHandle_.find(socket);
-    if (found == byHandle_.end() || !sockets_[found->second].open) {
+    auto known = byHandle_.find(socket);
+    if (known == byHandle_.end() || !sockets_[known->second].open) {
         lastError_ = SocketError::NotASocket;
         return SOCKET_ERROR;
     }
-    lookups_.push_back(Lookup{found->second, hostText});
+    lookups_.push_back(Lookup{known->second, hostText});
     lastError_ = SocketError::WouldBlock;
     return SOCKET_ERROR;
 }
@@ -235,8 +347,10 @@ int FakeSockets::answerLookups() {
         }
         auto known = hosts_.find(lookup.host);
         SocketEvent event{s.side, s.handle, SocketEventKind::Resolved,
-                          known == hosts_.end() ? SocketError::HostNotFound : 0,
-                          known == hosts_.end() ? 0u : known->second};
+                          known == hosts_.end() ? SocketError::HostNotFound : 0};
+        if (known != hosts_.end()) {
+            event.found = known->second;
+        }
         posted_.push_back({lookup.socket, event});
         ++answered;
     }
@@ -251,12 +365,14 @@ std::uint16_t FakeSockets::localPort(SocketHandle socket) {
     return sockets_[found->second].bound ? sockets_[found->second].port : 0;
 }
 
-int FakeSockets::connect(SocketHandle socket, std::uint32_t, std::uint16_t port) {
+int FakeSockets::connect(SocketHandle socket, const NetAddress& address) {
     const int index = begin(Op::Connect, socket);
     if (index < 0) {
         return SOCKET_ERROR;
     }
-    switch (sockets_[index].state) {
+    connects_.push_back(ConnectCall{socket, address, now_});
+    Socket& s = sockets_[index];
+    switch (s.state) {
     case State::Fresh:
         break;
     case State::Connecting:
@@ -266,29 +382,131 @@ int FakeSockets::connect(SocketHandle socket, std::uint32_t, std::uint16_t port)
     default:
         return fail(SocketError::Invalid);
     }
-    sockets_[index].state = State::Connecting;
-    sockets_[index].connectPort = port;
+    if (s.family == AddressFamily::IPv4 && address.family == AddressFamily::IPv6) {
+        return fail(SocketError::FamilyNotSupported);
+    }
+    s.state = State::Connecting;
+    s.connectTo = address;
+    for (const Script& script : scripts_) {
+        if (sameHost(script.address, address)) {
+            s.settleCode = script.code;
+            if (script.milliseconds > 0) {
+                // Settled by advance(), held or not.
+                s.settleScripted = true;
+                s.settleAt = now_ + script.milliseconds;
+                return fail(SocketError::WouldBlock);
+            }
+        }
+    }
     if (connectAtOnce_) {
-        settleConnect(index);
-        if (sockets_[index].state != State::Connected) {
+        // Settling makes the server's end: the table grows, and s is looked up again.
+        settleScripted(index);
+        Socket& settled = sockets_[index];
+        if (settled.state != State::Connected) {
             // Refused at once: the call says so, and no event follows.
             dropPosted(index);
-            sockets_[index].connectError = -1;
-            return fail(SocketError::ConnectionRefused);
+            const int code =
+                settled.settleCode != 0 ? settled.settleCode : SocketError::ConnectionRefused;
+            settled.connectError = -1;
+            return fail(code);
         }
         return 0;
     }
     if (!holdConnects_) {
-        settleConnect(index);
+        settleScripted(index);
     }
     return fail(SocketError::WouldBlock);
 }
 
+int FakeSockets::wakeAfter(SocketHandle socket, unsigned milliseconds) {
+    const int index = begin(Op::WakeAfter, socket);
+    if (index < 0) {
+        return SOCKET_ERROR;
+    }
+    sockets_[index].wakeUp = true;
+    sockets_[index].wakeAt = now_ + milliseconds;
+    return 0;
+}
+
+bool FakeSockets::wakeUpWaiting(SocketHandle socket, unsigned* due) const {
+    auto known = byHandle_.find(socket);
+    if (known == byHandle_.end() || !sockets_[known->second].open ||
+        !sockets_[known->second].wakeUp) {
+        return false;
+    }
+    if (due != nullptr) {
+        *due = sockets_[known->second].wakeAt;
+    }
+    return true;
+}
+
+void FakeSockets::scriptAddress(const NetAddress& address, int code, unsigned milliseconds) {
+    scripts_.push_back(Script{address, code, milliseconds});
+}
+
+void FakeSockets::advance(unsigned milliseconds) {
+    const unsigned until = now_ + milliseconds;
+    for (;;) {
+        // The earliest of what falls due by then: a wake-up, or a scripted connect settling.
+        int next = -1;
+        bool wakeUp = false;
+        unsigned due = until;
+        for (std::size_t i = 0; i < sockets_.size(); ++i) {
+            const Socket& s = sockets_[i];
+            if (!s.open) {
+                continue;
+            }
+            if (s.state == State::Connecting && s.settleScripted && s.settleAt <= due &&
+                (next < 0 || s.settleAt < due)) {
+                next = static_cast<int>(i);
+                wakeUp = false;
+                due = s.settleAt;
+            }
+            if (s.wakeUp && s.wakeAt <= due && (next < 0 || s.wakeAt < due)) {
+                next = static_cast<int>(i);
+                wakeUp = true;
+                due = s.wakeAt;
+            }
+        }
+        if (next < 0) {
+            break;
+        }
+        now_ = due;
+        Socket& s = sockets_[next];
+        if (wakeUp) {
+            s.wakeUp = false;
+            if (s.watcher != nullptr) {
+                post(next, SocketEventKind::Timer, 0);
+            }
+        } else {
+            s.settleScripted = false;
+            settleScripted(next);
+        }
+    }
+    now_ = until;
+}
+
+// A connect settles with its address's scripted code: 0 against the listeners there are.
+void FakeSockets::settleScripted(int index) {
+    Socket& s = sockets_[index];
+    if (s.settleCode == 0) {
+        settleConnect(index);
+        return;
+    }
+    s.state = State::Failed;
+    s.connectError = s.settleCode;
+    refresh(index);
+}
+
 void FakeSockets::settleConnect(int index) {
+    const NetAddress target = sockets_[index].connectTo;
+    const int family = familyIndex(target.family);
     int listener = -1;
     for (std::size_t i = 0; i < sockets_.size(); ++i) {
         const Socket& s = sockets_[i];
-        if (s.open && s.state == State::Listening && s.port == sockets_[index].connectPort) {
+        if (s.open && s.state == State::Listening && s.port == target.port &&
+            (s.reach[family] == Reach::Every ||
+             (s.reach[family] == Reach::Loopback && isLoopback(target)))) {
             listener = static_cast<int>(i);
         }
     }
@@ -314,8 +532,9 @@ void FakeSockets::settleConnect(int index) {
 
 void FakeSockets::completeConnects() {
     for (std::size_t i = 0; i < sockets_.size(); ++i) {
-        if (sockets_[i].open && sockets_[i].state == State::Connecting) {
-            settleConnect(static_cast<int>(i));
+        if (sockets_[i].open && sockets_[i].state == State::Connecting &&
+            !sockets_[i].settleScripted) {
+            settleScripted(static_cast<int>(i));
         }
     }
 }
@@ -420,6 +639,7 @@ void FakeSockets::closeIndex(int index, int resetCode) {
     Socket& s = sockets_[index];
     s.open = false;
     s.watcher = nullptr;
+    s.wakeUp = false;
     dropPosted(index);
     if (s.state == State::Connected) {
         Socket& peer = sockets_[s.peer];

@@ -2,12 +2,16 @@
 // is the whole network, and every Link or Session in the process that is given it reaches the
 // others' listening sockets through it, each with its own watcher.
 //
-// What it models: a listening socket takes connections on its port; connect() to a port nobody
-// listens on fails with a Connect event carrying SocketError::ConnectionRefused; a connected pair
-// carries bytes in order, each send landing in the other end's receive buffer; a shutdown or close
-// is seen by the other end as a Close event once the bytes before it have been read. Names resolve
-// without a resolver: "localhost" and names under it, and dotted addresses, give an address (every
-// address is this machine); names under "invalid" fail with SocketError::HostNotFound.
+// What it models: a listening socket takes connections on its port, for the family and addresses
+// it is bound to (an IPv6 socket bound to every address takes IPv4 too); connect() to a port
+// nobody listens on for the address's family fails with a Connect event carrying
+// SocketError::ConnectionRefused; a connected pair carries bytes in order, each send landing in
+// the other end's receive buffer; a shutdown or close is seen by the other end as a Close event
+// once the bytes before it have been read. Names resolve without a resolver: "localhost" and names
+// under it (::1 and 127.0.0.1), and IPv4 and IPv6 addresses, are known at once (every address is
+// this machine); names under "invalid" fail with SocketError::HostNotFound. The network keeps a
+// clock of its own, which only advance() moves: wake-ups fall due on it, and so do connects to
+// addresses scripted to answer late or to fail.
 //
 // Events are posted as the seam describes them (Read once until the next receive, Accept once
 // until the next accept, Write once a connected socket can send and again once room comes after a
@@ -46,6 +50,7 @@ class FakeSockets final : public Sockets {
         Accept,
         Resolve,
         Connect,
+        WakeAfter,
         Send,
         Receive,
         Shutdown,
@@ -57,6 +62,14 @@ class FakeSockets final : public Sockets {
 
         bool operator==(const Call&) const = default;
     };
+    // A connect as it was called: the socket, the address and the network's time of the call.
+    struct ConnectCall {
+        SocketHandle socket;
+        NetAddress address;
+        unsigned at;
+
+        bool operator==(const ConnectCall&) const = default;
+    };
     // What a send may hand over when no limit was set.
     static constexpr std::size_t Unlimited = std::numeric_limits<std::size_t>::max();
 
@@ -65,15 +78,16 @@ class FakeSockets final : public Sockets {
     FakeSockets& operator=(const FakeSockets&) = delete;
 
     int startup() override;
-    SocketHandle open() override;
+    SocketHandle open(AddressFamily family) override;
     int watch(SocketHandle socket, SocketSide side, SocketWatcher* watcher) override;
     int bindAnyAddress(SocketHandle socket, std::uint16_t port) override;
     int bindLoopbackAddress(SocketHandle socket, std::uint16_t port) override;
     int listen(SocketHandle socket, int backlog) override;
     SocketHandle accept(SocketHandle socket) override;
-    int resolve(SocketHandle socket, const char* hostText, std::uint32_t* address) override;
+    int resolve(SocketHandle socket, const char* hostText, HostAddresses* found) override;
     std::uint16_t localPort(SocketHandle socket) override;
-    int connect(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
+    int connect(SocketHandle socket, const NetAddress& address) override;
+    int wakeAfter(SocketHandle socket, unsigned milliseconds) override;
     int send(SocketHandle socket, const void* bytes, int count) override;
     int receive(SocketHandle socket, void* bytes, int capacity) override;
     int shutdown(SocketHandle socket) override;
@@ -108,9 +122,26 @@ class FakeSockets final : public Sockets {
     // lookup waits, as a resolver that never answers keeps it, until answerLookups() posts its
     // Resolved event (the address given with addHost, or SocketError::HostNotFound). A lookup
     // of a socket closed or unwatched since is dropped. Returns how many were answered.
-    void addHost(const std::string& name, std::uint32_t address) { hosts_[name] = address; }
+    void addHost(const std::string& name, const HostAddresses& addresses) {
+        hosts_[name] = addresses;
+    }
     int answerLookups();
     std::size_t lookupsWaiting() const { return lookups_.size(); }
+    // Connects to the address (any port) settle once the milliseconds have passed on the
+    // network's clock after the call, each with the code: 0 reaches the port's listener as any
+    // address does (or is refused where none listens), another code is the Connect event's
+    // failure. Milliseconds 0 settle as connects to other addresses do.
+    void scriptAddress(const NetAddress& address, int code, unsigned milliseconds);
+    // Moves the network's clock on by the milliseconds, posting, in the order they fall due, the
+    // wake-ups and the settling of scripted connects that come due meanwhile.
+    void advance(unsigned milliseconds);
+    unsigned now() const { return now_; }
+    // Whether the socket has a wake-up waiting, and when it falls due.
+    bool wakeUpWaiting(SocketHandle socket, unsigned* due = nullptr) const;
+    // A machine with no IPv6: opening an IPv6 socket fails with SocketError::FamilyNotSupported.
+    void setWithoutIPv6(bool without) { withoutIPv6_ = without; }
+    // Every connect called so far, in order.
+    const std::vector<ConnectCall>& connects() const { return connects_; }
     // Closes the socket abortively: the other end loses what it had not read, and its receive
     // fails and its Close event carries SocketError::ConnectionReset.
     void reset(SocketHandle socket);
@@ -131,16 +162,25 @@ class FakeSockets final : public Sockets {
 
   private:
     enum class State : std::uint8_t { Fresh, Listening, Connecting, Connected, Failed };
+    // What a bound socket takes of one family's addresses.
+    enum class Reach : std::uint8_t { None, Loopback, Every };
     struct Socket {
         SocketHandle handle = INVALID_SOCKET; // INVALID_SOCKET while waiting to be accepted
         State state = State::Fresh;
+        AddressFamily family = AddressFamily::IPv4;
+        Reach reach[2] = {Reach::None, Reach::None}; // [0] IPv4, [1] IPv6
         bool open = true;
         SocketWatcher* watcher = nullptr;
         SocketSide side = SocketSide::Server;
         std::uint16_t port = 0;
         bool bound = false;
         int peer = -1; // the other end of a connection
-        std::uint16_t connectPort = 0;
+        NetAddress connectTo;
+        unsigned settleAt = 0; // a scripted connect settles at this time
+        int settleCode = 0;    // with this code
+        bool settleScripted = false;
+        bool wakeUp = false; // a wake-up is waiting, due at wakeAt
+        unsigned wakeAt = 0;
         std::deque<int> backlog; // ends waiting to be accepted
         std::deque<std::uint8_t> inbound;
         bool shutDown = false; // this end sends and receives no more
@@ -168,8 +208,9 @@ class FakeSockets final : public Sockets {
     // Records a call that names no socket; false with the last error set for a scripted failure.
     bool beginUnnamed(Op op);
     int fail(int code);
-    int bindTo(Op op, SocketHandle socket, std::uint16_t port);
+    int bindTo(Op op, SocketHandle socket, std::uint16_t port, bool loopback);
     void settleConnect(int index);
+    void settleScripted(int index);
     // The socket closes: its queued events go, and the other end of its connection (or every
     // connection waiting in its backlog) hears of it, as a reset when resetCode is not 0.
     void closeIndex(int index, int resetCode);
@@ -182,7 +223,16 @@ class FakeSockets final : public Sockets {
     std::map<SocketHandle, int> byHandle_;
     std::deque<Posted> posted_;
     std::vector<Lookup> lookups_;
-    std::map<std::string, std::uint32_t> hosts_;
+    std::map<std::string, HostAddresses> hosts_;
+    struct Script {
+        NetAddress address;
+        int code;
+        unsigned milliseconds;
+    };
+    std::vector<Script> scripts_;
+    std::vector<ConnectCall> connects_;
+    unsigned now_ = 0;
+    bool withoutIPv6_ = false;
     std::map<Op, int> failures_;
     std::vector<Call> calls_;
     SocketHandle nextHandle_;

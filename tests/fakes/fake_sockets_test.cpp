@@ -15,6 +15,12 @@ using Op = FakeSockets::Op;
 namespace {
 
 const std::uint16_t Port = 40000;
+const AddressFamily IPv4 = AddressFamily::IPv4;
+const AddressFamily IPv6 = AddressFamily::IPv6;
+
+NetAddress loopback(std::uint16_t port) {
+    return ipv4Address(127, 0, 0, 1, port);
+}
 
 // A watcher that keeps what it heard; it accepts nothing by itself.
 struct Heard final : SocketWatcher {
@@ -46,18 +52,16 @@ struct Pair {
         client.events.clear();
     }
     SocketHandle listenOn(std::uint16_t port) {
-        SocketHandle socket = net.open();
+        SocketHandle socket = net.open(IPv4);
         net.watch(socket, SocketSide::Server, &server);
         net.bindLoopbackAddress(socket, port);
         net.listen(socket, 5);
         return socket;
     }
     SocketHandle connectTo(std::uint16_t port) {
-        SocketHandle socket = net.open();
+        SocketHandle socket = net.open(IPv4);
         net.watch(socket, SocketSide::Client, &client);
-        std::uint32_t address = 0;
-        net.resolve(INVALID_SOCKET, "localhost", &address);
-        net.connect(socket, address, port);
+        net.connect(socket, loopback(port));
         return socket;
     }
     int send(SocketHandle socket, const std::string& bytes) {
@@ -70,64 +74,77 @@ struct Pair {
     }
 };
 
-// Reserved names and dotted addresses are known at once, "invalid" names never; any other name is
-// looked up in the background and answered by answerLookups(), with the address a test gave it.
+// Reserved names and addresses of both families are known at once, "invalid" names never; any
+// other name is looked up in the background and answered by answerLookups(), with the addresses
+// a test gave it.
 TEST(FakeSocketsTest, NamesResolveWithoutAResolver) {
     enum Outcome { AtOnce, Never, Later };
+    const NetAddress loopback6 = ipv6Address({0, 0, 0, 0, 0, 0, 0, 1});
+    const NetAddress documentation = ipv6Address({0x2001, 0xdb8, 0, 0, 0, 0, 0, 7});
     const struct {
         const char* host;
         Outcome outcome;
-        unsigned char address[4];
+        std::vector<NetAddress> addresses;
     } cases[] = {
-        {"localhost", AtOnce, {127, 0, 0, 1}},
-        {"LocalHost.", AtOnce, {127, 0, 0, 1}},
-        {"game.localhost", AtOnce, {127, 0, 0, 1}},
-        {"127.0.0.1", AtOnce, {127, 0, 0, 1}},
-        {"10.20.30.40", AtOnce, {10, 20, 30, 40}},
+        {"localhost", AtOnce, {loopback6, ipv4Address(127, 0, 0, 1)}},
+        {"LocalHost.", AtOnce, {loopback6, ipv4Address(127, 0, 0, 1)}},
+        {"game.localhost", AtOnce, {loopback6, ipv4Address(127, 0, 0, 1)}},
+        {"127.0.0.1", AtOnce, {ipv4Address(127, 0, 0, 1)}},
+        {"10.20.30.40", AtOnce, {ipv4Address(10, 20, 30, 40)}},
+        {"::1", AtOnce, {loopback6}},
+        {"2001:DB8::7", AtOnce, {documentation}},
+        {"2001:db8:0:0:0:0:0:7", AtOnce, {documentation}},
+        {"fd00:1:2:3:4:5:6::", AtOnce, {ipv6Address({0xfd00, 1, 2, 3, 4, 5, 6, 0})}},
         {"nowhere.invalid", Never, {}},
         {"invalid", Never, {}},
         {"", Never, {}},
         {"example.org", Later, {}},
-        {"known.example", Later, {192, 0, 2, 7}},
+        {"known.example", Later, {ipv4Address(192, 0, 2, 7)}},
+        {"both.example", Later, {documentation, ipv4Address(192, 0, 2, 7)}},
         {"1.2.3", Later, {}},
         {"256.1.1.1", Later, {}},
         {"1.2.3.4.5", Later, {}},
+        {"1::2::3", Later, {}},
+        {"1:2:3:4:5:6:7:8:9", Later, {}},
+        {"12345::1", Later, {}},
+        {"[::1]", Later, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         FakeSockets net;
-        std::uint32_t known = 0;
-        std::memcpy(&known, c.address, 4);
-        if (known != 0) {
+        HostAddresses known;
+        for (const NetAddress& address : c.addresses) {
+            known.add(address);
+        }
+        if (c.outcome == Later && known.count > 0) {
             net.addHost(c.host, known);
         }
         Heard watcher;
-        SocketHandle socket = net.open();
+        SocketHandle socket = net.open(IPv6);
         net.watch(socket, SocketSide::Client, &watcher);
-        std::uint32_t address = 0;
-        const int result = net.resolve(socket, c.host, &address);
+        HostAddresses found;
+        const int result = net.resolve(socket, c.host, &found);
         switch (c.outcome) {
         case AtOnce:
             EXPECT_EQ(result, 1);
-            EXPECT_EQ(std::memcmp(&address, c.address, 4), 0);
+            EXPECT_EQ(found, known);
             break;
         case Never:
             EXPECT_EQ(result, 0);
             EXPECT_EQ(net.lastError(), SocketError::HostNotFound);
             break;
-        case Later:
+        case Later: {
             EXPECT_EQ(result, SOCKET_ERROR);
             EXPECT_EQ(net.lastError(), SocketError::WouldBlock);
             net.deliverAll();
             EXPECT_TRUE(watcher.events.empty()) << "nothing until the lookup is answered";
             EXPECT_EQ(net.answerLookups(), 1);
             net.deliverAll();
-            EXPECT_EQ(watcher.events,
-                      (std::vector<SocketEvent>{{SocketSide::Client, socket,
-                                                 SocketEventKind::Resolved,
-                                                 known != 0 ? 0 : SocketError::HostNotFound,
-                                                 known}}));
+            SocketEvent answer{SocketSide::Client, socket, SocketEventKind::Resolved,
+                               known.count > 0 ? 0 : SocketError::HostNotFound, known};
+            EXPECT_EQ(watcher.events, (std::vector<SocketEvent>{answer}));
             break;
+        }
         }
     }
 }
@@ -136,10 +153,10 @@ TEST(FakeSocketsTest, NamesResolveWithoutAResolver) {
 TEST(FakeSocketsTest, ALookupGoesWithItsSocket) {
     FakeSockets net;
     Heard watcher;
-    SocketHandle socket = net.open();
+    SocketHandle socket = net.open(IPv6);
     net.watch(socket, SocketSide::Client, &watcher);
-    std::uint32_t address = 0;
-    ASSERT_EQ(net.resolve(socket, "slow.example", &address), SOCKET_ERROR);
+    HostAddresses found;
+    ASSERT_EQ(net.resolve(socket, "slow.example", &found), SOCKET_ERROR);
     net.close(socket);
     EXPECT_EQ(net.answerLookups(), 0);
     net.deliverAll();
@@ -150,15 +167,13 @@ TEST(FakeSocketsTest, AConnectionIsAcceptedAndCarriesBytesInOrderBothWays) {
     FakeSockets net;
     Heard server;
     Heard client;
-    SocketHandle listener = net.open();
+    SocketHandle listener = net.open(IPv4);
     ASSERT_EQ(net.watch(listener, SocketSide::Server, &server), 0);
     ASSERT_EQ(net.bindAnyAddress(listener, Port), 0);
     ASSERT_EQ(net.listen(listener, 5), 0);
-    SocketHandle near = net.open();
+    SocketHandle near = net.open(IPv4);
     net.watch(near, SocketSide::Client, &client);
-    std::uint32_t address = 0;
-    net.resolve(INVALID_SOCKET, "127.0.0.1", &address);
-    ASSERT_EQ(net.connect(near, address, Port), SOCKET_ERROR);
+    ASSERT_EQ(net.connect(near, loopback(Port)), SOCKET_ERROR);
     EXPECT_EQ(net.lastError(), SocketError::WouldBlock);
     // Nothing is delivered from inside a call.
     EXPECT_TRUE(client.events.empty());
@@ -371,10 +386,10 @@ TEST(FakeSocketsTest, AConnectThatCompletesAtOnceSaysSoAndIsStillReported) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
-        SocketHandle made = pair.net.open();
+        SocketHandle made = pair.net.open(IPv4);
         pair.net.watch(made, SocketSide::Client, &pair.client);
         pair.client.events.clear();
-        ASSERT_EQ(pair.net.connect(made, 0, c.port), c.result);
+        ASSERT_EQ(pair.net.connect(made, loopback(c.port)), c.result);
         if (c.result != 0) {
             EXPECT_EQ(pair.net.lastError(), c.error);
         }
@@ -391,14 +406,14 @@ TEST(FakeSocketsTest, AConnectThatCompletesAtOnceSaysSoAndIsStillReported) {
 
 TEST(FakeSocketsTest, APortIsBoundOnceWhileItsSocketIsOpen) {
     Pair pair;
-    SocketHandle second = pair.net.open();
+    SocketHandle second = pair.net.open(IPv4);
     EXPECT_EQ(pair.net.bindAnyAddress(second, Port), SOCKET_ERROR);
     EXPECT_EQ(pair.net.lastError(), SocketError::AddressInUse);
     pair.net.close(pair.listener);
     EXPECT_EQ(pair.net.bindAnyAddress(second, Port), 0);
     EXPECT_EQ(pair.net.listen(second, 5), 0);
     // A socket that was never bound does not listen.
-    SocketHandle unbound = pair.net.open();
+    SocketHandle unbound = pair.net.open(IPv4);
     EXPECT_EQ(pair.net.listen(unbound, 5), SOCKET_ERROR);
     EXPECT_EQ(pair.net.lastError(), SocketError::Invalid);
 }
@@ -420,9 +435,9 @@ TEST(FakeSocketsTest, EachScriptedFailureHitsTheNextCallOfItsOperationOnly) {
         Pair pair;
         pair.send(pair.near, "x");
         pair.connectTo(Port);
-        SocketHandle fresh = pair.net.open();
+        SocketHandle fresh = pair.net.open(IPv4);
         pair.net.failNext(c.op, c.code);
-        std::uint32_t address = 0;
+        HostAddresses found;
         char byte = 0;
         // Each operation is called twice: the first call fails, the second does not.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -432,7 +447,7 @@ TEST(FakeSocketsTest, EachScriptedFailureHitsTheNextCallOfItsOperationOnly) {
                 failed = pair.net.startup() == c.code;
                 break;
             case Op::Open:
-                failed = pair.net.open() == INVALID_SOCKET;
+                failed = pair.net.open(IPv4) == INVALID_SOCKET;
                 break;
             case Op::Watch:
                 failed = pair.net.watch(pair.far, SocketSide::Server, &pair.server) != 0;
@@ -449,10 +464,10 @@ TEST(FakeSocketsTest, EachScriptedFailureHitsTheNextCallOfItsOperationOnly) {
                 failed = pair.net.accept(pair.listener) == INVALID_SOCKET;
                 break;
             case Op::Resolve:
-                failed = pair.net.resolve(INVALID_SOCKET, "localhost", &address) == 0;
+                failed = pair.net.resolve(INVALID_SOCKET, "localhost", &found) == 0;
                 break;
             case Op::Connect:
-                failed = pair.net.connect(fresh, address, Port) == SOCKET_ERROR &&
+                failed = pair.net.connect(fresh, loopback(Port)) == SOCKET_ERROR &&
                          pair.net.lastError() != SocketError::WouldBlock;
                 break;
             case Op::Send:
@@ -481,9 +496,9 @@ TEST(FakeSocketsTest, EachScriptedFailureHitsTheNextCallOfItsOperationOnly) {
 TEST(FakeSocketsTest, HandlesAreNeverReusedAndEveryCallIsRecorded) {
     FakeSockets net(100);
     EXPECT_EQ(net.nextHandle(), 100u);
-    SocketHandle first = net.open();
+    SocketHandle first = net.open(IPv4);
     net.close(first);
-    SocketHandle second = net.open();
+    SocketHandle second = net.open(IPv4);
     EXPECT_EQ(first, 100u);
     EXPECT_EQ(second, 101u);
     EXPECT_EQ(net.callsOnClosedHandles(), 0);

@@ -29,6 +29,12 @@ std::string shownText(const char* text, int capacity) {
 void ScriptedHost::startTimer(unsigned milliseconds) {
     timerPeriod_ = milliseconds;
     ++timersStarted_;
+    timerRunning_ = true;
+}
+
+void ScriptedHost::stopTimer() {
+    ++timersStopped_;
+    timerRunning_ = false;
 }
 
 void ScriptedHost::showAboutBox() {

@@ -1,7 +1,7 @@
 // A Host for tests and fuzzers: it draws nothing and shows nothing, counts the repaints and frames
-// asked for, records the timer, the boxes and the quit, answers the settings dialogs from a script
-// (cancelled when none is left) and runs a test's action inside a dialog or box, as the events of
-// its nested loop.
+// asked for, records the timer (its period and whether it runs), the boxes and the quit, answers
+// the settings dialogs from a script (cancelled when none is left) and runs a test's action inside
+// a dialog or box, as the events of its nested loop.
 #pragma once
 
 #include "seam/host.h"
@@ -30,6 +30,7 @@ class ScriptedHost final : public Host {
     };
 
     void startTimer(unsigned milliseconds) override;
+    void stopTimer() override;
     void requestRepaint() override { ++repaints_; }
     void presentFrame() override { ++framesPresented_; }
     void showAboutBox() override;
@@ -62,6 +63,8 @@ class ScriptedHost final : public Host {
     int takeFramesPresented();
     unsigned timerPeriod() const { return timerPeriod_; }
     int timersStarted() const { return timersStarted_; }
+    int timersStopped() const { return timersStopped_; }
+    bool timerRunning() const { return timerRunning_; }
     const std::vector<Box>& boxes() const { return boxes_; }
     void clearBoxes() { boxes_.clear(); }
     int aboutBoxes() const { return aboutBoxes_; }
@@ -91,6 +94,8 @@ class ScriptedHost final : public Host {
     std::uint32_t tickCount_ = 1;
     unsigned timerPeriod_ = 0;
     int timersStarted_ = 0;
+    int timersStopped_ = 0;
+    bool timerRunning_ = false;
     int repaints_ = 0;
     int repaintsTaken_ = 0;
     int framesPresented_ = 0;

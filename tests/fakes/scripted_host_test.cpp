@@ -89,7 +89,13 @@ TEST(ScriptedHostTest, ActionsRunInsideTheDialogOrBoxTheyWereGivenFor) {
 TEST(ScriptedHostTest, TheRestIsCountedAndRecorded) {
     ScriptedHost host;
     EXPECT_EQ(host.timerPeriod(), 0u);
+    EXPECT_FALSE(host.timerRunning());
     host.startTimer(50);
+    EXPECT_TRUE(host.timerRunning());
+    host.stopTimer();
+    EXPECT_FALSE(host.timerRunning());
+    host.startTimer(50);
+    EXPECT_TRUE(host.timerRunning());
     host.requestRepaint();
     host.requestRepaint();
     host.presentFrame();
@@ -99,7 +105,8 @@ TEST(ScriptedHostTest, TheRestIsCountedAndRecorded) {
     EXPECT_FALSE(host.quitRequested());
     host.quit();
     EXPECT_EQ(host.timerPeriod(), 50u);
-    EXPECT_EQ(host.timersStarted(), 1);
+    EXPECT_EQ(host.timersStarted(), 2);
+    EXPECT_EQ(host.timersStopped(), 1);
     EXPECT_EQ(host.takeRepaints(), 2);
     EXPECT_EQ(host.takeRepaints(), 0);
     host.requestRepaint();

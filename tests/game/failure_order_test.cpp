@@ -26,9 +26,9 @@ std::vector<std::string> linesOf(const SessionState& state) {
 
 struct Failure {
     const char* name;
-    bool server;   // F2 with a port, else F3 with a host and port
-    Op op;         // the operation that fails
-    int code;      // with this code
+    bool server; // F2 with a port, else F3 with a host and port
+    Op op;       // the operation that fails
+    int code;    // with this code
     std::string box;
     std::string line; // the failure's own log line, "" when it has none
 };
@@ -45,8 +45,7 @@ TEST(FailureOrder, EveryFailingStepShowsItsBoxThenWritesItsLine) {
         {"client socket", false, Op::Open, 10024, "socketメイクエラー", "error2"},
         {"client registration", false, Op::Watch, 10022, "WSAAsyncSelect Set ERROR 10022",
          "error3"},
-        {"host lookup", false, Op::Resolve, 11001, "host not found ERROR 11001",
-         "host not found"},
+        {"host lookup", false, Op::Resolve, 11001, "host not found ERROR 11001", "host not found"},
         {"connect call", false, Op::Connect, 10051, "connect ERROR 10051", "error4"},
         {"refused connect", false, Op::Close, 10061, "connect ERROR 10061", "error4"},
     };
@@ -73,11 +72,9 @@ TEST(FailureOrder, EveryFailingStepShowsItsBoxThenWritesItsLine) {
             if (f.op == Op::Accept) {
                 // A client arrives and its accept fails.
                 FakeSockets& n = network;
-                SocketHandle client = n.open();
-                std::uint32_t address = 0;
-                n.resolve(INVALID_SOCKET, "localhost", &address);
+                SocketHandle client = n.open(AddressFamily::IPv4);
                 network.failNext(Op::Accept, f.code);
-                n.connect(client, address, 50000);
+                n.connect(client, ipv4Address(127, 0, 0, 1, 50000));
                 network.deliverAll();
                 ASSERT_EQ(host.boxes().size(), 1u);
                 EXPECT_EQ(openAtBox, 2u) << "the listener and the client's own end";
@@ -86,8 +83,9 @@ TEST(FailureOrder, EveryFailingStepShowsItsBoxThenWritesItsLine) {
             if (f.op != Op::Close) {
                 network.failNext(f.op, f.code);
             }
-            // The refused connect goes to a port where nothing listens.
-            host.answerDialog({true, "localhost", "50000", {}});
+            // The refused connect goes to a port where nothing listens, at an address of its own:
+            // a host of several addresses shows the failure of the one that mattered.
+            host.answerDialog({true, "127.0.0.1", "50000", {}});
             session.onKeyRelease(Key::F3);
             network.deliverAll();
             if (f.op != Op::Accept) {

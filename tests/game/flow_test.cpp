@@ -193,6 +193,8 @@ TEST_F(SessionTest, TransitionTableRows) {
         }
         EXPECT_EQ(state().screen, row.screenAfter);
         EXPECT_EQ(state().mode, row.modeAfter);
+        EXPECT_EQ(headlessTimerPeriod(), row.screenAfter == Screen::Playing ? 50u : 0u)
+            << "the timer runs while a game is played, and only then";
         if (row.check) {
             row.check();
         }

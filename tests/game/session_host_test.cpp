@@ -16,11 +16,11 @@ std::uint32_t colourOf(int colour) {
 
 } // namespace
 
-TEST_F(SessionTest, StartUpRunsTheTimerAndSeedsTheColours) {
+TEST_F(SessionTest, StartUpSeedsTheColoursAndLeavesTheTitleWithoutATimer) {
     headlessStart(4321);
     EXPECT_EQ(state().screen, Screen::Title);
     EXPECT_EQ(state().mode, PlayMode::None);
-    EXPECT_EQ(headlessTimerPeriod(), 50u);
+    EXPECT_EQ(headlessTimerPeriod(), 0u) << "nothing on the title changes with time";
 
     std::uint32_t seeded = state().match.randomState;
     seedRandom(state().match, 4321);
@@ -76,6 +76,32 @@ TEST_F(SessionTest, APaintAPressAndAnIgnoredReleaseLeaveTheTitleAlone) {
     headlessKeyUp(Key::Space);
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(headlessWindowOpen());
+}
+
+// The timer starts with the game and stops with the tick that tops the well out; a tick that
+// comes after it stopped (one the system had queued already) changes nothing.
+TEST_F(SessionTest, TheTimerRunsFromTheGamesStartToTheTickThatEndsIt) {
+    headlessKeyUp(Key::F1);
+    EXPECT_EQ(headlessTimerPeriod(), 0u);
+    headlessKeyUp(Key::Space);
+    ASSERT_EQ(state().screen, Screen::Playing);
+    EXPECT_EQ(headlessTimerPeriod(), 50u);
+    for (int r = 0; r <= TopWellRow; ++r) {
+        state().match.cells[0][r] = 1 + r % 2;
+    }
+    state().match.riseCountdown = 3;
+    headlessTick(2);
+    EXPECT_EQ(state().screen, Screen::Playing);
+    EXPECT_EQ(headlessTimerPeriod(), 50u);
+    headlessTick();
+    ASSERT_EQ(state().screen, Screen::Finished);
+    EXPECT_EQ(headlessTimerPeriod(), 0u);
+    const int frames = headlessFramesPresented();
+    auto before = snapshot();
+    headlessTick();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(headlessFramesPresented(), frames);
+    EXPECT_EQ(headlessTimerPeriod(), 0u);
 }
 
 TEST_F(SessionTest, EveryTimerNotificationIsOneTick) {

@@ -104,6 +104,8 @@ void runSteps(const Step* steps, std::size_t count) {
         }
         EXPECT_EQ(state().screen, step.screenAfter);
         EXPECT_EQ(state().mode, step.modeAfter);
+        EXPECT_EQ(headlessTimerPeriod(), step.screenAfter == Screen::Playing ? 50u : 0u)
+            << "the timer runs while a game is played, and only then";
         if (!step.peerGets.empty()) {
             expectFields(peer, step.peerGets);
         }

@@ -5,6 +5,7 @@ Run as: dbus-run-session -- python3 desktop_test.py PATH_TO_PROGRAM
 """
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -459,6 +460,15 @@ class WindowTest(DesktopCase):
         for (size, _), pixels in icons:
             with self.subTest(size=size):
                 self.assertEqual(pixels, pictures[size])
+
+    def test_no_opengl_driver_is_loaded(self):
+        # The game draws every frame itself: GTK is told not to probe OpenGL, whose driver and
+        # compiler would otherwise stay mapped in the program for good.
+        program = self.launch()
+        with open("/proc/%d/maps" % program.process.pid) as maps:
+            paths = {line.split()[-1] for line in maps if "/" in line}
+        driver = re.compile(r"_dri\.so|libGLX_|libEGL_|libgallium|libLLVM")
+        self.assertEqual(sorted(path for path in paths if driver.search(path)), [])
 
     def test_close_box_ends_the_program(self):
         program = self.launch()
@@ -954,9 +964,25 @@ class StartOptionsTest(DesktopCase):
         fill_boxes(by_hand, by_hand.wait_window(CLIENT_TITLE), "127.0.0.1", port)
         by_hand.wait_gone(CLIENT_TITLE)
         shown = by_hand.wait_frame(lambda f: f.screen() == "level select", "level selection")
-        # Mode label, level names, cursor and event log alike, pixel for pixel.
-        wait_for(lambda: practice.frame().frame_bytes() == by_hand.frame().frame_bytes(),
+        # Mode label, level names, cursor and event log alike, pixel for pixel, but for the log's
+        # line of the address that answered, which names each one's own opponent's port.
+        answered = frame_text.LOG_TOP + frame_text.LOG_SPACING * 5
+
+        def without_answered_line(frame):
+            data = frame.frame_bytes()
+            row = FRAME_W * 3
+            return data[:answered * row] + data[(answered + frame_text.LOG_SPACING) * row:]
+
+        def names_its_opponent(frame, port_text):
+            return not frame_text.text_wrong(frame.pixel, frame_text.LOG_LEFT, answered,
+                                             "connected to 127.0.0.1:" + port_text,
+                                             frame_text.GREY)
+
+        wait_for(lambda: without_answered_line(practice.frame()) ==
+                 without_answered_line(by_hand.frame()),
                  "the practice program's frame to be the one F3 gives")
+        self.assertTrue(names_its_opponent(by_hand.frame(), str(port)))
+        self.assertTrue(names_its_opponent(practice.frame(), ""))
         self.assertEqual(shown.level_cursor(), 0)
         # The computer chooses its level a second after level selection opens; the game starts
         # once the player has chosen too.

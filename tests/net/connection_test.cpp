@@ -218,11 +218,16 @@ TEST_F(ConnectionTest, ClientConnectsWithItsLogLinesAndLeavesWhenTheServerDoes) 
     EXPECT_EQ(state().screen, Screen::LevelSelect)
         << "level selection shows before the connection is made";
     EXPECT_EQ(link().peerSocket(), link().clientSocket());
+    // The server listens on 127.0.0.1 alone, as a program of IPv4 alone does: the connect to
+    // ::1, the first address of "localhost", is refused and 127.0.0.1 is tried.
+    ASSERT_TRUE(pumpUntil([&] { return waitReadable(listener.fd, 0); }, 2000));
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
     EXPECT_EQ(logLines(), (Lines{"接続中...", "start session.", " socket4-1",
-                                 "start session - exit", "message: socket connected"}));
+                                 "start session - exit", "message: socket connected",
+                                 "connected to 127.0.0.1:" + std::to_string(port)}));
+    EXPECT_EQ(link().peerSocket(), link().clientSocket());
 
     rawSend(server, wireMessage({LevelChosen, 2}));
     ASSERT_TRUE(pumpUntil([] { return state().opponentLevel == 2; }, 2000));
@@ -370,8 +375,7 @@ TEST_F(ConnectionTest, ANotificationForASocketClosedSinceIsDropped) {
     RawSocket server = rawAccept(listener, 2000);
     ASSERT_GE(server.fd, 0);
     ASSERT_TRUE(pumpUntil([] { return logHas("message: socket connected"); }, 2000));
-    EXPECT_EQ(link().clientSocket() & 0xFFFFFFFFu, olds[0] & 0xFFFFFFFFu)
-        << "the number is reused";
+    EXPECT_EQ(link().clientSocket() & 0xFFFFFFFFu, olds[0] & 0xFFFFFFFFu) << "the number is reused";
     rawSend(server, wireMessage({ScoreReport, 320, 2}));
     ASSERT_TRUE(waitReadable(static_cast<int>(link().clientSocket()), 1000));
     for (SocketHandle old : olds) {

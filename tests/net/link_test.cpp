@@ -51,17 +51,16 @@ class Remote final : public SocketWatcher {
     explicit Remote(FakeSockets& net) : net_(net) {}
 
     SocketHandle connectTo(std::uint16_t port) {
-        SocketHandle socket = made(net_.open());
+        SocketHandle socket = made(net_.open(AddressFamily::IPv4));
         net_.watch(socket, SocketSide::Client, this);
-        std::uint32_t address = 0;
-        net_.resolve(INVALID_SOCKET, "127.0.0.1", &address);
-        net_.connect(socket, address, port);
+        net_.connect(socket, ipv4Address(127, 0, 0, 1, port));
         return socket;
     }
     SocketHandle listenOn(std::uint16_t port) {
-        SocketHandle socket = made(net_.open());
+        // On every address of both families, as the game's own server listens.
+        SocketHandle socket = made(net_.open(AddressFamily::IPv6));
         net_.watch(socket, SocketSide::Server, this);
-        net_.bindLoopbackAddress(socket, port);
+        net_.bindAnyAddress(socket, port);
         net_.listen(socket, 5);
         return socket;
     }
@@ -129,7 +128,11 @@ struct Expected {
     LinkStep step = {};
     int code = 0;
     Message message = {};
+    NetAddress address = {};
 };
+
+// Where the Link's connects to "localhost" go first.
+const NetAddress LoopbackIPv6AtPort = ipv6Address({0, 0, 0, 0, 0, 0, 0, 1}, Port);
 
 struct Network {
     FakeSockets net;
@@ -268,15 +271,15 @@ TEST(LinkTest, EachCaseReportsItsEventsAndClosesOnlyWhatItFailedOn) {
          Closed},
         {"a connect made at once, then the peer's close",
          peerClose,
-         {{LinkEventKind::Connected, SocketSide::Client, Client},
-          {LinkEventKind::Connected, SocketSide::Client, Client},
+         {{LinkEventKind::Connected, SocketSide::Client, Client, {}, 0, {}, LoopbackIPv6AtPort},
+          {LinkEventKind::Connected, SocketSide::Client, Client, {}, 0, {}, LoopbackIPv6AtPort},
           {LinkEventKind::Closed, SocketSide::Client, Client}},
          {},
          Client},
         {"a connect under way, then the peer's reset",
          connectedThenRemoteResets,
          {{LinkEventKind::Connecting, SocketSide::Client, Client},
-          {LinkEventKind::Connected, SocketSide::Client, Client},
+          {LinkEventKind::Connected, SocketSide::Client, Client, {}, 0, {}, LoopbackIPv6AtPort},
           {LinkEventKind::Closed, SocketSide::Client, Client}},
          {},
          Client},
@@ -328,6 +331,7 @@ TEST(LinkTest, EachCaseReportsItsEventsAndClosesOnlyWhatItFailedOn) {
             event.step = e.step;
             event.code = e.code;
             event.message = e.message;
+            event.address = e.address;
             reported.push_back(event);
         }
         std::vector<SocketHandle> closed;
@@ -388,8 +392,7 @@ TEST(LinkTest, TheQueueKeepsOnlyWhatItHasNotSent) {
     for (int round = 0; round < 2000; ++round) {
         // Four messages a round, and room for a little less than that: the queue never drains.
         for (int i = 0; i < 4; ++i) {
-            run.rig.link.send(message.data(), static_cast<int>(message.size()),
-                              run.rig.reported);
+            run.rig.link.send(message.data(), static_cast<int>(message.size()), run.rig.reported);
         }
         run.net.setSendRoom(peer, 4 * message.size() - 1);
         run.net.deliverAll();

@@ -33,7 +33,7 @@ WINDOWS_7_SP1_IMPORTS = {
     "gdi32.dll": """BitBlt CombineRgn CreateCompatibleDC CreateDIBSection CreateRectRgn
         CreateRectRgnIndirect DeleteDC DeleteObject GdiFlush GetStockObject SelectObject
         SetStretchBltMode StretchBlt""",
-    "kernel32.dll": """CloseHandle CreateSemaphoreW DeleteCriticalSection EnterCriticalSection
+    "kernel32.dll": """CloseHandle CreateSemaphoreW CreateThread DeleteCriticalSection EnterCriticalSection
         GetCurrentThreadId GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
         GetStartupInfoA GetTickCount InitializeCriticalSection IsDBCSLeadByteEx
         LeaveCriticalSection LoadLibraryW MultiByteToWideChar RaiseException ReleaseSemaphore
@@ -60,6 +60,9 @@ WINDOWS_7_SP1_IMPORTS = {
     "wsock32.dll": """WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest WSAGetLastError
         WSASetLastError WSAStartup accept bind closesocket connect getpeername getsockname htonl
         htons inet_addr listen ntohs recv send setsockopt shutdown socket""",
+    "ws2_32.dll": """WSAAsyncSelect WSAGetLastError WSASetLastError WSAStartup accept bind
+        closesocket connect freeaddrinfo getaddrinfo getpeername getsockname htonl htons listen
+        ntohs recv send setsockopt shutdown socket""",
 }
 
 # The README's sections in their order, and what each must tell (compared with the section's

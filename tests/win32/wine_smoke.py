@@ -345,18 +345,30 @@ def free_port():
 
 
 def listening(port):
-    """Whether some socket listens on the TCP port, read from the kernel's table, not by a connect
-    (which the server would take for its client)."""
-    try:
-        with open("/proc/net/tcp") as table:
-            rows = table.read().splitlines()[1:]
-    except OSError:
-        return False
+    """Whether some socket listens on the TCP port, read from the kernel's tables of both families,
+    not by a connect (which the server would take for its client)."""
+    rows = []
+    for path in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(path) as table:
+                rows += table.read().splitlines()[1:]
+        except OSError:
+            pass
     for row in rows:
         fields = row.split()
         if len(fields) > 3 and fields[3] == "0A" and int(fields[1].split(":")[1], 16) == port:
             return True
     return False
+
+
+def has_ipv6_loopback():
+    try:
+        probe = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+        probe.bind(("::1", 0))
+        probe.close()
+        return True
+    except OSError:
+        return False
 
 
 def wait_until(test, seconds):
@@ -665,14 +677,16 @@ def windows_client(session, checks, exe, peer):
     play_level_choice(session, checks, "server", program, window, server, lines)
 
 
-def windows_client_from_its_command_line(session, checks, exe, peer):
-    """--connect HOST:PORT connects as F3 with those answers would, and shows no dialog."""
+def windows_client_from_its_command_line(session, checks, exe, peer, host="127.0.0.1"):
+    """--connect HOST:PORT connects as F3 with those answers would, and shows no dialog; an IPv6
+    address is written in brackets."""
     port = free_port()
     server, lines = start_peer(session, [peer, "server", str(port), "3", PEER_SECONDS])
     if not checks.expect("the Linux server listens", wait_until(lambda: listening(port), 10)):
         return
-    program, window = start_program(session, checks, exe, "with --connect",
-                                    ["--connect", "127.0.0.1:%d" % port])
+    target = ("[%s]:%d" if ":" in host else "%s:%d") % (host, port)
+    program, window = start_program(session, checks, exe, "with --connect " + target,
+                                    ["--connect", target])
     if window is None:
         return
     checks.expect("--connect shows no client dialog",
@@ -874,6 +888,10 @@ def run_checks(checks, exe, peer, texts_exe):
                 windows_server(session, checks, exe, peer)
                 windows_client(session, checks, exe, peer)
                 windows_client_from_its_command_line(session, checks, exe, peer)
+                if has_ipv6_loopback():
+                    windows_client_from_its_command_line(session, checks, exe, peer, "::1")
+                else:
+                    print("skipped: a connect over ::1 (this machine has no IPv6 loopback address)")
         finally:
             session.close()
     return None

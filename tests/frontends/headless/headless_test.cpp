@@ -95,7 +95,8 @@ TEST_F(SessionTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
     std::uint16_t port = 0;
     RawSocket listener = rawListen(&port);
     state().mode = PlayMode::Client;
-    ASSERT_TRUE(SessionProbe::connectToServer(session(), "127.0.0.1", std::to_string(port).c_str()));
+    ASSERT_TRUE(
+        SessionProbe::connectToServer(session(), "127.0.0.1", std::to_string(port).c_str()));
     SessionProbe::clearLog(session());
     const SocketHandle client = link().clientSocket();
     headlessSockets().post(&session(),
@@ -108,8 +109,9 @@ TEST_F(SessionTest, PostedNotificationsWaitForTheLoopAndComeInOrder) {
     headlessTakeRepaintRequests();
 
     EXPECT_EQ(headlessPump(0), 2);
-    EXPECT_STREQ(state().logText,
-                 "message: socket connected\nmessage : socket closed\nsocket closed.\n");
+    EXPECT_EQ(std::string(state().logText),
+              "message: socket connected\nconnected to 127.0.0.1:" + std::to_string(port) +
+                  "\nmessage : socket closed\nsocket closed.\n");
     EXPECT_EQ(state().mode, PlayMode::Single);
     EXPECT_EQ(headlessTakeRepaintRequests(), 2);
     EXPECT_EQ(headlessPump(0), 0) << "nothing of the closed socket is delivered after its close";

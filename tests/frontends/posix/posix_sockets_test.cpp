@@ -46,6 +46,8 @@ const char* nameOf(SocketEventKind kind) {
         return "Close";
     case SocketEventKind::Resolved:
         return "Resolved";
+    case SocketEventKind::Timer:
+        return "Timer";
     case SocketEventKind::Other:
         break;
     }
@@ -112,6 +114,12 @@ bool isNonBlocking(SocketHandle socket) {
 }
 
 const std::uint32_t Loopback = htonl(INADDR_LOOPBACK);
+const AddressFamily IPv4 = AddressFamily::IPv4;
+const AddressFamily IPv6 = AddressFamily::IPv6;
+
+NetAddress loopbackAt(std::uint16_t port) {
+    return ipv4Address(127, 0, 0, 1, port);
+}
 const SocketSide Server = SocketSide::Server;
 const SocketSide Client = SocketSide::Client;
 using enum SocketEventKind;
@@ -136,7 +144,7 @@ class PosixSocketsTest : public ::testing::Test {
     }
     // A listener watched by the watcher on a loopback port the system picks.
     SocketHandle watchedServer(std::uint16_t* port) {
-        SocketHandle s = track(sockets.open());
+        SocketHandle s = track(sockets.open(IPv4));
         EXPECT_EQ(sockets.watch(s, Server, &watcher), 0);
         EXPECT_EQ(sockets.bindAnyAddress(s, 0), 0);
         EXPECT_EQ(sockets.listen(s, 5), 0);
@@ -247,19 +255,19 @@ TEST_F(PosixSocketsTest, AcceptAndReadArePostedOnceUntilTheCallThatReEnablesThem
 TEST_F(PosixSocketsTest, AConnectCompletesWithAConnectEventCarryingItsError) {
     std::uint16_t port = 0;
     RawSocket server = rawListen(&port);
-    SocketHandle client = track(sockets.open());
+    SocketHandle client = track(sockets.open(IPv4));
     ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
     EXPECT_TRUE(pump(20).empty()) << "an unconnected socket posts nothing";
-    EXPECT_EQ(sockets.connect(client, Loopback, port), SOCKET_ERROR);
+    EXPECT_EQ(sockets.connect(client, loopbackAt(port)), SOCKET_ERROR);
     EXPECT_EQ(sockets.lastError(), SocketError::WouldBlock);
     EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Client, client, Connect)}}));
     EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Client, client, Write)}}));
 
     std::uint16_t refusing = 0;
     RawSocket notListening = rawRefusingPort(&refusing);
-    SocketHandle refused = track(sockets.open());
+    SocketHandle refused = track(sockets.open(IPv4));
     ASSERT_EQ(sockets.watch(refused, Client, &watcher), 0);
-    int result = sockets.connect(refused, Loopback, refusing);
+    int result = sockets.connect(refused, loopbackAt(refusing));
     ASSERT_EQ(result, SOCKET_ERROR);
     if (sockets.lastError() == SocketError::WouldBlock) {
         EXPECT_EQ(pump(), (Deliveries{{&watcher, event(Client, refused, Connect,
@@ -304,7 +312,7 @@ TEST_F(PosixSocketsTest, AnUnwatchCancelsAndANewWatchReportsAgain) {
 TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
     std::uint16_t taken = 0;
     RawSocket holder = rawListen(&taken);
-    SocketHandle s = track(sockets.open());
+    SocketHandle s = track(sockets.open(IPv4));
     EXPECT_EQ(sockets.bindAnyAddress(s, taken), SOCKET_ERROR);
     EXPECT_EQ(sockets.lastError(), SocketError::AddressInUse);
 
@@ -330,10 +338,10 @@ TEST_F(PosixSocketsTest, FailuresGiveTheirWinsockCodes) {
     EXPECT_EQ(sockets.close(0), SOCKET_ERROR) << "never a descriptor this layer did not open";
     EXPECT_EQ(sockets.lastError(), SocketError::NotASocket);
 
-    std::uint32_t address = 0;
-    EXPECT_EQ(sockets.resolve(INVALID_SOCKET, "localhost", &address), 1);
-    EXPECT_EQ(address, Loopback);
-    EXPECT_EQ(sockets.resolve(INVALID_SOCKET, "nowhere.INVALID.", &address), 0);
+    HostAddresses found;
+    EXPECT_EQ(sockets.resolve(INVALID_SOCKET, "localhost", &found), 1);
+    EXPECT_EQ(found, host_names::loopbackAddresses());
+    EXPECT_EQ(sockets.resolve(INVALID_SOCKET, "nowhere.INVALID.", &found), 0);
     EXPECT_EQ(sockets.lastError(), SocketError::HostNotFound);
 }
 
@@ -368,13 +376,13 @@ TEST(HostNames, ReservedNamesAreAnsweredWithoutTheResolver) {
         EXPECT_EQ(host_names::isLoopbackName(c.name), c.loopback) << '"' << c.name << '"';
         EXPECT_EQ(host_names::isInvalidName(c.name), c.invalid) << '"' << c.name << '"';
         if (c.loopback) {
-            std::uint32_t address = 0;
-            EXPECT_EQ(sockets.resolve(INVALID_SOCKET, c.name, &address), 1) << '"' << c.name << '"';
-            EXPECT_EQ(address, Loopback) << '"' << c.name << '"';
+            HostAddresses found;
+            EXPECT_EQ(sockets.resolve(INVALID_SOCKET, c.name, &found), 1) << '"' << c.name << '"';
+            EXPECT_EQ(found, host_names::loopbackAddresses()) << '"' << c.name << '"';
         }
         if (c.invalid) {
-            std::uint32_t address = 0;
-            EXPECT_EQ(sockets.resolve(INVALID_SOCKET, c.name, &address), 0) << '"' << c.name << '"';
+            HostAddresses found;
+            EXPECT_EQ(sockets.resolve(INVALID_SOCKET, c.name, &found), 0) << '"' << c.name << '"';
             EXPECT_EQ(sockets.lastError(), SocketError::HostNotFound) << '"' << c.name << '"';
         }
     }
@@ -393,7 +401,7 @@ TEST_F(PosixSocketsTest, ARestartedServerBindsItsPortAgainAtOnce) {
     opened.clear();
     EXPECT_TRUE(rawSeesClose(client, 1000));
 
-    SocketHandle again = track(sockets.open());
+    SocketHandle again = track(sockets.open(IPv4));
     EXPECT_EQ(sockets.bindAnyAddress(again, port), 0);
     EXPECT_EQ(sockets.listen(again, 5), 0);
 }
@@ -410,7 +418,7 @@ TEST_F(PosixSocketsTest, EachBindListensOnTheAddressItNames) {
                               {"loopback alone", &PosixSockets::bindLoopbackAddress, Loopback}};
     for (const BindCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SocketHandle s = track(sockets.open());
+        SocketHandle s = track(sockets.open(IPv4));
         ASSERT_EQ((sockets.*c.bindOn)(s, 0), 0);
         ASSERT_EQ(sockets.listen(s, 5), 0);
         sockaddr_in address{};
@@ -425,7 +433,7 @@ TEST_F(PosixSocketsTest, DescriptorsOfTheStandardStreamsAreNeverHandedOut) {
     int savedInput = dup(0);
     ASSERT_GE(savedInput, 0);
     close(0);
-    SocketHandle s = sockets.open();
+    SocketHandle s = sockets.open(IPv4);
     dup2(savedInput, 0);
     close(savedInput);
     track(s);
@@ -437,10 +445,10 @@ TEST_F(PosixSocketsTest, DescriptorsOfTheStandardStreamsAreNeverHandedOut) {
 // The system gives a closed descriptor's number to the next socket; a handle kept from the old
 // socket names nothing then, so a late call on it never reaches the new one.
 TEST_F(PosixSocketsTest, AHandleOfAClosedSocketNeverNamesTheNextOneOnItsDescriptor) {
-    SocketHandle old = sockets.open();
+    SocketHandle old = sockets.open(IPv4);
     ASSERT_NE(old, INVALID_SOCKET);
     ASSERT_EQ(sockets.close(old), 0);
-    SocketHandle next = track(sockets.open());
+    SocketHandle next = track(sockets.open(IPv4));
     ASSERT_EQ(descriptorOf(next), descriptorOf(old)) << "the number is given again";
     EXPECT_NE(next, old);
 
@@ -453,7 +461,7 @@ TEST_F(PosixSocketsTest, AHandleOfAClosedSocketNeverNamesTheNextOneOnItsDescript
         {"watch", [&] { return sockets.watch(old, Server, &watcher); }},
         {"bind", [&] { return sockets.bindLoopbackAddress(old, 0); }},
         {"listen", [&] { return sockets.listen(old, 5); }},
-        {"connect", [&] { return sockets.connect(old, Loopback, 1); }},
+        {"connect", [&] { return sockets.connect(old, loopbackAt(1)); }},
         {"send", [&] { return sockets.send(old, "x", 1); }},
         {"receive", [&] { return sockets.receive(old, &byte, 1); }},
         {"shutdown", [&] { return sockets.shutdown(old); }},
@@ -554,7 +562,7 @@ TEST_F(PosixSocketsTest, AnAcceptedSocketTakesOverTheListenersWatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SocketHandle server = track(sockets.open());
+        SocketHandle server = track(sockets.open(IPv4));
         if (c.watch != Watch::Never) {
             ASSERT_EQ(sockets.watch(server, c.side, c.by != nullptr ? c.by : &watcher), 0);
         }
@@ -650,15 +658,16 @@ std::string nameForTheResolver() {
 // the answer comes back through the loop as the socket's Resolved event; a lookup of a socket
 // closed meanwhile never reaches its watcher.
 TEST_F(PosixSocketsTest, ALookupRunsOffTheLoopAndComesBackAsAnEvent) {
-    SocketHandle client = track(sockets.open());
+    SocketHandle client = track(sockets.open(IPv4));
     ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
-    std::uint32_t address = 0;
-    EXPECT_EQ(sockets.resolve(client, "127.0.0.9", &address), 1) << "a dotted address at once";
-    EXPECT_EQ(address, htonl(0x7F000009));
+    HostAddresses found;
+    EXPECT_EQ(sockets.resolve(client, "127.0.0.9", &found), 1) << "a dotted address at once";
+    EXPECT_EQ(found.count, 1);
+    EXPECT_EQ(found.address[0], ipv4Address(127, 0, 0, 9));
 
     const std::string name = nameForTheResolver();
     SCOPED_TRACE(name);
-    ASSERT_EQ(sockets.resolve(client, name.c_str(), &address), SOCKET_ERROR);
+    ASSERT_EQ(sockets.resolve(client, name.c_str(), &found), SOCKET_ERROR);
     EXPECT_EQ(sockets.lastError(), SocketError::WouldBlock);
     EXPECT_FALSE(sockets.hasPosted()) << "nothing before the loop has looked";
     ASSERT_EQ(pollUntilPosted(1, 20000), 1) << "the resolver answered within 20 s";
@@ -670,13 +679,15 @@ TEST_F(PosixSocketsTest, ALookupRunsOffTheLoopAndComesBackAsAnEvent) {
     EXPECT_TRUE(given[0].event.error == 0 || given[0].event.error == SocketError::HostNotFound)
         << given[0].event.error;
     if (given[0].event.error == 0) {
-        EXPECT_EQ(given[0].event.address & htonl(0xFF000000), htonl(0x7F000000));
+        ASSERT_GE(given[0].event.found.count, 1);
+        const NetAddress& first = given[0].event.found.address[0];
+        EXPECT_TRUE(first.family == IPv6 || first.bytes[0] == 127) << "the hosts file's address";
     }
 
     // Asked again, then closed at once: the answer that comes later is nobody's.
-    SocketHandle gone = sockets.open();
+    SocketHandle gone = sockets.open(IPv4);
     ASSERT_EQ(sockets.watch(gone, Client, &other), 0);
-    ASSERT_EQ(sockets.resolve(gone, name.c_str(), &address), SOCKET_ERROR);
+    ASSERT_EQ(sockets.resolve(gone, name.c_str(), &found), SOCKET_ERROR);
     sockets.close(gone);
     PosixSockets::Watch watches[PosixSockets::MaxWatches];
     EXPECT_EQ(sockets.currentWatches(watches, PosixSockets::MaxWatches), 0)
@@ -688,7 +699,7 @@ TEST_F(PosixSocketsTest, ALookupRunsOffTheLoopAndComesBackAsAnEvent) {
 // A connection whose two ends are one address and port (a connect to a port of the system's local
 // range where nothing listens can meet itself) is refused as if nothing listened.
 TEST_F(PosixSocketsTest, AConnectionToItselfIsRefused) {
-    SocketHandle client = track(sockets.open());
+    SocketHandle client = track(sockets.open(IPv4));
     ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
     // Bound first to the very port it then connects to: the system joins the socket to itself.
     const int descriptor = descriptorOf(client);
@@ -698,12 +709,11 @@ TEST_F(PosixSocketsTest, AConnectionToItselfIsRefused) {
     ASSERT_EQ(bind(descriptor, reinterpret_cast<const sockaddr*>(&self), sizeof self), 0);
     socklen_t length = sizeof self;
     ASSERT_EQ(getsockname(descriptor, reinterpret_cast<sockaddr*>(&self), &length), 0);
-    const int result = sockets.connect(client, Loopback, ntohs(self.sin_port));
+    const int result = sockets.connect(client, loopbackAt(ntohs(self.sin_port)));
     ASSERT_TRUE(result == 0 || sockets.lastError() == SocketError::WouldBlock);
     ASSERT_EQ(pollUntilPosted(1, 2000), 1);
-    EXPECT_EQ(deliverAll(), (Deliveries{{&watcher,
-                                         SocketEvent{Client, client, Connect,
-                                                     SocketError::ConnectionRefused}}}));
+    EXPECT_EQ(deliverAll(), (Deliveries{{&watcher, SocketEvent{Client, client, Connect,
+                                                               SocketError::ConnectionRefused}}}));
 }
 
 // A server on port 0 listens on the port the system chose for it, and many started at once never
@@ -711,7 +721,7 @@ TEST_F(PosixSocketsTest, AConnectionToItselfIsRefused) {
 TEST_F(PosixSocketsTest, ServersOnPortZeroEachGetAPortOfTheirOwn) {
     std::vector<std::uint16_t> ports;
     for (int i = 0; i < 40; ++i) {
-        SocketHandle s = track(sockets.open());
+        SocketHandle s = track(sockets.open(IPv4));
         ASSERT_EQ(sockets.bindLoopbackAddress(s, 0), 0);
         ASSERT_EQ(sockets.listen(s, 5), 0);
         ports.push_back(sockets.localPort(s));
@@ -720,4 +730,159 @@ TEST_F(PosixSocketsTest, ServersOnPortZeroEachGetAPortOfTheirOwn) {
     }
     std::sort(ports.begin(), ports.end());
     EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end());
+}
+
+namespace {
+
+// Whether this machine has an IPv6 loopback address to bind; tests of IPv6 skip without one.
+bool hasIPv6Loopback() {
+    const int probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return false;
+    }
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool bound =
+        bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return bound;
+}
+
+const NetAddress LoopbackIPv6 = ipv6Address({0, 0, 0, 0, 0, 0, 0, 1});
+
+} // namespace
+
+// One IPv6 socket bound to every address takes both families: clients of either family reach it
+// over ::1 and 127.0.0.1, an IPv6 client over the IPv4-mapped address too. An IPv6 socket bound to
+// the loopback address listens on ::1 alone, and an IPv4 socket cannot reach an IPv6 address.
+TEST_F(PosixSocketsTest, AnIPv6ServerTakesBothFamilies) {
+    if (!hasIPv6Loopback()) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    }
+    SocketHandle server = track(sockets.open(IPv6));
+    ASSERT_NE(server, INVALID_SOCKET);
+    ASSERT_EQ(sockets.watch(server, Server, &watcher), 0);
+    ASSERT_EQ(sockets.bindAnyAddress(server, 0), 0);
+    ASSERT_EQ(sockets.listen(server, 5), 0);
+    const std::uint16_t port = sockets.localPort(server);
+    ASSERT_NE(port, 0);
+    const struct {
+        const char* name;
+        AddressFamily family;
+        NetAddress address;
+    } clients[] = {
+        {"IPv6 to ::1", IPv6, LoopbackIPv6},
+        {"IPv6 to 127.0.0.1, mapped", IPv6, ipv4Address(127, 0, 0, 1)},
+        {"IPv4 to 127.0.0.1", IPv4, ipv4Address(127, 0, 0, 1)},
+    };
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.name);
+        SocketHandle client = track(sockets.open(c.family));
+        ASSERT_EQ(sockets.watch(client, Client, &other), 0);
+        NetAddress target = c.address;
+        target.port = port;
+        const int result = sockets.connect(client, target);
+        ASSERT_TRUE(result == 0 || sockets.lastError() == SocketError::WouldBlock);
+        ASSERT_EQ(pollUntilPosted(2, 2000), 2) << "the connect and the accept";
+        Deliveries given = deliverAll();
+        EXPECT_NE(
+            std::find(given.begin(), given.end(), Delivery{&other, event(Client, client, Connect)}),
+            given.end());
+        EXPECT_NE(std::find(given.begin(), given.end(),
+                            Delivery{&watcher, event(Server, server, Accept)}),
+                  given.end());
+        SocketHandle accepted = track(sockets.accept(server));
+        ASSERT_NE(accepted, INVALID_SOCKET);
+        ASSERT_EQ(sockets.send(client, "v", 1), 1);
+        ASSERT_TRUE(waitReadable(descriptorOf(accepted), 2000));
+        char byte = 0;
+        EXPECT_EQ(sockets.receive(accepted, &byte, 1), 1);
+        EXPECT_EQ(byte, 'v');
+        pump(0);
+    }
+
+    SocketHandle loopbackOnly = track(sockets.open(IPv6));
+    ASSERT_EQ(sockets.bindLoopbackAddress(loopbackOnly, 0), 0);
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(descriptorOf(loopbackOnly), reinterpret_cast<sockaddr*>(&bound), &length);
+    EXPECT_EQ(std::memcmp(&bound.sin6_addr, &in6addr_loopback, sizeof bound.sin6_addr), 0);
+
+    SocketHandle ipv4 = track(sockets.open(IPv4));
+    NetAddress target = LoopbackIPv6;
+    target.port = port;
+    EXPECT_EQ(sockets.connect(ipv4, target), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::FamilyNotSupported);
+}
+
+// Addresses of either family are known at once, "localhost" as ::1 then 127.0.0.1; a name in
+// brackets is no address (the game takes the brackets off before it asks).
+TEST_F(PosixSocketsTest, AddressesOfBothFamiliesAreKnownAtOnce) {
+    const struct {
+        const char* text;
+        std::vector<NetAddress> found;
+    } cases[] = {
+        {"::1", {LoopbackIPv6}},
+        {"2001:db8::7", {ipv6Address({0x2001, 0xdb8, 0, 0, 0, 0, 0, 7})}},
+        {"192.0.2.7", {ipv4Address(192, 0, 2, 7)}},
+        {"localhost", {LoopbackIPv6, ipv4Address(127, 0, 0, 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HostAddresses found;
+        ASSERT_EQ(sockets.resolve(INVALID_SOCKET, c.text, &found), 1);
+        ASSERT_EQ(found.count, static_cast<int>(c.found.size()));
+        for (int i = 0; i < found.count; ++i) {
+            EXPECT_EQ(found.address[i], c.found[static_cast<std::size_t>(i)]) << i;
+        }
+    }
+    SocketHandle client = track(sockets.open(IPv4));
+    ASSERT_EQ(sockets.watch(client, Client, &watcher), 0);
+    HostAddresses found;
+    EXPECT_EQ(sockets.resolve(client, "[::1]", &found), SOCKET_ERROR);
+    EXPECT_EQ(sockets.lastError(), SocketError::WouldBlock);
+}
+
+// A wake-up is a socket's Timer event, from the loop, once its time has passed: never before, the
+// earlier of two first, a later call replacing the socket's wake-up, and none for a socket closed
+// or unwatched since.
+TEST_F(PosixSocketsTest, AWakeUpComesOnceItsTimeHasPassed) {
+    SocketHandle late = track(sockets.open(IPv4));
+    SocketHandle soon = track(sockets.open(IPv4));
+    SocketHandle replaced = track(sockets.open(IPv4));
+    SocketHandle closed = sockets.open(IPv4);
+    SocketHandle unwatched = track(sockets.open(IPv4));
+    for (SocketHandle s : {late, soon, replaced, closed, unwatched}) {
+        ASSERT_EQ(sockets.watch(s, Client, &watcher), 0);
+    }
+    const long long start = monotonicMs();
+    ASSERT_EQ(sockets.wakeAfter(late, 300), 0);
+    ASSERT_EQ(sockets.wakeAfter(soon, 100), 0);
+    ASSERT_EQ(sockets.wakeAfter(replaced, 50), 0);
+    ASSERT_EQ(sockets.wakeAfter(replaced, 200), 0);
+    ASSERT_EQ(sockets.wakeAfter(closed, 10), 0);
+    ASSERT_EQ(sockets.wakeAfter(unwatched, 10), 0);
+    sockets.close(closed);
+    sockets.watch(unwatched, Client, nullptr);
+
+    Deliveries given;
+    std::vector<long long> when;
+    while (given.size() < 3 && monotonicMs() - start < 10000) {
+        for (const Delivery& d : pump(20)) {
+            given.push_back(d);
+            when.push_back(monotonicMs() - start);
+        }
+    }
+    EXPECT_EQ(given, (Deliveries{{&watcher, event(Client, soon, Timer)},
+                                 {&watcher, event(Client, replaced, Timer)},
+                                 {&watcher, event(Client, late, Timer)}}));
+    ASSERT_EQ(when.size(), 3u);
+    EXPECT_GE(when[0], 100);
+    EXPECT_GE(when[1], 200);
+    EXPECT_GE(when[2], 300);
+    PosixSockets::Watch watches[PosixSockets::MaxWatches];
+    EXPECT_EQ(sockets.currentWatches(watches, PosixSockets::MaxWatches), 0)
+        << "no timer is watched once no wake-up waits";
+    EXPECT_TRUE(pump(100).empty());
 }

@@ -64,11 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (SessionProbe::link(session).listen(Port, true).kind != LinkEventKind::Listening) {
         std::abort();
     }
-    const SocketHandle remote = net.open();
-    std::uint32_t address = 0;
+    const SocketHandle remote = net.open(AddressFamily::IPv4);
     net.watch(remote, SocketSide::Client, &peer);
-    net.resolve(INVALID_SOCKET, "127.0.0.1", &address);
-    net.connect(remote, address, Port);
+    net.connect(remote, ipv4Address(127, 0, 0, 1, Port));
     net.deliverAll();
     const SocketHandle accepted = session.link().peerSocket();
     if (accepted != net.peerOf(remote)) {

@@ -3,10 +3,11 @@
 // network of the fakes, driven by a sequence of events: ticks, keys, menu commands, bytes from the
 // peer, the peer's orderly close or reset, clients arriving, connect results, dialog answers,
 // events while a dialog or box is open, sends that are cut short or would block, failing socket
-// calls, host names looked up and answered late, reads with nothing to read and the delivery of
-// the notifications owed. The peer is played by this file on the same
-// network: it listens for the Session's connects, connects to the Session's server, sends the
-// bytes it is given and reads everything the Session sends it.
+// calls, host names looked up and answered late, hosts of several addresses of both families, some
+// slow and some failing, the time that passes for the Link's wake-ups and those addresses, reads
+// with nothing to read and the delivery of the notifications owed. The peer is played by this file
+// on the same network: it listens for the Session's connects, connects to the Session's server,
+// sends the bytes it is given and reads everything the Session sends it.
 //
 // It stops the run (abort) when a handle is used after it was closed, when the bytes the peer
 // received are not whole messages of known kinds in the order sent, or when a game invariant
@@ -63,14 +64,14 @@ struct Connection {
 class Peer final : public SocketWatcher {
   public:
     explicit Peer(FakeSockets& net) : net_(net) {
-        busy_ = net_.open();
+        busy_ = net_.open(AddressFamily::IPv4);
         net_.bindLoopbackAddress(busy_, BusyPort);
         listen(true);
     }
 
     void listen(bool open) {
         if (open && listener_ == INVALID_SOCKET) {
-            listener_ = net_.open();
+            listener_ = net_.open(AddressFamily::IPv4);
             if (listener_ == INVALID_SOCKET) {
                 return;
             }
@@ -86,17 +87,13 @@ class Peer final : public SocketWatcher {
     }
 
     void connectTo(std::uint16_t port) {
-        std::uint32_t address = 0;
-        if (net_.resolve(INVALID_SOCKET, "127.0.0.1", &address) == 0) {
-            return;
-        }
-        SocketHandle socket = net_.open();
+        SocketHandle socket = net_.open(AddressFamily::IPv4);
         if (socket == INVALID_SOCKET) {
             return;
         }
         connections_.emplace_back(socket, false);
         if (net_.watch(socket, SocketSide::Client, this) != 0 ||
-            (net_.connect(socket, address, port) != 0 &&
+            (net_.connect(socket, ipv4Address(127, 0, 0, 1, port)) != 0 &&
              net_.lastError() != SocketError::WouldBlock)) {
             close(connections_.back(), false);
         }
@@ -265,9 +262,21 @@ struct Program {
 
     explicit Program(std::uint8_t start) {
         // Connects wait for the input to settle them, and so do lookups of names other than
-        // addresses: one found on this machine, one never found.
+        // addresses: one found on this machine, one never found, and one of three addresses, of
+        // which the IPv6 one answers late and one IPv4 one fails after a while.
         net.holdConnects(true);
-        net.addHost("friend.example", 0x0100007F);
+        HostAddresses friendAddresses;
+        friendAddresses.add(ipv4Address(127, 0, 0, 1));
+        net.addHost("friend.example", friendAddresses);
+        const NetAddress slow = ipv6Address({0x2001, 0xdb8, 0, 0, 0, 0, 0, 1});
+        const NetAddress failing = ipv4Address(192, 0, 2, 1);
+        net.scriptAddress(slow, 0, 400);
+        net.scriptAddress(failing, SocketError::TimedOut, 300);
+        HostAddresses farAddresses;
+        farAddresses.add(failing);
+        farAddresses.add(slow);
+        farAddresses.add(ipv4Address(127, 0, 0, 2));
+        net.addHost("far.example", farAddresses);
         host.setTickCount(start);
         session = std::make_unique<Session>(host, net);
         StartOptions options;
@@ -300,6 +309,9 @@ void checkInvariants() {
     }
     if (session.link().outgoingBytesHeld() > OutgoingBound) {
         fail("the outgoing queue passed its bound");
+    }
+    if (program->host.timerRunning() != (state.screen == Screen::Playing)) {
+        fail("the timer runs off the Playing screen, or stands still on it");
     }
     if (program->net.callsOnClosedHandles() != 0) {
         fail("a handle used after it was closed");
@@ -391,12 +403,12 @@ void runOne() {
         net.completeConnects();
         break;
     case 8: {
-        static const char* const hosts[] = {"127.0.0.1", "nowhere.invalid", "friend.example",
-                                            "nobody.example"};
+        static const char* const hosts[] = {"127.0.0.1",      "nowhere.invalid", "friend.example",
+                                            "nobody.example", "far.example",     "[::1]"};
         static const char* const ports[] = {"50000", "1", "50001"};
         ScriptedHost::DialogAnswer answer;
         answer.ok = argument % 4 != 0;
-        answer.host = hosts[((argument >> 2) % 2) + 2 * ((argument >> 7) & 1)];
+        answer.host = hosts[(((argument >> 2) % 2) + 2 * ((argument >> 6) & 3)) % 6];
         answer.port = ports[(argument >> 3) % 3];
         if (argument >> 5 != 0) {
             answer.whileOpen = nestedOperations(argument >> 5);
@@ -437,19 +449,24 @@ void runOne() {
         break;
     case 14: {
         using Op = FakeSockets::Op;
-        static const Op ops[] = {Op::Startup,      Op::Open,   Op::Watch,  Op::BindAny,
-                                 Op::BindLoopback, Op::Listen, Op::Accept, Op::Resolve,
-                                 Op::Connect,      Op::Send,   Op::Receive};
+        static const Op ops[] = {Op::Startup,      Op::Open,   Op::Watch,   Op::BindAny,
+                                 Op::BindLoopback, Op::Listen, Op::Accept,  Op::Resolve,
+                                 Op::Connect,      Op::Send,   Op::Receive, Op::WakeAfter};
         static const int codes[] = {SocketError::ConnectionReset,  SocketError::NoBuffers,
                                     SocketError::Invalid,          SocketError::NetworkDown,
                                     SocketError::AddressInUse,     SocketError::HostNotFound,
                                     SocketError::ConnectionAborted};
-        net.failNext(ops[argument % 11], codes[(argument >> 4) % 7]);
+        net.failNext(ops[argument % 12], codes[(argument >> 4) % 7]);
         break;
     }
     case 15:
-        // The lookups under way are answered, late, whatever happened meanwhile.
-        net.answerLookups();
+        if (argument < 128) {
+            // The lookups under way are answered, late, whatever happened meanwhile.
+            net.answerLookups();
+        } else {
+            // Time passes: up to a second, for the wake-ups and the slow addresses.
+            net.advance(static_cast<unsigned>(argument - 128) * 8);
+        }
         break;
     default:
         break;
