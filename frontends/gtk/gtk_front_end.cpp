@@ -67,9 +67,11 @@ void GtkFrontEnd::showAndPaintOnce() {
         }
     }
 #if VORLIX_GAMEPAD
-    // A pad acts as the keys do: only on the main window, never while a box or dialog is up.
+    // A pad acts as the keys do: only on the main window while it has the focus, never while a
+    // box or dialog is up.
     gamepads_ = std::make_unique<GtkGamepads>([this](Action action) {
-        if (windowAlive_ && gtk_widget_get_sensitive(window_) && nestedLoops_.size() <= 1) {
+        if (windowAlive_ && gtk_window_is_active(GTK_WINDOW(window_)) &&
+            gtk_widget_get_sensitive(window_) && nestedLoops_.size() <= 1) {
             session_.onActionRelease(action);
             repaintIfRequested();
         }
