@@ -19,6 +19,9 @@ class GtkGamepads {
     GtkGamepads(const GtkGamepads&) = delete;
     GtkGamepads& operator=(const GtkGamepads&) = delete;
 
+    // Whether a GLib timeout pumps SDL now.
+    bool pumping() const { return pumpSource_ != 0; }
+
   private:
     void pumpAndSchedule();
     static int onPumpTimeout(void* data);
