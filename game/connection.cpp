@@ -196,6 +196,7 @@ bool Session::startServer(std::uint16_t port) {
 
 void Session::stopServer() {
     link_.stopServer();
+    replayPeerClosed(PlayMode::Server);
     logEvent("server exit.");
 }
 
@@ -263,15 +264,32 @@ void Session::logConnectedAddress(const NetAddress& address) {
 
 void Session::closeClient() {
     link_.closeClient();
+    replayPeerClosed(PlayMode::Client);
     logEvent("socket closed.");
 }
 
 void Session::sendMessage(const Message& message) {
-    std::vector<LinkEvent> events;
-    const bool serving = link_.peerSocket() == link_.acceptedSocket();
-    link_.send(message, events);
-    if (events.empty()) {
-        return;
+    const std::uint32_t sendIndex = recorder_.countSend();
+    bool serving = link_.peerSocket() == link_.acceptedSocket();
+    if (replayPeer_.replaying) {
+        // A replay sends nothing; a send the recorded peer did not take ends its connection here.
+        serving = state_.mode == PlayMode::Server;
+        bool lost = false;
+        for (std::uint32_t at : replayPeer_.lostAtSends) {
+            lost = lost || (at == sendIndex && replayPeer_.held);
+        }
+        if (!lost) {
+            return;
+        }
+    } else {
+        std::vector<LinkEvent> events;
+        link_.send(message, events);
+        if (events.empty()) {
+            return;
+        }
+    }
+    if (recorder_.active()) {
+        recorder_.peerLost(sendIndex);
     }
     // A peer that has stopped reading: its connection ends as if it had closed it.
     logEvent("send queue full: peer lost");

@@ -91,6 +91,8 @@ void Session::onPlayingAction(Action action) {
     default:
         return;
     }
+    // Kept by the action's own key of the game, whatever key the player's bindings gave it.
+    recorder_.key(KeyBindings{}.keyOf(action));
     MatchEvents events;
     playKey(state_.match, playedKey, events);
     forwardMatchEvents(events);

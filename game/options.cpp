@@ -2,6 +2,7 @@
 // error for anything else.
 #include "game/options.h"
 
+#include "game/replay_file.h"
 #include "game/settings.h"
 
 #include <cstring>
@@ -23,6 +24,7 @@ const char HelpText[] =
     "  --connect HOST[:PORT]  connect to the player waiting on HOST (default port\n"
     "                         50000), as F3 and its dialog do; an IPv6 address\n"
     "                         with a port in brackets: [2001:db8::1]:50000\n"
+    "  --replay FILE          watch the replay FILE (a FILE.vxr alone does too)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -142,6 +144,21 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
                         return badUsage("no port from 1 to 65535:", target.port);
                     }
                 }
+            }
+            continue;
+        }
+        const bool replay = argument == "--replay";
+        // The desktop hands a replay file over as the argument alone.
+        if (replay || (argument.size() > 4 && argument.ends_with(ReplayFileExtension))) {
+            if (result.replayFile[0] != '\0') {
+                return badUsage("only one replay to watch, not", argument);
+            }
+            if (replay && i + 1 >= argc) {
+                return badUsage("no replay file after", argument);
+            }
+            std::string_view file = replay ? std::string_view(argv[++i]) : argument;
+            if (file.empty() || !copyInto(result.replayFile, sizeof result.replayFile, file)) {
+                return badUsage("no replay file to watch in", file);
             }
             continue;
         }

@@ -34,6 +34,9 @@ struct StartOptions {
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
     bool serveOnLoopbackOnly = false;
+    // The replay to watch at start (--replay FILE, or FILE alone as the desktop hands a file
+    // over): the path's bytes as the command line gave them; empty for none.
+    char replayFile[4096] = {};
 };
 
 // "HOST[:PORT]" as --connect takes it, in its parts: an IPv6 address in brackets with an optional

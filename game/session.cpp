@@ -68,12 +68,14 @@ void Session::onKeyRelease(Key key) {
     }
     keepTimerToScreen();
     host_.requestRepaint();
+    afterHandler();
 }
 
 void Session::onActionRelease(Action action) {
     onActionUp(action);
     keepTimerToScreen();
     host_.requestRepaint();
+    afterHandler();
 }
 
 // Each frame shows the state after its tick; the Host shows nothing for a tick that left
@@ -82,6 +84,7 @@ void Session::onTick() {
     gameTick();
     keepTimerToScreen();
     host_.presentFrame();
+    afterHandler();
 }
 
 void Session::onCommand(Command command) {
@@ -91,9 +94,13 @@ void Session::onCommand(Command command) {
     case Command::EndWait:
     case Command::Connect:
     case Command::Disconnect:
+        if (recorder_.active()) {
+            recorder_.command(command);
+        }
         runFlowCommand(command);
         keepTimerToScreen();
         host_.requestRepaint();
+        afterHandler();
         break;
     case Command::About:
         beforeNestedLoop();
@@ -116,9 +123,13 @@ void Session::onSocketEvent(const SocketEvent& event) {
     // The Link drops an event of a socket it no longer holds, and reports nothing of it.
     std::vector<LinkEvent> events;
     link_.onSocketEvent(event, events);
+    if (!events.empty() && events.front().kind != LinkEventKind::Message) {
+        recorder_.link(events);
+    }
     applyLinkEvents(events);
     keepTimerToScreen();
     host_.requestRepaint();
+    afterHandler();
 }
 
 FrameInputs Session::frameInputs() const {
@@ -188,6 +199,7 @@ void Session::forwardMatchEvents(const MatchEvents& events) {
 }
 
 void Session::startGame() {
+    beginRecording();
     ::startGame(state_.match);
     for (int c = 0; c < WellColumns; ++c) {
         state_.opponentHeights[c] = 0;
@@ -199,6 +211,13 @@ void Session::startGame() {
 void Session::gameTick() {
     if (state_.screen != Screen::Playing) {
         return;
+    }
+    if (recorder_.active()) {
+        if (recorder_.ticks() >= MaxReplayTicks) {
+            finishRecording(ReplayEnding::TooLong);
+        } else {
+            recorder_.tick();
+        }
     }
     MatchEvents events;
     ::gameTick(state_.match, events);

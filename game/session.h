@@ -4,10 +4,13 @@
 #pragma once
 
 #include "game/options.h"
+#include "game/replay_file.h"
+#include "game/replay_record.h"
 #include "net/link.h"
 #include "rules/match.h"
 #include "seam/host.h"
 #include "seam/input.h"
+#include "seam/replay_shelf.h"
 #include "seam/settings.h"
 #include "seam/sockets.h"
 #include "view/frame_inputs.h"
@@ -35,6 +38,8 @@ struct SessionState {
 class Session final : public SocketWatcher {
   public:
     Session(Host& host, Sockets& sockets);
+    // A game under way is kept as a replay ended by the closed window.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -70,6 +75,24 @@ class Session final : public SocketWatcher {
     const Settings& settings() const { return settings_; }
     const SessionState& state() const { return state_; }
     const Link& link() const { return link_; }
+
+    // Replays (replay_session.cpp). Every game is recorded from its start to its end; a finished
+    // game's replay goes to the shelf, when there is one.
+    void setReplayShelf(ReplayShelf* shelf) { shelf_ = shelf; }
+    // The window is closing: a game under way is kept as a replay that ends here.
+    void onWindowClosed();
+    // Sets the Session to the moment the replay's game began, as a game that plays its recorded
+    // events: its sends go nowhere, and its link reports are the recorded ones. Nothing is kept
+    // of it unless the player takes control.
+    void startReplay(const Replay& replay);
+    // One recorded event, as the game met it, then a repaint.
+    void replayEvent(const ReplayEvent& event);
+    // The replay's game goes on from now as a single game of the player's, recorded and kept as
+    // any game is, its replay holding what was played before.
+    void takeReplayControl();
+    bool replaying() const { return replayPeer_.replaying; }
+    // The game under way so far, as its replay would have it.
+    const ReplayRecorder& recorder() const { return recorder_; }
 
   private:
     // Tests set up positions and look inside through this.
@@ -108,6 +131,8 @@ class Session final : public SocketWatcher {
     // The wire messages (versus.cpp).
     void handleMessage(const Message& message);
     void handleReceived(const std::vector<LinkEvent>& events);
+    // The messages of one read, in order, until one closes the connection or a failure.
+    void handleMessagesOfRead(const std::vector<LinkEvent>& events);
     void receiveMessage();
     void sendMessage(const Message& message);
     void reportHeights();
@@ -139,6 +164,20 @@ class Session final : public SocketWatcher {
     bool askServerPort(char* portText, int portCapacity);
     bool askClientAddress(char* hostText, int hostCapacity, char* portText, int portCapacity);
 
+    // Replays (replay_session.cpp).
+    void beginRecording();
+    // After a handler: a game that has ended is kept.
+    void afterHandler();
+    void finishRecording(ReplayEnding ending);
+    // Whether the peer's connection is still open, as the game looks after each message.
+    bool peerHeld(SocketHandle socket) const;
+    // The replay's side of a connection closed by the game.
+    void replayPeerClosed(PlayMode side);
+    // A read of the recorded bytes, as the link reports it.
+    std::vector<LinkEvent> replayedMessages(const std::vector<std::uint8_t>& bytes) const;
+    // From here the game is a single game: recorded as taken over, its peer gone.
+    void continueAlone();
+
     // The event log (event_log.cpp): the newest 14 lines of what the program is doing.
     void logEvent(const char* text);
     void clearLog();
@@ -157,6 +196,17 @@ class Session final : public SocketWatcher {
     // The server listens on 127.0.0.1 alone (the practice opponent's).
     bool serveOnLoopbackOnly_ = false;
     bool timerRunning_ = false;
+
+    ReplayRecorder recorder_;
+    ReplayShelf* shelf_ = nullptr;
+    // A replay being played: its peer, whose connection the recorded game held until it was
+    // closed, and the sends that found the peer's queue full.
+    struct ReplayPeer {
+        bool replaying = false;
+        bool held = false;
+        bool keep = true; // what is recorded is kept: any game, and a replay taken over
+        std::vector<std::uint32_t> lostAtSends;
+    } replayPeer_;
 };
 
 // Port text to port number, as both settings dialogs read it.

@@ -120,18 +120,25 @@ void Session::receiveMessage() {
 }
 
 void Session::handleReceived(const std::vector<LinkEvent>& events) {
+    recorder_.beginRead();
+    handleMessagesOfRead(events);
+    recorder_.endRead();
+}
+
+void Session::handleMessagesOfRead(const std::vector<LinkEvent>& events) {
     for (const LinkEvent& event : events) {
         if (event.kind == LinkEventKind::Failed) {
             char text[64];
             std::snprintf(text, sizeof text, "socket recv ERROR %d", event.code);
             showError(text);
-            return;
+            break;
         }
+        recorder_.message(event.message);
         handleMessage(event.message);
-        if (!link_.holdsPeer(event.socket)) {
+        if (!peerHeld(event.socket)) {
             // The message closed the connection (its reply found the peer lost): nothing more
             // of it is handled.
-            return;
+            break;
         }
     }
 }

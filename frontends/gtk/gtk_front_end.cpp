@@ -7,7 +7,17 @@
 
 #include <cmath>
 
-GtkFrontEnd::GtkFrontEnd() : session_(*this, sockets_) {
+namespace {
+
+void warnOfReplays(const std::string& text) {
+    g_printerr("vorlix: %s\n", text.c_str());
+}
+
+} // namespace
+
+GtkFrontEnd::GtkFrontEnd()
+    : replays_(playerReplayFolder(), PlayerReplaysKept, warnOfReplays), session_(*this, sockets_) {
+    session_.setReplayShelf(&replays_);
     for (int i = 0; i < CommandCount; ++i) {
         commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
     }
@@ -32,6 +42,7 @@ GtkFrontEnd::~GtkFrontEnd() {
 #if VORLIX_GAMEPAD
     gamepads_.reset();
 #endif
+    watch_.reset();
     socketLoop_.stop();
     removeSources();
     if (windowAlive_) {
@@ -72,7 +83,14 @@ void GtkFrontEnd::showAndPaintOnce() {
     gamepads_ = std::make_unique<GtkGamepads>([this](Action action) {
         if (windowAlive_ && gtk_window_is_active(GTK_WINDOW(window_)) &&
             gtk_widget_get_sensitive(window_) && nestedLoops_.size() <= 1) {
-            session_.onActionRelease(action);
+            // A replay being watched takes a pad's actions only once the player has taken it
+            // over; the pad has no part in its speed and pauses.
+            if (watch_ == nullptr) {
+                session_.onActionRelease(action);
+            } else if (watch_->controlled()) {
+                watch_->session().onActionRelease(action);
+                afterWatchInput();
+            }
             repaintIfRequested();
         }
     });
@@ -207,7 +225,7 @@ void GtkFrontEnd::present(PresentWay way, cairo_t* cr) {
 gboolean GtkFrontEnd::drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     if (!self.tickFramePending_ && self.windowAlive_) {
-        self.painter_->draw(self.session_.frameInputs());
+        self.painter_->draw(self.shown().frameInputs());
         self.present(PresentWay::InDraw, cr);
     }
     self.tickFramePending_ = false;
@@ -221,7 +239,7 @@ gboolean GtkFrontEnd::repaintNow(gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
     self.repaintSource_ = 0;
     if (self.windowAlive_) {
-        self.painter_->draw(self.session_.frameInputs());
+        self.painter_->draw(self.shown().frameInputs());
         self.present(PresentWay::AtOnce);
     }
     return G_SOURCE_REMOVE;
@@ -243,33 +261,47 @@ void GtkFrontEnd::requestRepaint() {
 // Each frame shows the state after its tick; a tick that leaves everything the frame is drawn
 // from as it was presents nothing, as the window already shows that frame.
 void GtkFrontEnd::presentFrame() {
-    if (windowAlive_ && painter_->drawIfChanged(session_.frameInputs())) {
+    if (windowAlive_ && painter_->drawIfChanged(shown().frameInputs())) {
         present(PresentWay::AfterTick);
     }
 }
 
 gboolean GtkFrontEnd::onTimerSource(gpointer data) {
     GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
-    if (self.windowAlive_) {
+    if (self.windowAlive_ && self.sessionTimer_) {
         self.session_.onTick();
+    }
+    if (self.windowAlive_ && self.watch_ != nullptr) {
+        self.watch_->onTimer();
+        self.afterWatchInput();
     }
     return G_SOURCE_CONTINUE;
 }
 
 void GtkFrontEnd::startTimer(unsigned milliseconds) {
-    // A window that has gone runs no timer, as a destroyed window's timer is never set.
-    if (!windowAlive_) {
-        return;
-    }
+    sessionTimer_ = true;
+    timerPeriod_ = milliseconds;
+    // A Session that asks anew restarts the period from now.
     if (timerSource_ != 0) {
         g_source_remove(timerSource_);
+        timerSource_ = 0;
     }
-    // GLib schedules the next period from the tick just handled: a late tick is not made up.
-    timerSource_ = g_timeout_add(milliseconds, onTimerSource, this);
+    runTimerAsNeeded();
 }
 
 void GtkFrontEnd::stopTimer() {
-    if (timerSource_ != 0) {
+    sessionTimer_ = false;
+    runTimerAsNeeded();
+}
+
+// One timer for the Session and a replay being watched: it runs while either needs it.
+void GtkFrontEnd::runTimerAsNeeded() {
+    const bool needed = sessionTimer_ || (watch_ != nullptr && watch_->wantsTicks());
+    // A window that has gone runs no timer, as a destroyed window's timer is never set.
+    if (needed && windowAlive_ && timerSource_ == 0) {
+        // GLib schedules the next period from the tick just handled: a late tick is not made up.
+        timerSource_ = g_timeout_add(timerPeriod_, onTimerSource, this);
+    } else if (!needed && timerSource_ != 0) {
         g_source_remove(timerSource_);
         timerSource_ = 0;
     }

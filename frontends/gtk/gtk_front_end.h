@@ -7,7 +7,9 @@
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
 #include "frontends/posix/posix_sockets.h"
+#include "frontends/replays/replay_folder.h"
 #include "game/options.h"
+#include "game/replay_watch.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "seam/input.h"
@@ -37,6 +39,9 @@ class GtkFrontEnd final : public Host {
     // when it could not start.
     bool startPracticeOpponent(StartOptions& options);
     Session& session() { return session_; }
+    // Watches the replay file in the window in place of the game, or shows a box that names the
+    // file and its fault and changes nothing else.
+    void watchReplay(const char* path);
     // Runs the main loop until the program quits; returns its exit code.
     int run();
 
@@ -101,6 +106,20 @@ class GtkFrontEnd final : public Host {
     static gboolean repaintNow(gpointer data);
     static gboolean onTimerSource(gpointer data);
 
+    // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
+    // menu's replays items, and the end of a watch.
+    Session& shown();
+    GtkWidget* createReplaysMenu();
+    // Replays are watched between games, never over one under way.
+    bool mayWatchReplay();
+    void watchNewestReplay();
+    void chooseReplay();
+    void afterWatchInput();
+    void runTimerAsNeeded();
+    void showTitle();
+    static void onNewestReplay(GtkMenuItem*, gpointer data);
+    static void onChooseReplay(GtkMenuItem*, gpointer data);
+
     // The settings dialogs as resources 104 and 105 lay them out (dialogs.cpp).
     bool runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
                            int portCapacity);
@@ -131,7 +150,15 @@ class GtkFrontEnd final : public Host {
     // after the Session, which closes them.
     PosixSockets sockets_;
     GlibSocketLoop socketLoop_{sockets_};
+    // The player's replays, where the Sessions keep their games; it outlives them.
+    ReplayFolder replays_;
     Session session_;
+    // The replay being watched, shown in place of the Session's game.
+    std::unique_ptr<ReplayWatch> watch_;
+    // The Session asked for the timer, of this period.
+    bool sessionTimer_ = false;
+    unsigned timerPeriod_ = 50;
+    std::string shownTitle_ = "VORLIX K/8";
 #if VORLIX_GAMEPAD
     // The gamepads, taken once the window shows; they go before the Session they act on.
     std::unique_ptr<GtkGamepads> gamepads_;

@@ -157,7 +157,12 @@ gboolean GtkFrontEnd::onKeyEvent(GtkWidget*, GdkEventKey* event, gpointer data) 
     // GDK reports a held key as repeated presses and one release, so the game acts once, on the
     // release; a press is taken and does nothing.
     if (event->type == GDK_KEY_RELEASE) {
-        self.session_.onKeyRelease(key);
+        if (self.watch_ != nullptr) {
+            self.watch_->onKeyRelease(key);
+            self.afterWatchInput();
+        } else {
+            self.session_.onKeyRelease(key);
+        }
         self.repaintIfRequested();
     }
     return TRUE;
@@ -171,8 +176,22 @@ gboolean GtkFrontEnd::onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkFrontEnd::deliverCommand(gpointer data) {
     const CommandTarget& target = *static_cast<const CommandTarget*>(data);
-    if (target.frontEnd->windowAlive_) {
-        target.frontEnd->session_.onCommand(target.command);
+    GtkFrontEnd& self = *target.frontEnd;
+    if (!self.windowAlive_) {
+        return G_SOURCE_REMOVE;
+    }
+    // The settings are the program's, whatever the window shows; while a replay is watched the
+    // game's start menu waits, and once it is taken over the menu is the new game's.
+    const Command command = target.command;
+    const bool setting = command == Command::Keys || command == Command::BlockMarks;
+    if (self.watch_ == nullptr || setting) {
+        self.session_.onCommand(command);
+        if (self.watch_ != nullptr) {
+            self.watch_->session().useSettings(self.session_.settings());
+            self.requestRepaint();
+        }
+    } else if (self.watch_->controlled() || command == Command::About || command == Command::Exit) {
+        self.watch_->session().onCommand(command);
     }
     return G_SOURCE_REMOVE;
 }
@@ -253,6 +272,7 @@ GtkWidget* GtkFrontEnd::createMenuBar() {
     gtk_menu_shell_append(GTK_MENU_SHELL(settingsMenu), blockMarksItem_);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(settingsItem), settingsMenu);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), settingsItem);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), createReplaysMenu());
     return bar;
 }
 

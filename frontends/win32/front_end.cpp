@@ -84,11 +84,21 @@ Win32FrontEnd::FrameImage::~FrameImage() {
 // The painter draws straight into the DIB section, or into memory of its own when there is none
 // (and then no frame reaches the window).
 Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
-    : instance_(instance), painter_(image_.pixels, FrameWidth), session_(*this, sockets_) {}
+    : instance_(instance), painter_(image_.pixels, FrameWidth),
+      replays_(playerReplayFolder(), PlayerReplaysKept,
+               [](const std::string& text) {
+                   // A windowed program's log is the debugger's output.
+                   OutputDebugStringW(wide(("vorlix: " + text + "\n").c_str()).c_str());
+               }),
+      session_(*this, sockets_) {
+    session_.setReplayShelf(&replays_);
+}
 
-// The Session goes first, closing its sockets while the window (if any) and its image are still
-// there.
-Win32FrontEnd::~Win32FrontEnd() = default;
+// The watch and the Session go first, closing their sockets while the window (if any) and its
+// image are still there.
+Win32FrontEnd::~Win32FrontEnd() {
+    watch_.reset();
+}
 
 bool Win32FrontEnd::createMainWindow() {
     // A settings file that cannot be read is never fatal: the game starts with its own settings.
@@ -204,16 +214,35 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         // Every key acts on its release; a press, auto-repeated or not, does nothing.
         Key key;
         if (message == WM_KEYUP && keyOfVirtualKey(wParam, &key)) {
-            session_.onKeyRelease(key);
+            if (watch_ != nullptr) {
+                watch_->onKeyRelease(key);
+                afterWatchInput();
+            } else {
+                session_.onKeyRelease(key);
+            }
         }
         return 0;
     }
     case WM_COMMAND: {
         Command command;
+        if (onReplayCommand(wParam)) {
+            return 0;
+        }
         if (!commandOfMenuId(wParam, &command)) {
             return DefWindowProcW(window, message, wParam, lParam);
         }
-        session_.onCommand(command);
+        // The settings are the program's, whatever the window shows; while a replay is watched
+        // the game's start menu waits, and once it is taken over the menu is the new game's.
+        const bool setting = command == Command::Keys || command == Command::BlockMarks;
+        if (watch_ == nullptr || setting) {
+            session_.onCommand(command);
+            if (watch_ != nullptr) {
+                watch_->session().useSettings(session_.settings());
+                requestRepaint();
+            }
+        } else if (watch_->controlled() || command == Command::About || command == Command::Exit) {
+            watch_->session().onCommand(command);
+        }
         if (command == Command::BlockMarks) {
             showBlockMarksSwitch();
         }
@@ -239,7 +268,13 @@ void Win32FrontEnd::onTimer(HWND window) {
     FrameTarget target{GetDC(window), false};
     const FrameTarget* outer = tickTarget_;
     tickTarget_ = &target;
-    session_.onTick();
+    if (sessionTimer_) {
+        session_.onTick();
+    }
+    if (watch_ != nullptr) {
+        watch_->onTimer();
+        afterWatchInput();
+    }
     tickTarget_ = outer;
     ReleaseDC(window, target.context);
 }
@@ -252,7 +287,7 @@ void Win32FrontEnd::onPaint(HWND window) {
     bool updateKnown = update != nullptr && GetUpdateRgn(window, update, FALSE) != ERROR;
     PAINTSTRUCT paint;
     FrameTarget target{BeginPaint(window, &paint), true};
-    painter_.draw(session_.frameInputs());
+    painter_.draw(shown().frameInputs());
     showFrame(target);
     EndPaint(window, &paint);
     invalidateSpansOutside(window, updateKnown ? update : nullptr);
@@ -326,16 +361,29 @@ void Win32FrontEnd::showFrame(const FrameTarget& target) {
 }
 
 void Win32FrontEnd::startTimer(unsigned milliseconds) {
-    // The same id again replaces the running timer.
+    sessionTimer_ = true;
+    timerPeriod_ = milliseconds;
+    // The same id again replaces the running timer, its period starting from now.
     timer_ = SetTimer(window_, TimerIdentifier, milliseconds, nullptr);
 }
 
-// A WM_TIMER already queued may still come after it; its tick finds nothing to do.
 void Win32FrontEnd::stopTimer() {
-    if (timer_ != 0 && window_ != nullptr) {
-        KillTimer(window_, timer_);
+    sessionTimer_ = false;
+    runTimerAsNeeded();
+}
+
+// One timer for the Session and a replay being watched: it runs while either needs it. A WM_TIMER
+// already queued may still come after it stops; its tick finds nothing to do.
+void Win32FrontEnd::runTimerAsNeeded() {
+    const bool needed = sessionTimer_ || (watch_ != nullptr && watch_->wantsTicks());
+    if (needed && timer_ == 0 && window_ != nullptr) {
+        timer_ = SetTimer(window_, TimerIdentifier, timerPeriod_, nullptr);
+    } else if (!needed && timer_ != 0) {
+        if (window_ != nullptr) {
+            KillTimer(window_, timer_);
+        }
+        timer_ = 0;
     }
-    timer_ = 0;
 }
 
 // The frame covers the whole window it is drawn on, so nothing is erased first.
@@ -348,7 +396,7 @@ void Win32FrontEnd::requestRepaint() {
 // A tick's frame: drawn only when the tick changed what it is drawn from, and shown on the
 // tick's device context (or the window's, for one asked for outside a tick).
 void Win32FrontEnd::presentFrame() {
-    if (!painter_.drawIfChanged(session_.frameInputs())) {
+    if (!painter_.drawIfChanged(shown().frameInputs())) {
         return;
     }
     if (tickTarget_ != nullptr) {

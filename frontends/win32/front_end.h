@@ -6,8 +6,10 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include "frontends/replays/replay_folder.h"
 #include "frontends/win32/frame_target.h"
 #include "frontends/win32/sockets.h"
+#include "game/replay_watch.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "view/frame_painter.h"
@@ -36,6 +38,9 @@ class Win32FrontEnd final : public Host {
     bool createMainWindow();
     HWND mainWindow() const { return window_; }
     Session& session() { return session_; }
+    // Watches the replay file in the window in place of the game, or shows a box that names the
+    // file and its fault and changes nothing else.
+    void watchReplay(const ReplayPath& file);
 
     void startTimer(unsigned milliseconds) override;
     void stopTimer() override;
@@ -80,6 +85,17 @@ class Win32FrontEnd final : public Host {
     // spans it drew anew.
     void showFrame(const FrameTarget& target);
 
+    // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
+    // menu's replays items, and the end of a watch.
+    Session& shown();
+    bool onReplayCommand(WPARAM id);
+    // Replays are watched between games, never over one under way.
+    bool mayWatchReplay();
+    void chooseReplay();
+    void afterWatchInput();
+    void runTimerAsNeeded();
+    void showReplayError(const std::wstring& file, const std::string& fault);
+
     HINSTANCE instance_;
     HWND window_ = nullptr;
     // The settings file, read when the main window is made.
@@ -90,7 +106,15 @@ class Win32FrontEnd final : public Host {
     FrameImage image_;
     FramePainter painter_;
     WinsockSockets sockets_;
+    // The player's replays, where the Sessions keep their games; it outlives them.
+    ReplayFolder replays_;
     Session session_;
+    // The replay being watched, shown in place of the Session's game.
+    std::unique_ptr<ReplayWatch> watch_;
+    // The Session asked for the timer, of this period.
+    bool sessionTimer_ = false;
+    unsigned timerPeriod_ = 50;
+    std::string shownTitle_ = MainWindowName;
 #if VORLIX_GAMEPAD
     // The gamepads (gamepad.cpp): SDL pumped on a timer of its own only while a pad is plugged
     // in or a device change settles, and at once when the system says a device came or went.

@@ -28,6 +28,12 @@ void Win32FrontEnd::pumpGamepads() {
         if (window_ == nullptr || !IsWindowEnabled(window_) || GetForegroundWindow() != window_) {
             break;
         }
-        session_.onActionRelease(action);
+        // A replay being watched takes a pad's actions only once the player has taken it over.
+        if (watch_ == nullptr) {
+            session_.onActionRelease(action);
+        } else if (watch_->controlled()) {
+            watch_->session().onActionRelease(action);
+            afterWatchInput();
+        }
     }
 }

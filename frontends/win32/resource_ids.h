@@ -10,6 +10,8 @@ enum : unsigned {
     IDM_DISCONNECT = 40005,
     IDM_ABOUT = 40006,
     IDM_EXIT = 40007,
+    IDM_REPLAY_NEWEST = 40008,
+    IDM_REPLAY_CHOOSE = 40009,
     // The settings menu beside the game's own.
     IDM_KEYS = 40101,
     IDM_BLOCK_MARKS = 40102,

@@ -4,6 +4,7 @@
 #include "cpu/player.h"
 #include "frontends/headless/headless.h"
 #include "frontends/posix/clock.h"
+#include "frontends/replays/replay_folder.h"
 #include "game/session.h"
 
 #include <iconv.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -41,6 +43,8 @@ const char Usage[] =
     "  --games N            leaves after N games (default: plays on)\n"
     "  --once               a server that leaves when its one connection closes\n"
     "  --seed N             the seed of its colours and its slips (default: the clock)\n"
+    "  --replays DIR        keeps the replay of every game it plays in DIR, made when\n"
+    "                       missing; none go\n"
     "  --help               this text\n"
     "Exit status: 0 after its games, 1 when a connection is refused or lost, 2 for bad\n"
     "arguments. A server whose player leaves waits for the next one.\n";
@@ -56,7 +60,12 @@ struct Options {
     long long seed = -1;
     // --serve 0: the free port is one of the loopback address, and only it listens there.
     bool loopbackOnly = false;
+    std::string replays;
 };
+
+// The folder replays go to: made before the headless program, so it outlives the Session, which
+// keeps a game under way as the program ends.
+std::optional<ReplayFolder> replayFolder;
 
 long long nowMs() {
     return monotonicMilliseconds();
@@ -127,6 +136,9 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
             } else {
                 options->seed = number;
             }
+            ++at;
+        } else if (name == "--replays" && value != nullptr && value[0] != '\0') {
+            options->replays = value;
             ++at;
         } else if (name == "--once") {
             options->once = true;
@@ -215,6 +227,9 @@ void openConnection(const Options& options) {
     std::snprintf(start.port, sizeof start.port, "%s", options.port.c_str());
     start.serveOnLoopbackOnly = options.loopbackOnly;
     headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()), start);
+    if (replayFolder) {
+        headlessSession().setReplayShelf(&*replayFolder);
+    }
 }
 
 bool isOpenHandle(SocketHandle socket) {
@@ -255,6 +270,11 @@ int main(int argc, char** argv) {
         static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs());
     CpuPlayer player(strength(options.strength), seed);
 
+    if (!options.replays.empty()) {
+        replayFolder.emplace(options.replays, 0, [](const std::string& text) {
+            std::fprintf(stderr, "vorlix-cpu: %s\n", text.c_str());
+        });
+    }
     std::size_t boxesReported = 0;
     openConnection(options);
     if (reportBoxes(&boxesReported) || (options.server && !listening())) {

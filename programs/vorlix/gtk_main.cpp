@@ -48,5 +48,8 @@ int main(int argc, char** argv) {
         frontEnd.showMessageBox("practice ERROR: the computer opponent could not be started",
                                 "ERROR");
     }
+    if (options.replayFile[0] != '\0') {
+        frontEnd.watchReplay(options.replayFile);
+    }
     return frontEnd.run();
 }

@@ -15,6 +15,26 @@
 
 namespace {
 
+// The replay file the command line names, as the system gave it: after --replay, or alone with
+// its extension. Empty when there is none.
+std::wstring wideReplayFile() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring file;
+    for (int i = 1; arguments != nullptr && i < count && file.empty(); ++i) {
+        std::wstring argument = arguments[i];
+        if (argument == L"--replay" && i + 1 < count) {
+            file = arguments[i + 1];
+        } else if (argument.size() > 4 && argument.ends_with(L".vxr")) {
+            file = argument;
+        }
+    }
+    if (arguments != nullptr) {
+        LocalFree(arguments);
+    }
+    return file;
+}
+
 // The command line as the game's Shift-JIS, read from the system's UTF-16 one, so that what was
 // typed reaches the game whatever the system's code page.
 StartOptions readWideCommandLine() {
@@ -69,6 +89,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     ShowWindow(frontEnd.mainWindow(), showCommand);
     UpdateWindow(frontEnd.mainWindow());
     frontEnd.session().start(options);
+    if (options.replayFile[0] != '\0') {
+        // The path as the system gave it, which the game's Shift-JIS may not hold whole.
+        std::wstring file = wideReplayFile();
+        frontEnd.watchReplay(file.empty() ? wide(options.replayFile) : file);
+    }
 
     // GetMessageW gives 0 on the quit message and -1 on an error: the loop ends on both.
     MSG message = {};

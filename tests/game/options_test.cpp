@@ -107,7 +107,49 @@ const CommandLineCase Cases[] = {
      StartAction::BadUsage,
      2,
      "vorlix: unexpected argument '3'..."},
+    {"replay without a file",
+     {"--replay"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no replay file after '--replay'\nTry 'vorlix --help' for the options.\n"},
+    {"two replays",
+     {"--replay", "a.vxr", "b.vxr"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: only one replay to watch, not 'b.vxr'..."},
+    {"an empty replay file name",
+     {"--replay", ""},
+     StartAction::BadUsage,
+     2,
+     "vorlix: no replay file to watch in ''..."},
+    {"the extension alone is no replay file",
+     {".vxr"},
+     StartAction::BadUsage,
+     2,
+     "vorlix: unexpected argument '.vxr'..."},
 };
+
+// The replay a command line names, by the option or as the desktop hands it over.
+TEST(CommandLine, AReplayFileIsNamedByTheOptionOrAlone) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string file;
+    } cases[] = {
+        {{"--replay", "game.vxr"}, "game.vxr"},
+        {{"--replay", "/tmp/a game"}, "/tmp/a game"},
+        {{"--replay", "-odd.bin"}, "-odd.bin"},
+        {{"/home/p/.local/share/vorlix/replays/x.vxr"},
+         "/home/p/.local/share/vorlix/replays/x.vxr"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"vorlix"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        StartOptions options = readCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.action, StartAction::Play) << c.file;
+        EXPECT_EQ(std::string(options.replayFile), c.file);
+    }
+}
 
 // What Play starts with for each way the command line names.
 struct StartCase {
@@ -211,11 +253,13 @@ TEST(CommandLine, EachArgumentListGivesItsActionTextAndExitCode) {
 TEST(CommandLine, HelpNamesEveryOptionItAccepts) {
     const char* argv[] = {"vorlix", "--help"};
     std::string help = readCommandLine(2, argv).text;
-    for (const char* option : {"--help", "--version", "--practice", "--serve", "--connect"}) {
+    for (const char* option :
+         {"--help", "--version", "--practice", "--serve", "--connect", "--replay"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos);
         const char* withValue[] = {"vorlix", option, "localhost"};
-        int count = std::string(option) == "--connect" ? 3 : 2;
+        // --connect and --replay take the value that follows; the others run without.
+        int count = std::string(option) == "--connect" || std::string(option) == "--replay" ? 3 : 2;
         EXPECT_NE(readCommandLine(count, withValue).action, StartAction::BadUsage);
     }
     EXPECT_EQ(help.back(), '\n');

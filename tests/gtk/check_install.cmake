@@ -9,9 +9,14 @@ endif()
 set(entry "${PREFIX}/share/applications/org.vorlix_k8.vorlix.desktop")
 file(STRINGS "${entry}" exec_lines REGEX "^(Try)?Exec=")
 set(program "${PREFIX}/bin/vorlix")
-if(NOT exec_lines STREQUAL "TryExec=${program};Exec=${program};Exec=${program} --practice")
-    message(FATAL_ERROR "${entry}: expected TryExec and Exec ${program}, then the practice "
-                        "action's Exec ${program} --practice, found: ${exec_lines}")
+if(NOT exec_lines STREQUAL "TryExec=${program};Exec=${program} %f;Exec=${program} --practice")
+    message(FATAL_ERROR "${entry}: expected TryExec ${program} and Exec ${program} %f, then the "
+                        "practice action's Exec ${program} --practice, found: ${exec_lines}")
+endif()
+file(STRINGS "${entry}" mime_lines REGEX "^MimeType=")
+# The line's closing ";" reads as a list's separator here.
+if(NOT mime_lines MATCHES "^MimeType=application/x-vorlix-replay\\\\?;?$")
+    message(FATAL_ERROR "${entry}: expected the replay files' MimeType, found: ${mime_lines}")
 endif()
 if(NOT EXISTS "${program}" OR IS_DIRECTORY "${program}")
     message(FATAL_ERROR "the desktop entry names ${program}, which was not installed")

@@ -53,6 +53,7 @@ class InstallTest(unittest.TestCase):
         component, desktop_id = app_id()
         expected = {"bin/vorlix", "bin/vorlix-cpu", "share/applications/" + desktop_id,
                     "share/metainfo/%s.metainfo.xml" % component,
+                    "share/mime/packages/%s.xml" % component,
                     "share/man/man6/vorlix.6.gz", "share/man/man6/vorlix-cpu.6.gz",
                     "share/doc/vorlix/copyright", "share/doc/vorlix/changelog.gz"}
         expected |= {"share/icons/hicolor/%dx%d/apps/%s.png" % (size, size, component)

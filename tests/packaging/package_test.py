@@ -88,12 +88,12 @@ class ContentsTest(unittest.TestCase):
     def test_manual_page_tells_keys_options_versus_play_and_files(self):
         page = read("usr/share/man/man6/vorlix.6.gz", gzip.open).decode()
         sections = re.findall(r"^\.SH (.*)$", page, re.MULTILINE)
-        for section in ("OPTIONS", "KEYS", "VERSUS PLAY", "FILES"):
+        for section in ("OPTIONS", "KEYS", "REPLAYS", "VERSUS PLAY", "FILES"):
             with self.subTest(section=section):
                 self.assertIn(section, sections)
         described = page.split(".SH OPTIONS\n")[1].split("\n.SH ")[0]
         options = re.findall(r"^\.BI? \\-\\-(\w+)", described, re.MULTILINE)
-        self.assertEqual(options, ["help", "version", "practice", "serve", "connect"])
+        self.assertEqual(options, ["help", "version", "practice", "serve", "connect", "replay"])
         for words in ("50000", "IPv4", "ポート番号", "接続先", "終了"):
             with self.subTest(words=words):
                 self.assertIn(words, page)

@@ -41,7 +41,8 @@ WINDOWS_7_SP1_IMPORTS = {
         SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue VirtualProtect
         VirtualQuery WaitForSingleObject WideCharToMultiByte __C_specific_handler lstrcmpA
         GetCommandLineW LocalFree lstrlenW CreateDirectoryW CreateFileW DeleteFileW
-        FlushFileBuffers MoveFileExW ReadFile WriteFile""",
+        FlushFileBuffers MoveFileExW ReadFile WriteFile FindClose FindFirstFileW FindNextFileW
+        GetFileAttributesW GetLocalTime OutputDebugStringW""",
     "msvcrt.dll": """___lc_codepage_func ___mb_cur_max_func __argc __argv __getmainargs __initenv
         __iob_func __set_app_type __setusermatherr _acmdln _amsg_exit _cexit _close _commode
         _errno _fmode _initterm _onexit _read abort calloc exit fprintf fputc fputs free fwrite
@@ -55,8 +56,9 @@ WINDOWS_7_SP1_IMPORTS = {
         CreateWindowExW DefWindowProcW DialogBoxParamW DispatchMessageW GetDlgItemTextW
         GetMessageW GetWindowLongPtrW LoadCursorW LoadIconW MessageBoxW PostMessageW
         RegisterClassW SetDlgItemTextW SetWindowLongPtrW CallWindowProcW CheckMenuItem GetDlgItem
-        GetMenu GetParent""",
+        GetMenu GetParent SetWindowTextW""",
     "shell32.dll": """CommandLineToArgvW""",
+    "comdlg32.dll": """GetOpenFileNameW""",
     "wsock32.dll": """WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest WSAGetLastError
         WSASetLastError WSAStartup accept bind closesocket connect getpeername getsockname htonl
         htons inet_addr listen ntohs recv send setsockopt shutdown socket""",
@@ -131,6 +133,7 @@ README_SECTIONS = [
     'The first start: "Windows protected your PC"',
     "Keys",
     "Versus play on two machines",
+    "Replays",
     "Not on Windows yet",
     "Options",
     "Licences",
@@ -147,6 +150,9 @@ README_TELLS = [
     ('The first start: "Windows protected your PC"',
      'click "More info", check that the app is vorlix.exe'),
     ('The first start: "Windows protected your PC"', 'and click "Run anyway".'),
+    ("Replays", "%LOCALAPPDATA%\\vorlix\\replays"),
+    ("Replays", '"vorlix.exe --replay FILE" watches FILE'),
+    ("Replays", "Enter takes control"),
     ("Not on Windows yet", "Practice against the computer."),
     ("Not on Windows yet", "vorlix-cpu, runs on Linux only"),
     ("Not on Windows yet",

@@ -46,6 +46,10 @@ MENU = [
     ("MENUITEM", "keys", 40101),
     ("MENUITEM", "block marks", 40102),
     ("END", None, None),
+    ("POPUP", "replays", None),
+    ("MENUITEM", "newest", 40008),
+    ("MENUITEM", "choose...", 40009),
+    ("END", None, None),
 ]
 
 # Each dialog: (x, y, width, height), caption, and its controls in tab order as

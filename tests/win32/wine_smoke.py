@@ -771,8 +771,8 @@ def log_under_boxes(session, checks, exe):
                 continue
             picture = session.picture(window)
             items, middle = picture.menu_items() if picture is not None else ([], 0)
-            # The game's start menu and about, and the settings menu beside them.
-            if not checks.expect("the menu bar holds three items", len(items) == 3):
+            # The game's start menu and about, and the settings and replays menus beside them.
+            if not checks.expect("the menu bar holds four items", len(items) == 4):
                 session.stop(program)
                 continue
             title = opening(ComingBack(session, program, window), items, middle)
@@ -810,7 +810,7 @@ def menu_keys_and_dialogs(session, checks, exe):
         before is not None and after is not None and frame_below_menu(before) == frame_below_menu(after),
     )
     items, middle = before.menu_items() if before is not None else ([], 0)
-    if not checks.expect("the menu bar holds three items", len(items) == 3, "items at %r" % items):
+    if not checks.expect("the menu bar holds four items", len(items) == 4, "items at %r" % items):
         return
     session.click(window, items[1], middle)
     about = session.find_window(ABOUT_BOX_TITLE, 15)

@@ -58,7 +58,7 @@ int busyTurnsWithin(int milliseconds) {
 class GlibSocketLoopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        listener = sockets.open();
+        listener = sockets.open(AddressFamily::IPv4);
         ASSERT_EQ(sockets.watch(listener, SocketSide::Server, &watcher), 0);
         ASSERT_EQ(sockets.bindLoopbackAddress(listener, 0), 0);
         ASSERT_EQ(sockets.listen(listener, 5), 0);
