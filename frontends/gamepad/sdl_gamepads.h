@@ -1,5 +1,6 @@
 // The gamepads through SDL2's game-controller layer: its joystick and game-controller parts alone,
-// with no window, no display connection and no signal handlers of its own. SDL's queue has no
+// with no display connection and no signal handlers of its own (on Windows its DirectInput driver
+// keeps one hidden helper window). SDL's queue has no
 // descriptor to watch, so the front end pumps it from its own loop: often while a pad is plugged
 // in, for a short while after the system saw a device come or go, and never otherwise.
 #pragma once
