@@ -25,6 +25,8 @@ const char HelpText[] =
     "                         50000), as F3 and its dialog do; an IPv6 address\n"
     "                         with a port in brackets: [2001:db8::1]:50000\n"
     "  --replay FILE          watch the replay FILE (a FILE.vxr alone does too)\n"
+    "  --no-router            a server never asks the home router to forward its\n"
+    "                         port\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -105,6 +107,10 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
         }
         if (argument == "--version") {
             return show(StartAction::ShowVersion, "VORLIX K/8 ", GameVersion, "\n");
+        }
+        if (argument == "--no-router") {
+            result.noRouter = true;
+            continue;
         }
         const bool practice = argument == "--practice";
         const bool serve = argument == "--serve";

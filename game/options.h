@@ -37,6 +37,12 @@ struct StartOptions {
     // The replay to watch at start (--replay FILE, or FILE alone as the desktop hands a file
     // over): the path's bytes as the command line gave them; empty for none.
     char replayFile[4096] = {};
+    // --no-router: a server never asks the home router to forward its port.
+    bool noRouter = false;
+    // A server whose client leaves keeps its listening socket and waits for the next client on
+    // it (the computer opponent's), instead of closing its server as the game does. No option of
+    // vorlix sets it.
+    bool keepListening = false;
 };
 
 // "HOST[:PORT]" as --connect takes it, in its parts: an IPv6 address in brackets with an optional

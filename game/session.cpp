@@ -12,11 +12,21 @@ enum : unsigned { TickMilliseconds = 50 };
 
 } // namespace
 
-Session::Session(Host& host, Sockets& sockets) : host_(host), link_(sockets, *this) {}
+Session::Session(Host& host, Sockets& sockets, Router* router)
+    : host_(host), link_(sockets, *this), router_(router) {}
+
+// A game under way is kept as a replay ended by the closed window, and the router's mapping is
+// given back.
+Session::~Session() {
+    onWindowClosed();
+    releaseRouterMapping();
+}
 
 void Session::start(const StartOptions& options) {
     seedRandom(state_.match, host_.tickCount());
     serveOnLoopbackOnly_ = options.serveOnLoopbackOnly;
+    routerAllowed_ = !options.noRouter;
+    keepListening_ = options.keepListening;
     // The connection of the command line, opened as the keys and dialogs of the title open it.
     startAnswer_ = options;
     startAnswerGiven_ = true;
@@ -148,6 +158,7 @@ FrameInputs Session::frameInputs() const {
     std::memcpy(inputs.marks, state_.match.marks, sizeof inputs.marks);
     std::memcpy(inputs.opponentHeights, state_.opponentHeights, sizeof inputs.opponentHeights);
     std::memcpy(inputs.logText, state_.logText, sizeof inputs.logText);
+    std::memcpy(inputs.addressText, state_.addressText, sizeof inputs.addressText);
     inputs.blockMarks = settings_.blockMarks;
     return inputs;
 }
@@ -191,6 +202,7 @@ void Session::forwardMatchEvents(const MatchEvents& events) {
             sendScoreReportOf(event.score, event.chain);
             break;
         case MatchEventKind::ToppedOut:
+            ++state_.gamesEnded;
             state_.screen = Screen::Finished;
             sendLost();
             break;

@@ -11,6 +11,7 @@
 #include "seam/host.h"
 #include "seam/input.h"
 #include "seam/replay_shelf.h"
+#include "seam/router.h"
 #include "seam/settings.h"
 #include "seam/sockets.h"
 #include "view/frame_inputs.h"
@@ -33,12 +34,22 @@ struct SessionState {
     Match match;
     // The event log: its lines, each ending in a line feed, as one zero-terminated string.
     char logText[LogTextSize] = {};
+    // What the router said of the waiting server's port (routerAnswered), and the lines under
+    // the title that tell the player where a friend reaches it.
+    bool routerAnswered = false;
+    RouterAnswer routerAnswer;
+    char addressText[AddressTextSize] = {};
+    // Games that went from play to their end, counted as each ends: a program that looks at the
+    // state now and then learns of every end, whatever screens came and went meanwhile.
+    std::uint32_t gamesEnded = 0;
 };
 
-class Session final : public SocketWatcher {
+class Session final : public SocketWatcher, public RouterWatcher {
   public:
-    Session(Host& host, Sockets& sockets);
-    // A game under way is kept as a replay ended by the closed window.
+    // With a router, a server that listens on every address asks it to forward its port.
+    Session(Host& host, Sockets& sockets, Router* router = nullptr);
+    // A game under way is kept as a replay ended by the closed window; the router's mapping is
+    // given back, as the program ends or the window closes.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -64,6 +75,9 @@ class Session final : public SocketWatcher {
     // A notification of one of the link's sockets, then a repaint; one for a socket the link no
     // longer holds does nothing else.
     void onSocketEvent(const SocketEvent& event) override;
+    // What the router said of the server's port: the log lines and the address to give a friend,
+    // then a repaint; an answer to a request given up since does nothing.
+    void onRouterAnswer(const RouterAnswer& answer) override;
 
     // What a frame of the Session is drawn from now.
     FrameInputs frameInputs() const;
@@ -148,6 +162,7 @@ class Session final : public SocketWatcher {
     void openServerDialog();
     bool startServer(std::uint16_t port);
     void stopServer();
+    void endServedConnection();
     void openClientDialog();
     bool connectToServer(const char* hostText, const char* portText);
     // The log lines, boxes and screen of a connection's start, once its host is known.
@@ -177,6 +192,9 @@ class Session final : public SocketWatcher {
     std::vector<LinkEvent> replayedMessages(const std::vector<std::uint8_t>& bytes) const;
     // From here the game is a single game: recorded as taken over, its peer gone.
     void continueAlone();
+    // The router's mapping of the server's port (router.cpp).
+    void askRouter();
+    void releaseRouterMapping();
 
     // The event log (event_log.cpp): the newest 14 lines of what the program is doing.
     void logEvent(const char* text);
@@ -207,6 +225,13 @@ class Session final : public SocketWatcher {
         bool keep = true; // what is recorded is kept: any game, and a replay taken over
         std::vector<std::uint32_t> lostAtSends;
     } replayPeer_;
+    // The router asked to forward the server's port (none, or turned off by --no-router), and
+    // the request it is answering or holds (0 for none).
+    Router* router_ = nullptr;
+    bool routerAllowed_ = true;
+    std::uint32_t routerRequest_ = 0;
+    // A server whose client leaves waits for the next on its listening socket.
+    bool keepListening_ = false;
 };
 
 // Port text to port number, as both settings dialogs read it.

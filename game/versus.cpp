@@ -39,6 +39,9 @@ void Session::handleMessage(const Message& message) {
         // The game's own behaviour: neither the screen nor the result is looked at first.
         winByPeerLoss(state_.match);
         state_.opponentScore = message.value;
+        if (state_.screen == Screen::Playing) {
+            ++state_.gamesEnded;
+        }
         state_.screen = Screen::Finished;
         sendScoreReport();
         break;

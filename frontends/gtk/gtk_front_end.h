@@ -6,6 +6,7 @@
 #include "frontends/gtk/glib_socket_loop.h"
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
+#include "frontends/posix/posix_router.h"
 #include "frontends/posix/posix_sockets.h"
 #include "frontends/replays/replay_folder.h"
 #include "game/options.h"
@@ -105,6 +106,7 @@ class GtkFrontEnd final : public Host {
     static gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean repaintNow(gpointer data);
     static gboolean onTimerSource(gpointer data);
+    static gboolean onRouterSource(gint descriptor, GIOCondition condition, gpointer data);
 
     // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
     // menu's replays items, and the end of a watch.
@@ -147,11 +149,15 @@ class GtkFrontEnd final : public Host {
     // The frames are drawn straight into frameImage_, which outlives the painter.
     std::unique_ptr<FramePainter> painter_;
     // The Session holds sockets of the layer, which outlives it; the loop that watches them goes
-    // after the Session, which closes them.
+    // after the Session, which closes them. The router outlives the Session too, which removes
+    // its mapping as it goes (the router then waits for the removal to finish); there is none
+    // where the program was built without the libraries.
     PosixSockets sockets_;
     GlibSocketLoop socketLoop_{sockets_};
     // The player's replays, where the Sessions keep their games; it outlives them.
     ReplayFolder replays_;
+    std::unique_ptr<PosixRouter> router_;
+    guint routerSource_ = 0;
     Session session_;
     // The replay being watched, shown in place of the Session's game.
     std::unique_ptr<ReplayWatch> watch_;

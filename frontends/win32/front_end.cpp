@@ -83,14 +83,26 @@ Win32FrontEnd::FrameImage::~FrameImage() {
 
 // The painter draws straight into the DIB section, or into memory of its own when there is none
 // (and then no frame reaches the window).
+namespace {
+
+std::unique_ptr<Win32Router> makeRouter() {
+#ifdef VORLIX_HAS_ROUTER
+    return std::make_unique<Win32Router>(runRouterWorker);
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
+
 Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
-    : instance_(instance), painter_(image_.pixels, FrameWidth),
+    : instance_(instance), painter_(image_.pixels, FrameWidth), router_(makeRouter()),
       replays_(playerReplayFolder(), PlayerReplaysKept,
                [](const std::string& text) {
                    // A windowed program's log is the debugger's output.
                    OutputDebugStringW(wide(("vorlix: " + text + "\n").c_str()).c_str());
                }),
-      session_(*this, sockets_) {
+      session_(*this, sockets_, router_.get()) {
     session_.setReplayShelf(&replays_);
 }
 
@@ -156,6 +168,9 @@ LRESULT CALLBACK Win32FrontEnd::windowProc(HWND window, UINT message, WPARAM wPa
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frontEnd));
         frontEnd->window_ = window;
         frontEnd->sockets_.setWindow(window);
+        if (frontEnd->router_) {
+            frontEnd->router_->setWindow(window);
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
     auto* frontEnd = reinterpret_cast<Win32FrontEnd*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -183,6 +198,9 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         window_ = nullptr;
         sockets_.setWindow(nullptr);
+        if (router_) {
+            router_->setWindow(nullptr);
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:
         onPaint(window);
@@ -255,6 +273,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case ForgottenSocketMessage:
     case LookupMessage:
         sockets_.dispatch(message, wParam, lParam);
+        return 0;
+    case RouterMessage:
+        while (router_ && router_->deliverNext()) {
+        }
         return 0;
     default:
         // Keys with Alt held, and F10, come as system keys and belong to the system.

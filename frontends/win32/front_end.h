@@ -8,6 +8,7 @@
 
 #include "frontends/replays/replay_folder.h"
 #include "frontends/win32/frame_target.h"
+#include "frontends/win32/router.h"
 #include "frontends/win32/sockets.h"
 #include "game/replay_watch.h"
 #include "game/session.h"
@@ -105,6 +106,9 @@ class Win32FrontEnd final : public Host {
     const FrameTarget* tickTarget_ = nullptr;
     FrameImage image_;
     FramePainter painter_;
+    // The router outlives the Session, which removes its mapping as it goes (the router then
+    // waits for the removal to finish). None where the program was built without the libraries.
+    std::unique_ptr<Win32Router> router_;
     WinsockSockets sockets_;
     // The player's replays, where the Sessions keep their games; it outlives them.
     ReplayFolder replays_;

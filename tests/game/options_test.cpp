@@ -232,6 +232,32 @@ TEST(CommandLine, EachWayToStartCarriesItsAnswers) {
     }
 }
 
+TEST(CommandLine, NoRouterTurnsTheRouterOffWhereverItStands) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool noRouter;
+        StartConnection connection;
+        std::string port;
+    } cases[] = {
+        {{"--serve", "50001"}, false, StartConnection::Serve, "50001"},
+        {{"--no-router", "--serve", "50001"}, true, StartConnection::Serve, "50001"},
+        {{"--serve", "50001", "--no-router"}, true, StartConnection::Serve, "50001"},
+        // It is no port: the default one is served.
+        {{"--serve", "--no-router"}, true, StartConnection::Serve, "50000"},
+        {{"--no-router"}, true, StartConnection::None, "50000"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"vorlix"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        StartOptions options = readCommandLine(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(options.text);
+        EXPECT_EQ(options.action, StartAction::Play);
+        EXPECT_EQ(options.noRouter, c.noRouter);
+        EXPECT_EQ(options.connection, c.connection);
+        EXPECT_EQ(std::string(options.port), c.port);
+    }
+}
+
 TEST(CommandLine, EachArgumentListGivesItsActionTextAndExitCode) {
     for (const CommandLineCase& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +280,7 @@ TEST(CommandLine, HelpNamesEveryOptionItAccepts) {
     const char* argv[] = {"vorlix", "--help"};
     std::string help = readCommandLine(2, argv).text;
     for (const char* option :
-         {"--help", "--version", "--practice", "--serve", "--connect", "--replay"}) {
+         {"--help", "--version", "--practice", "--serve", "--connect", "--replay", "--no-router"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos);
         const char* withValue[] = {"vorlix", option, "localhost"};

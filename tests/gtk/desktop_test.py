@@ -237,7 +237,8 @@ class Program:
             env["GDK_SCALE"] = str(scale)
         # What the program says on its error stream is kept to explain a start that fails.
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([path or PROGRAM, *args], env=env,
+        # The servers the tests start ask no home router: the tests stay on this machine.
+        self.process = subprocess.Popen([path or PROGRAM, "--no-router", *args], env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.errors)
 
     def wait_started(self, first_screen="title"):

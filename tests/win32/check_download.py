@@ -42,12 +42,17 @@ WINDOWS_7_SP1_IMPORTS = {
         VirtualQuery WaitForSingleObject WideCharToMultiByte __C_specific_handler lstrcmpA
         GetCommandLineW LocalFree lstrlenW CreateDirectoryW CreateFileW DeleteFileW
         FlushFileBuffers MoveFileExW ReadFile WriteFile FindClose FindFirstFileW FindNextFileW
-        GetFileAttributesW GetLocalTime OutputDebugStringW""",
+        GetFileAttributesW GetLocalTime OutputDebugStringW CreateThread GetProcessHeap
+        GetTickCount64 HeapAlloc HeapFree InitializeConditionVariable SleepConditionVariableCS
+        WakeConditionVariable""",
     "msvcrt.dll": """___lc_codepage_func ___mb_cur_max_func __argc __argv __getmainargs __initenv
         __iob_func __set_app_type __setusermatherr _acmdln _amsg_exit _cexit _close _commode
         _errno _fmode _initterm _onexit _read abort calloc exit fprintf fputc fputs free fwrite
         localeconv malloc memchr memcmp memcpy memmove memset realloc signal strcmp strerror
-        strlen strncmp vfprintf wcslen _lock _unlock _wgetenv""",
+        strlen strncmp vfprintf wcslen _lock _unlock _wgetenv _memicmp _scprintf _snprintf
+        _strdup atoi getc islower isspace isupper isxdigit perror strchr strncpy strstr strtol
+        strtoul tolower ungetc""",
+    "iphlpapi.dll": """GetAdaptersAddresses GetBestInterface""",
     "user32.dll": """BeginPaint CreateWindowExA DefWindowProcA DestroyWindow DialogBoxParamA
         DispatchMessageA EndDialog EndPaint GetDC GetMessageA GetUpdateRgn GetWindowLongPtrA
         InvalidateRect KillTimer LoadCursorA LoadIconA MessageBoxA PostMessageA PostQuitMessage
@@ -64,7 +69,8 @@ WINDOWS_7_SP1_IMPORTS = {
         htons inet_addr listen ntohs recv send setsockopt shutdown socket""",
     "ws2_32.dll": """WSAAsyncSelect WSAGetLastError WSASetLastError WSAStartup accept bind
         closesocket connect freeaddrinfo getaddrinfo getpeername getsockname htonl htons listen
-        ntohs recv send setsockopt shutdown socket""",
+        ntohs recv send setsockopt shutdown socket
+        WSACleanup getnameinfo inet_addr ntohl select sendto""",
 }
 
 # SDL2, linked in statically for the gamepads, and their own code import these besides: each is in the
