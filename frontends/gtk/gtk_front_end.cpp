@@ -54,6 +54,9 @@ GtkFrontEnd::GtkFrontEnd()
 }
 
 GtkFrontEnd::~GtkFrontEnd() {
+#if VORLIX_GAMEPAD
+    gamepads_.reset();
+#endif
     watch_.reset();
     socketLoop_.stop();
     removeSources();
@@ -89,6 +92,24 @@ void GtkFrontEnd::showAndPaintOnce() {
             g_usleep(1000);
         }
     }
+#if VORLIX_GAMEPAD
+    // A pad acts as the keys do: only on the main window while it has the focus, never while a
+    // box or dialog is up.
+    gamepads_ = std::make_unique<GtkGamepads>([this](Action action) {
+        if (windowAlive_ && gtk_window_is_active(GTK_WINDOW(window_)) &&
+            gtk_widget_get_sensitive(window_) && nestedLoops_.size() <= 1) {
+            // A replay being watched takes a pad's actions only once the player has taken it
+            // over; the pad has no part in its speed and pauses.
+            if (watch_ == nullptr) {
+                session_.onActionRelease(action);
+            } else if (watch_->controlled()) {
+                watch_->session().onActionRelease(action);
+                afterWatchInput();
+            }
+            repaintIfRequested();
+        }
+    });
+#endif
 }
 
 bool GtkFrontEnd::startPracticeOpponent(StartOptions& options) {

@@ -2,6 +2,7 @@
 // with their nested loops, the GLib loop over the POSIX sockets, and the Session it drives.
 #pragma once
 
+#include "frontends/gtk/gamepad_source.h"
 #include "frontends/gtk/glib_socket_loop.h"
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
@@ -176,6 +177,10 @@ class GtkFrontEnd final : public Host {
     bool sessionTimer_ = false;
     unsigned timerPeriod_ = 50;
     std::string shownTitle_ = "VORLIX K/8";
+#if VORLIX_GAMEPAD
+    // The gamepads, taken once the window shows; they go before the Session they act on.
+    std::unique_ptr<GtkGamepads> gamepads_;
+#endif
 };
 
 // The game's key of a key event, false for a key it does not know or one pressed with Alt.

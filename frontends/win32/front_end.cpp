@@ -11,6 +11,10 @@
 #include "frontends/win32/window_scale.h"
 #include "view/frame_span.h"
 
+#if VORLIX_GAMEPAD
+#include "frontends/gamepad/sdl_gamepads.h"
+#endif
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -144,6 +148,9 @@ bool Win32FrontEnd::createMainWindow() {
     }
     fitWindowToScale(window);
     showBlockMarksSwitch();
+#if VORLIX_GAMEPAD
+    startGamepads();
+#endif
     return true;
 }
 
@@ -219,6 +226,15 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         }
         onTimer(window);
         return DefWindowProcW(window, message, wParam, lParam);
+#if VORLIX_GAMEPAD
+    case WM_DEVICECHANGE:
+        // Sent to every top-level window when a device comes or goes.
+        if (gamepads_ != nullptr) {
+            gamepads_->devicesChanged();
+            pumpGamepads();
+        }
+        return TRUE;
+#endif
     case WM_DPICHANGED:
         // Moved to a monitor of another DPI: the frame's new whole factor sets the window's size.
         fitWindowToScale(window);

@@ -20,6 +20,11 @@
 #include <memory>
 #include <string>
 
+class SdlGamepads;
+
+// The main window's second timer, which pumps the gamepads.
+inline constexpr UINT_PTR GamepadTimerIdentifier = 2;
+
 // The main window's title and class name, and the caption of the program's own boxes.
 inline constexpr char MainWindowName[] = "VORLIX K/8";
 // What the player is told when the practice opponent could not be started.
@@ -131,4 +136,13 @@ class Win32FrontEnd final : public Host {
     bool sessionTimer_ = false;
     unsigned timerPeriod_ = 50;
     std::string shownTitle_ = MainWindowName;
+#if VORLIX_GAMEPAD
+    // The gamepads (gamepad.cpp): SDL pumped on a timer of its own only while a pad is plugged
+    // in or a device change settles, and at once when the system says a device came or went.
+    // They go before the Session they act on.
+    void startGamepads();
+    void pumpGamepads();
+    std::unique_ptr<SdlGamepads> gamepads_;
+    unsigned gamepadInterval_ = 0;
+#endif
 };

@@ -73,6 +73,64 @@ WINDOWS_7_SP1_IMPORTS = {
         WSACleanup getnameinfo inet_addr ntohl select sendto""",
 }
 
+# SDL2, linked in statically for the gamepads, and their own code import these besides: each is in the
+# system's DLLs since Windows XP (SDL2 runs on XP and later, and looks up anything newer when it
+# runs).
+SDL2_IMPORTS = {
+    "advapi32.dll": """RegCloseKey RegOpenKeyExW RegQueryValueExW""",
+    "gdi32.dll": """CreateBitmap CreateCompatibleBitmap CreateDCW CreateFontIndirectW CreateFontW CreatePen
+        CreateSolidBrush ExtTextOutW GetDIBits GetDeviceCaps GetDeviceGammaRamp
+        GetICMProfileW GetTextExtentPoint32A GetTextExtentPoint32W GetTextMetricsW Rectangle
+        SetBkMode SetDeviceGammaRamp SetTextColor""",
+    "imm32.dll": """ImmAssociateContext ImmGetCandidateListW ImmGetCompositionStringW ImmGetContext
+        ImmGetIMEFileNameA ImmNotifyIME ImmReleaseContext ImmSetCandidateWindow
+        ImmSetCompositionStringW ImmSetCompositionWindow""",
+    "kernel32.dll": """CancelIo CompareStringA CreateEventW CreateFileA DeviceIoControl ExitProcess FormatMessageW
+        FreeLibrary GetCurrentProcess GetCurrentThread GetEnvironmentVariableA GetFileSizeEx
+        GetModuleFileNameW GetModuleHandleExW GetOverlappedResult GetSystemInfo GlobalAlloc
+        GlobalLock GlobalMemoryStatusEx GlobalUnlock InitializeCriticalSectionAndSpinCount
+        IsDebuggerPresent LoadLibraryA LoadLibraryExW MulDiv OutputDebugStringW
+        QueryPerformanceCounter QueryPerformanceFrequency ResetEvent SetEnvironmentVariableA
+        SetErrorMode SetFilePointer SetFilePointerEx SetThreadExecutionState
+        SetThreadPriority TerminateProcess TryEnterCriticalSection VerSetConditionMask
+        VerifyVersionInfoW WaitForSingleObjectEx""",
+    "msvcrt.dll": """_filelengthi64 _fileno _i64toa _isctype _itoa _ltoa _stricmp _strlwr _strnicmp _strrev
+        _strupr _ui64toa _ultoa _wcsicmp _wcsnicmp acos asin atan atof atoi bsearch fclose
+        ferror fflush fgetpos fgets fread fsetpos getc isalnum isalpha iscntrl isgraph
+        islower isprint ispunct isspace isupper isxdigit log10 qsort strchr strrchr strstr
+        strtol strtoul tan tolower toupper ungetc wcscmp wcsncmp wcsstr""",
+    "ole32.dll": """CoCreateInstance CoInitializeEx CoUninitialize""",
+    "oleaut32.dll": """SysFreeString""",
+    "setupapi.dll": """SetupDiDestroyDeviceInfoList SetupDiEnumDeviceInfo SetupDiEnumDeviceInterfaces
+        SetupDiGetClassDevsA SetupDiGetDeviceInterfaceDetailA
+        SetupDiGetDeviceRegistryPropertyA""",
+    "shell32.dll": """DragAcceptFiles DragFinish DragQueryFileW ExtractIconExW""",
+    "user32.dll": """AdjustWindowRectEx AttachThreadInput CallNextHookEx ChangeDisplaySettingsExW ClientToScreen
+        ClipCursor CloseClipboard CopyImage CreateIconFromResource CreateIconIndirect
+        DestroyIcon DialogBoxIndirectParamW DrawTextW EmptyClipboard EnumDisplayDevicesW
+        EnumDisplayMonitors EnumDisplaySettingsW FillRect FlashWindowEx GetAsyncKeyState
+        GetClassInfoExW GetClientRect GetClipCursor GetClipboardData
+        GetClipboardSequenceNumber GetCursorPos GetDoubleClickTime GetFocus
+        GetForegroundWindow GetKeyState GetKeyboardLayout GetKeyboardState
+        GetMessageExtraInfo GetMonitorInfoW GetPropW GetRawInputData GetRawInputDeviceInfoA
+        GetRawInputDeviceList GetSystemMetrics GetUpdateRect GetWindowLongW GetWindowRect
+        GetWindowTextLengthW GetWindowTextW GetWindowThreadProcessId IntersectRect
+        IsClipboardFormatAvailable IsIconic IsRectEmpty IsWindowEnabled MapVirtualKeyW
+        MonitorFromPoint MonitorFromRect MonitorFromWindow OpenClipboard PeekMessageW
+        PostThreadMessageW PtInRect RegisterClassExA RegisterClassExW
+        RegisterDeviceNotificationW RegisterRawInputDevices RegisterWindowMessageA
+        ReleaseCapture RemovePropW ScreenToClient SendMessageW SetActiveWindow SetCapture
+        SetClipboardData SetCursor SetCursorPos SetFocus SetForegroundWindow
+        SetLayeredWindowAttributes SetPropW SetWindowLongW SetWindowRgn SetWindowTextW
+        SetWindowsHookExW SystemParametersInfoA SystemParametersInfoW ToUnicode
+        TrackMouseEvent UnhookWindowsHookEx UnregisterClassA UnregisterClassW
+        UnregisterDeviceNotification ValidateRect""",
+    "version.dll": """GetFileVersionInfoA GetFileVersionInfoSizeA VerQueryValueA""",
+    "winmm.dll": """timeBeginPeriod timeEndPeriod""",
+}
+for _dll, _names in SDL2_IMPORTS.items():
+    WINDOWS_7_SP1_IMPORTS[_dll] = WINDOWS_7_SP1_IMPORTS.get(_dll, "") + " " + _names
+
 # The README's sections in their order, and what each must tell (compared with the section's
 # words, whatever their line breaks).
 README_SECTIONS = [
