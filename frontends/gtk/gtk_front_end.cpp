@@ -51,6 +51,9 @@ GtkFrontEnd::~GtkFrontEnd() {
     if (frameImage_ != nullptr) {
         cairo_surface_destroy(frameImage_);
     }
+    if (frameLog_ != nullptr) {
+        std::fclose(frameLog_);
+    }
 }
 
 void GtkFrontEnd::removeSources() {
@@ -186,6 +189,7 @@ void GtkFrontEnd::present(PresentWay way, cairo_t* cr) {
     if (count == 0) {
         return;
     }
+    logFrame();
     if (way == PresentWay::InDraw) {
         queueSpansOutside(cr, spans, count);
         return;
@@ -251,7 +255,9 @@ gboolean GtkFrontEnd::onTimerSource(gpointer data) {
         self.session_.onTick();
     }
     if (self.windowAlive_ && self.watch_ != nullptr) {
+        const bool wasPaused = self.watch_->paused();
         self.watch_->onTimer();
+        self.logPauseOf(wasPaused);
         self.afterWatchInput();
     }
     return G_SOURCE_CONTINUE;

@@ -17,6 +17,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,11 @@ class GtkFrontEnd final : public Host {
     void showTitle();
     static void onNewestReplay(GtkMenuItem*, gpointer data);
     static void onChooseReplay(GtkMenuItem*, gpointer data);
+    // The tests' frame log: each new picture with the tick of the game shown, and each pause a
+    // watch made by itself.
+    FILE* frameLog();
+    void logFrame();
+    void logPauseOf(bool wasPaused);
 
     // The settings dialogs as resources 104 and 105 lay them out (dialogs.cpp).
     bool runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
@@ -158,6 +164,7 @@ class GtkFrontEnd final : public Host {
     bool sessionTimer_ = false;
     unsigned timerPeriod_ = 50;
     std::string shownTitle_ = "VORLIX K/8";
+    FILE* frameLog_ = nullptr;
 };
 
 // The game's key of a key event, false for a key it does not know or one pressed with Alt.

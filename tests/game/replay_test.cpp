@@ -600,6 +600,58 @@ TEST(ReplayWatchTest, KeysSetTheSpeedPauseEndAndTakeControl) {
     EXPECT_TRUE(second.ended());
 }
 
+// Pauses asked for ahead: the watch stops on each of those ticks whatever its speed, tick 0 at
+// once, and Space goes on from there; the game's end is one too.
+TEST(ReplayWatchTest, PausesByItselfOnTheTicksAskedFor) {
+    FakeSockets network;
+    Player player(network, 9);
+    player.session->onKeyRelease(Key::F1);
+    chooseLevel(*player.session, 4);
+    for (int tick = 0; tick < 40000 && player.playing(); ++tick) {
+        player.session->onTick();
+    }
+    Replay replay = readBack(player.shelf.kept.at(0).bytes);
+    const std::uint32_t end = replay.endTick;
+    ASSERT_GT(end, 20u);
+    FrameHashingHost host;
+    FakeSockets none;
+    ReplayWatch watch(host, none, replay, nullptr);
+    watch.pauseAt({0, 5, 6, 13, end});
+    EXPECT_TRUE(watch.paused());
+    EXPECT_EQ(watch.title(), "VORLIX K/8 replay (1x, paused)");
+    watch.onKeyRelease(Key::Right);
+    watch.onKeyRelease(Key::Right); // 4 ticks a period: 5 comes in the second period
+    struct Stop {
+        int periods; // periods played after Space
+        std::uint32_t tick;
+    };
+    const Stop stops[] = {{2, 5}, {1, 6}, {2, 13}};
+    for (const Stop& stop : stops) {
+        watch.onKeyRelease(Key::Space);
+        for (int i = 0; i < stop.periods + 3; ++i) {
+            watch.onTimer();
+        }
+        EXPECT_TRUE(watch.paused()) << stop.tick;
+        EXPECT_EQ(watch.tick(), stop.tick);
+        EXPECT_EQ(watch.session().recorder().ticks(), stop.tick);
+    }
+    watch.onKeyRelease(Key::Space);
+    for (std::uint32_t i = 0; i < end && !watch.paused(); ++i) {
+        watch.onTimer();
+    }
+    EXPECT_EQ(watch.tick(), end);
+    EXPECT_EQ(watch.title(), "VORLIX K/8 replay (ended)");
+
+    // Without tick 0 among them the watch starts playing.
+    ReplayWatch later(host, none, replay, nullptr);
+    later.pauseAt({3});
+    EXPECT_FALSE(later.paused());
+    for (int i = 0; i < 6; ++i) {
+        later.onTimer();
+    }
+    EXPECT_EQ(later.tick(), 3u);
+}
+
 // A short game's replay, for the bad files below to be made from.
 std::vector<std::uint8_t> shortGame() {
     FakeSockets network;
