@@ -48,21 +48,6 @@ void maybePressKey(Player& player, std::mt19937& random, int oneIn) {
     }
 }
 
-// Plays the replay's bytes as a watch does and gives its frames' hashes.
-std::vector<std::uint64_t> replayFrames(const std::vector<std::uint8_t>& bytes) {
-    Replay replay;
-    ReplayReadResult opened = openReplay(bytes.data(), bytes.size(), replay);
-    EXPECT_EQ(opened.fault, ReplayFault::None) << replayFaultText(opened);
-    FakeSockets none;
-    ReplayRun run(none);
-    ReplayPlayer player(run.session, replay);
-    while (player.step()) {
-    }
-    EXPECT_FALSE(player.pastItsEnd());
-    EXPECT_EQ(none.calls().size(), 0u);
-    return run.host.frames;
-}
-
 Replay readBack(const std::vector<std::uint8_t>& bytes) {
     Replay replay;
     EXPECT_EQ(readReplay(bytes.data(), bytes.size(), replay).fault, ReplayFault::None);
