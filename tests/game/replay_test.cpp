@@ -651,6 +651,30 @@ std::vector<std::uint8_t> shortGame() {
     return player.shelf.kept.at(0).bytes;
 }
 
+// A replay keeps no settings: it shows the block marks as the viewer has them set, whatever the
+// player had.
+TEST(ReplayWatchTest, ShowsTheBlockMarksAsTheViewerHasThemSet) {
+    const Replay replay = readBack(shortGame()); // played with the marks off
+    std::vector<std::uint64_t> frames[2];
+    for (bool marks : {false, true}) {
+        Settings viewer;
+        viewer.blockMarks = marks;
+        FrameHashingHost host;
+        FakeSockets none;
+        ReplayWatch watch(host, none, replay, nullptr, viewer);
+        host.watch(watch.session());
+        host.hashFrame();
+        while (watch.session().state().screen == Screen::Playing) {
+            watch.onTimer();
+        }
+        EXPECT_EQ(watch.session().frameInputs().blockMarks, marks);
+        frames[marks] = host.frames;
+    }
+    EXPECT_EQ(frames[false], replayFrames(writeReplay(replay)));
+    EXPECT_NE(frames[true], frames[false]);
+    EXPECT_EQ(frames[true].front(), frames[false].front()); // no mark on the first frame
+}
+
 TEST(BadReplayFiles, EachKindIsRefusedWithItsFaultNamed) {
     const std::vector<std::uint8_t> good = shortGame();
     const Replay replay = readBack(good);
