@@ -21,9 +21,10 @@ const std::vector<Match>& wellsOfAGame() {
             sides[0].level = sides[1].level = 3;
             sides[0].seed = game * 2;
             sides[1].seed = game * 2 + 1;
-            sides[0].player = [player, &seen](const Match& match, long long nowMs) {
+            sides[0].player = [player, &seen](const Match& match, const OpponentView& opponent,
+                                              long long nowMs) {
                 long long before = player->searches();
-                std::optional<PlayKey> key = player->next(match, nowMs);
+                std::optional<PlayKey> key = player->next(match, opponent, nowMs);
                 if (player->searches() != before) {
                     seen.push_back(match);
                 }

@@ -54,7 +54,7 @@ def main():
           (ROUNDS, LEVEL))
     print("%-10s %-27s %-27s %-20s %s" % ("strength", "vorlix-cpu", "vorlix_peer beside it",
                                            "ratio cpu/peer", "game seconds"))
-    for strength in (1, 2, 3):
+    for strength in (1, 2, 3, 4, 5):
         results = [one_game(strength, 100 * strength + r) for r in range(ROUNDS)]
         cpu = [r[0] for r in results]
         peer = [r[1] for r in results]

@@ -10,7 +10,20 @@
 
 namespace {
 
-enum : int { TickMs = 50 };
+// The players are asked for a key every KeyStepMs, so that their keys keep their own times
+// between the game's 50 ms ticks.
+enum : int { TickMs = 50, KeyStepMs = 10 };
+
+// What the other side's messages tell of it, as the Session keeps it.
+void hearOpponent(OpponentView& view, const Message& message) {
+    if (message.kind == MessageKind::Heights) {
+        for (int c = 0; c < WellColumns; ++c) {
+            view.heights[c] = message.heights[c];
+        }
+    } else if (message.kind == MessageKind::ScoreReport) {
+        view.chain = message.chain;
+    }
+}
 
 struct Wire {
     MessageReader reader;
@@ -71,6 +84,7 @@ struct Table {
     }
     // What a received message does to this side, as the versus link has it.
     void handle(const Message& message) {
+        hearOpponent(side.opponent, message);
         switch (message.kind) {
         case MessageKind::ScoreReport:
             if (chainAttacks(message.chain)) {
@@ -106,7 +120,13 @@ void deliver(Wire& from, Table& to) {
 
 } // namespace
 
-std::optional<PlayKey> RandomKeys::operator()(const Match&, long long nowMs) {
+DuelPlayer cpuAtTheKeys(const std::shared_ptr<CpuPlayer>& player) {
+    return [player](const Match& match, const OpponentView& opponent, long long nowMs) {
+        return player->next(match, opponent, nowMs);
+    };
+}
+
+std::optional<PlayKey> RandomKeys::operator()(const Match&, const OpponentView&, long long nowMs) {
     if (nowMs - lastKeyAt_ < intervalMs_) {
         return std::nullopt;
     }
@@ -114,44 +134,81 @@ std::optional<PlayKey> RandomKeys::operator()(const Match&, long long nowMs) {
     return static_cast<PlayKey>(random_() % 4);
 }
 
+namespace {
+
+void prepare(DuelSide& side, bool versus) {
+    side.match = Match{};
+    seedRandom(side.match, side.seed);
+    side.match.level = side.level;
+    startGame(side.match);
+    side.keys = 0;
+    side.manualRaises = 0;
+    side.forcedRisesTaken = 0;
+    side.chains.clear();
+    side.keyedChains.clear();
+    side.keyGapsMs.clear();
+    side.opponent = OpponentView{};
+    side.opponent.versus = versus;
+}
+
+// The keys a side's player releases in the step of the game's clock that begins at nowMs.
+void askForKey(Table& table, long long nowMs, long long& lastKeyAt, MatchEvents& events) {
+    DuelSide& side = table.side;
+    Match& match = side.match;
+    if (match.result != MatchResult::None) {
+        return;
+    }
+    std::optional<PlayKey> key = side.player(match, side.opponent, nowMs);
+    // A release during the clear animation is dropped, as the game drops it.
+    if (!key || match.clearTimer != 0) {
+        return;
+    }
+    side.manualRaises += *key == PlayKey::Down && match.cursor == 0;
+    if (side.keys > 0) {
+        side.keyGapsMs.push_back(static_cast<int>(nowMs - lastKeyAt));
+    }
+    lastKeyAt = nowMs;
+    playKey(match, *key, events);
+    ++side.keys;
+    table.forward(events, true);
+}
+
+void tick(Table& table, MatchEvents& events) {
+    Match& match = table.side.match;
+    if (match.result != MatchResult::None) {
+        return;
+    }
+    gameTick(match, events);
+    if (match.chain == 1) {
+        table.endChain();
+    }
+    table.forward(events);
+}
+
+} // namespace
+
 DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit) {
     Wire wires[2];
     Table tables[2] = {{sides[0], wires[0]}, {sides[1], wires[1]}};
     for (DuelSide& side : sides) {
-        side.match = Match{};
-        seedRandom(side.match, side.seed);
-        side.match.level = side.level;
-        startGame(side.match);
-        side.keys = 0;
-        side.forcedRisesTaken = 0;
-        side.chains.clear();
-        side.keyedChains.clear();
+        prepare(side, true);
     }
     MatchEvents events;
     DuelResult result;
+    long long lastKeyAt[2] = {0, 0};
     auto running = [&] {
         return sides[0].match.result == MatchResult::None &&
                sides[1].match.result == MatchResult::None;
     };
     for (; result.ticks < tickLimit && running(); ++result.ticks) {
         const long long now = result.ticks * TickMs;
+        for (long long at = now; at < now + TickMs; at += KeyStepMs) {
+            for (int i = 0; i < 2; ++i) {
+                askForKey(tables[i], at, lastKeyAt[i], events);
+            }
+        }
         for (Table& table : tables) {
-            Match& match = table.side.match;
-            if (match.result != MatchResult::None) {
-                continue;
-            }
-            std::optional<PlayKey> key = table.side.player(match, now);
-            // A release during the clear animation is dropped, as the game drops it.
-            if (key && match.clearTimer == 0) {
-                playKey(match, *key, events);
-                ++table.side.keys;
-                table.forward(events, true);
-            }
-            gameTick(match, events);
-            if (match.chain == 1) {
-                table.endChain();
-            }
-            table.forward(events);
+            tick(table, events);
         }
         deliver(wires[0], tables[1]);
         deliver(wires[1], tables[0]);
@@ -171,4 +228,24 @@ DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit) {
         result.winner = 1;
     }
     return result;
+}
+
+long long playAlone(DuelSide& side, long long tickLimit) {
+    Wire wire;
+    Table table{side, wire};
+    prepare(side, false);
+    MatchEvents events;
+    long long lastKeyAt = 0;
+    long long ticks = 0;
+    for (; ticks < tickLimit && side.match.result == MatchResult::None; ++ticks) {
+        const long long now = ticks * TickMs;
+        for (long long at = now; at < now + TickMs; at += KeyStepMs) {
+            askForKey(table, at, lastKeyAt, events);
+        }
+        tick(table, events);
+        wire.bytes.clear();
+    }
+    table.endChain();
+    side.result = side.match.result;
+    return ticks;
 }

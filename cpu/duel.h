@@ -3,23 +3,30 @@
 // side as the versus game has them act. For the tournament, the benchmarks and the tests.
 #pragma once
 
+#include "cpu/player.h"
 #include "rules/match.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
-// Asked once a 50 ms tick for the key to release, with the match and the time of the game.
-using DuelPlayer = std::function<std::optional<PlayKey>(const Match&, long long nowMs)>;
+// Asked for the key to release, with the match, what the other side's messages
+// told of it, and the time of the game.
+using DuelPlayer =
+    std::function<std::optional<PlayKey>(const Match&, const OpponentView&, long long nowMs)>;
+
+// A computer player at the keys of a duel.
+DuelPlayer cpuAtTheKeys(const std::shared_ptr<CpuPlayer>& player);
 
 // A player that releases a random play key at a steady pace, as a person who does not look.
 class RandomKeys {
   public:
     RandomKeys(int keysPerSecond, std::uint32_t seed)
         : intervalMs_(1000 / keysPerSecond), random_(seed) {}
-    std::optional<PlayKey> operator()(const Match& match, long long nowMs);
+    std::optional<PlayKey> operator()(const Match& match, const OpponentView&, long long nowMs);
 
   private:
     int intervalMs_;
@@ -35,7 +42,10 @@ struct DuelSide {
     Match match;
     MatchResult result = MatchResult::None;
     long long keys = 0;
+    long long manualRaises = 0;
     long long forcedRisesTaken = 0;
+    std::vector<int> keyGapsMs;   // from each key to the next
+    OpponentView opponent; // what its messages told of the other side
     std::vector<int> chains;      // links of every chain, in order
     std::vector<int> keyedChains; // links of the chains its own keys set off
 };
@@ -45,5 +55,8 @@ struct DuelResult {
     long long ticks = 0;
 };
 
-// Plays one game to its end or to tickLimit ticks.
+// Plays one game to its end or to tickLimit ticks. Each player is asked for a key every 10 ms of
+// the game's clock, and its match ticks every 50 ms.
 DuelResult playDuel(DuelSide (&sides)[2], long long tickLimit);
+// Plays one side alone, as in play alone, to its top-out or to tickLimit ticks; returns the ticks.
+long long playAlone(DuelSide& side, long long tickLimit);

@@ -1,16 +1,35 @@
 // The computer opponent at the keys: when it looks, when it searches, and which key it releases.
 #include "cpu/player.h"
 
+#include "rules/versus.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// From one a beginner beats to one that sets up chains on purpose.
-const Strength Strengths[StrengthCount] = {
-    {"1", 2, 1000, 200, {1, 0, 0, 1, false, 0}},
-    {"2", 4, 450, 50, {1, 0, 6, 4, true, 0}},
-    {"3", 10, 100, 10, {2, 64, 8, 4, true, 0}},
+enum : int {
+    TickMs = 50,
+    // A report with an attacking chain that no other report follows for this long is taken for
+    // a chain that has ended: a well at rest sends no report.
+    AttackingForMs = 3000,
 };
+
+// From one a beginner beats to one that builds chains on purpose and fires them when they hurt.
+// Pace: least gap, median gap, its spread, a repeated key's share, median look, its spread, and
+// the extra look after a surprise.
+const Strength Strengths[StrengthCount] = {
+    {"1", {260, 450, 0.35, 85, 700, 0.40, 450}, 50, {1, 0, 0, 4, false, 0, 6, false, 10, 3}},
+    {"2", {170, 320, 0.32, 80, 550, 0.35, 400}, 25, {1, 0, 0, 4, true, 0, 0, false}},
+    {"3", {120, 230, 0.30, 80, 420, 0.35, 320}, 15, {1, 0, 6, 4, true, 3, 0, false}},
+    {"4", {95, 170, 0.28, 75, 320, 0.30, 250}, 8, {2, 24, 8, 4, true, 4, 0, true, 10, 40, true}, true},
+    {"5", {80, 135, 0.25, 75, 250, 0.30, 200}, 4, {2, 48, 12, 4, true, 4, 0, true}, true},
+};
+
+// A generator of the player's own for the well it expects: the colours still to come are not
+// known, and no timed rise falls inside a fall or a clear.
+constexpr std::uint32_t ExpectSeed = 0x6C078965u;
+constexpr int SettleTickLimit = 4000;
 
 // The next key of a move from the cursor where it is; none for Stay.
 std::optional<PlayKey> keyFor(const CpuMove& move, int cursor) {
@@ -31,6 +50,23 @@ std::optional<PlayKey> keyFor(const CpuMove& move, int cursor) {
     return std::nullopt;
 }
 
+int tallestOf(const Match& match) {
+    int tallest = 0;
+    for (std::int32_t h : wellHeights(match)) {
+        tallest = std::max<int>(tallest, h);
+    }
+    return tallest;
+}
+
+// Whether a turn of the row to the left leaves every block where it stands: no fall, no group.
+bool turnsQuietly(const Match& match, int row) {
+    Match after = match;
+    MatchEvents events;
+    after.cursor = row;
+    playKey(after, PlayKey::Left, events);
+    return after.falling == 0 && after.clearTimer == 0;
+}
+
 } // namespace
 
 const Strength& strength(int number) {
@@ -38,45 +74,124 @@ const Strength& strength(int number) {
 }
 
 CpuPlayer::CpuPlayer(const Strength& strength, std::uint32_t seed)
-    : strength_(strength), random_(seed) {}
+    : CpuPlayer(strength, seed, nullptr) {}
+
+CpuPlayer::CpuPlayer(const Strength& strength, std::uint32_t seed, MoveChooser chooser)
+    : strength_(strength), chooser_(std::move(chooser)), random_(seed),
+      clock_(strength.pace, seed ^ 0x5BD1E995u) {}
 
 bool CpuPlayer::sameWell(const Match& match) const {
     return match.cursor == expectedCursor_ &&
            std::memcmp(match.cells, expected_, sizeof expected_) == 0;
 }
 
-void CpuPlayer::expectAfter(const Match& match, PlayKey key) {
-    Match after = match;
-    MatchEvents events;
-    playKey(after, key, events);
-    std::memcpy(expected_, after.cells, sizeof expected_);
-    expectedCursor_ = after.cursor;
+bool CpuPlayer::risenByOne(const Match& match) const {
+    for (int c = 0; c < WellColumns; ++c) {
+        if (std::memcmp(&match.cells[c][1], &expected_[c][0],
+                        sizeof(std::int32_t) * (WellRows - 1)) != 0) {
+            return false;
+        }
+    }
+    return match.cursor == std::min<int>(expectedCursor_ + 1, TopWellRow);
 }
 
-std::optional<PlayKey> CpuPlayer::next(const Match& match, long long nowMs) {
-    if (match.result != MatchResult::None || match.clearTimer > 0 || match.falling > 0) {
-        // Nothing to do until the well is at rest again, which it then looks at afresh.
-        expectedCursor_ = -1;
+void CpuPlayer::lookAt(const Match& match, long long nowMs) {
+    if (expectedCursor_ < 0) {
+        // The first look at a game.
         planned_ = false;
+        clock_.wellChanged(nowMs, false);
+    } else if (risenByOne(match)) {
+        // A rise: the timed one it counted towards is no surprise, and the move it was making
+        // goes on one row higher; a forced one is, and it thinks again.
+        const bool timed = countdownSeen_ <= (nowMs - lookedAt_) / TickMs + 1;
+        if (timed && planned_ && plan_.kind == CpuMove::Kind::Rotate && plan_.row < TopWellRow) {
+            ++plan_.row;
+        } else {
+            planned_ = false;
+        }
+        clock_.wellChanged(nowMs, !timed);
+    } else {
+        // Its own raise brings colours it could not know; anything else is a surprise.
+        planned_ = false;
+        clock_.wellChanged(nowMs, !raised_);
+    }
+    raised_ = false;
+    std::memcpy(expected_, match.cells, sizeof expected_);
+    expectedCursor_ = match.cursor;
+}
+
+bool CpuPlayer::expectAfter(const Match& match, PlayKey key) {
+    Match after = match;
+    seedRandom(after, ExpectSeed);
+    after.pendingRises = 0;
+    MatchEvents events;
+    playKey(after, key, events);
+    for (int t = 0; t < SettleTickLimit && after.result == MatchResult::None &&
+                    (after.clearTimer > 0 || after.falling > 0);
+         ++t) {
+        gameTick(after, events);
+    }
+    std::memcpy(expected_, after.cells, sizeof expected_);
+    expectedCursor_ = after.cursor;
+    return std::any_of(events.begin(), events.end(), [](const MatchEvent& event) {
+        return event.kind == MatchEventKind::ClearBegan;
+    });
+}
+
+Situation CpuPlayer::situationOf(const OpponentView& opponent, long long nowMs) {
+    if (opponent.chain != opponentChain_) {
+        opponentChain_ = opponent.chain;
+        opponentChainSince_ = nowMs;
+    }
+    Situation situation;
+    situation.versus = opponent.versus;
+    for (std::int32_t h : opponent.heights) {
+        situation.opponentTallest = std::max<int>(situation.opponentTallest, h);
+    }
+    situation.opponentAttacking =
+        chainAttacks(opponent.chain) && nowMs - opponentChainSince_ < AttackingForMs;
+    return situation;
+}
+
+std::optional<PlayKey> CpuPlayer::next(const Match& match, const OpponentView& opponent,
+                                       long long nowMs) {
+    const Situation situation = situationOf(opponent, nowMs);
+    if (match.result != MatchResult::None) {
         return std::nullopt;
     }
-    if (!sameWell(match)) {
-        changedAt_ = nowMs;
-        planned_ = false;
-        std::memcpy(expected_, match.cells, sizeof expected_);
-        expectedCursor_ = match.cursor;
+    if (match.clearTimer > 0 || match.falling > 0) {
+        // Nothing to do until the well is at rest again.
+        busy_ = true;
+        return std::nullopt;
     }
-    if (nowMs - changedAt_ < strength_.reactionMs ||
-        nowMs - lastKeyAt_ < 1000 / strength_.keysPerSecond) {
+    if (expectedCursor_ < 0 || !sameWell(match)) {
+        lookAt(match, nowMs);
+    }
+    busy_ = false;
+    lookedAt_ = nowMs;
+    countdownSeen_ = match.riseCountdown;
+    if (strength_.usesExchange) {
+        if (std::optional<PlayKey> key = exchangeKey(match, situation, nowMs)) {
+            return released(match, *key, nowMs);
+        }
+    }
+    if (!clock_.ready(nowMs)) {
         return std::nullopt;
     }
     if (!planned_) {
-        plan_ = bestMove(match, strength_.search).move;
+        if (nowMs < nextSearchAt_) {
+            return std::nullopt;
+        }
+        plan_ = chooser_ ? chooser_(match, situation)
+                         : bestMove(match, strength_.search, situation).move;
         planned_ = true;
         ++searches_;
     }
     std::optional<PlayKey> key = keyFor(plan_, match.cursor);
     if (!key) {
+        // Nothing worth doing: it looks again a while later, as the other side may have changed.
+        planned_ = false;
+        nextSearchAt_ = nowMs + strength_.pace.reactionMs;
         return std::nullopt;
     }
     if (static_cast<int>(random_() % 1000) < strength_.slipsPerThousand) {
@@ -87,8 +202,49 @@ std::optional<PlayKey> CpuPlayer::next(const Match& match, long long nowMs) {
         plan_.turns += plan_.turns < 0 ? 1 : -1;
         planned_ = plan_.turns != 0;
     }
-    expectAfter(match, *key);
-    lastKeyAt_ = nowMs;
+    return released(match, *key, nowMs);
+}
+
+std::optional<PlayKey> CpuPlayer::released(const Match& match, PlayKey key, long long nowMs) {
+    if (key == PlayKey::Down && match.cursor == 0) {
+        raised_ = true;
+        planned_ = false;
+        ++raises_;
+    }
+    if (expectAfter(match, key)) {
+        // A clear ends the move: the turns after it are a move of their own, on a new well.
+        planned_ = false;
+    }
+    if (raised_) {
+        // The colours of the new row are not known: the look after it sees them.
+        expected_[0][0] = -2;
+    }
+    clock_.keyReleased(nowMs, lastKey_ == key);
+    lastKey_ = key;
     ++keys_;
     return key;
+}
+
+std::optional<PlayKey> CpuPlayer::exchangeKey(const Match& match, const Situation& situation,
+                                              long long nowMs) {
+    if (!situation.versus || !chainAttacks(match.chain) || nowMs < clock_.gapEndsAt()) {
+        return std::nullopt;
+    }
+    // While the other chain runs, each rise sent comes back: a race the lower well wins.
+    if (situation.opponentAttacking && tallestOf(match) >= situation.opponentTallest) {
+        return std::nullopt;
+    }
+    for (int distance = 0; distance <= TopWellRow; ++distance) {
+        for (int row : {match.cursor - distance, match.cursor + distance}) {
+            if (row < 0 || row > TopWellRow || !turnsQuietly(match, row)) {
+                continue;
+            }
+            ++exchangeKeys_;
+            if (row == match.cursor) {
+                return PlayKey::Left;
+            }
+            return row > match.cursor ? PlayKey::Up : PlayKey::Down;
+        }
+    }
+    return std::nullopt;
 }

@@ -99,12 +99,12 @@ void Session::applyLinkEvents(const std::vector<LinkEvent>& events) {
         case LinkEventKind::Closed:
             if (event.side == SocketSide::Server) {
                 logEvent("message : client closed");
-                stopServer();
+                endServedConnection();
             } else {
                 logEvent("message : socket closed");
                 closeClient();
+                state_.mode = PlayMode::Single;
             }
-            state_.mode = PlayMode::Single;
             break;
         case LinkEventKind::Failed:
             if (event.step == LinkStep::Receive) {
@@ -168,6 +168,7 @@ bool Session::startServer(std::uint16_t port) {
         logEvent("socket OK");
         logEvent("bind OK");
         logEvent("listen OK");
+        askRouter();
         return true;
     }
     switch (event.step) {
@@ -195,9 +196,25 @@ bool Session::startServer(std::uint16_t port) {
 }
 
 void Session::stopServer() {
+    releaseRouterMapping();
     link_.stopServer();
     replayPeerClosed(PlayMode::Server);
     logEvent("server exit.");
+}
+
+// The served client is gone: it closed, or stopped reading. The game closes its server with it; a
+// server that keeps listening closes that connection alone and waits on, as one just started.
+void Session::endServedConnection() {
+    if (!keepListening_) {
+        stopServer();
+        state_.mode = PlayMode::Single;
+        return;
+    }
+    link_.closeAccepted();
+    state_.screen = Screen::Title;
+    state_.mode = PlayMode::Server;
+    state_.opponentLevel = -1;
+    logEvent("server waiting...");
 }
 
 void Session::openClientDialog() {
@@ -294,11 +311,11 @@ void Session::sendMessage(const Message& message) {
     // A peer that has stopped reading: its connection ends as if it had closed it.
     logEvent("send queue full: peer lost");
     if (serving) {
-        stopServer();
+        endServedConnection();
     } else {
         closeClient();
+        state_.mode = PlayMode::Single;
     }
-    state_.mode = PlayMode::Single;
 }
 
 bool Session::askServerPort(char* portText, int portCapacity) {

@@ -17,14 +17,16 @@ const char HelpText[] =
     "title screen.\n"
     "\n"
     "  --practice [STRENGTH]  play against the computer on this machine; STRENGTH\n"
-    "                         1 (a beginner beats it), 2 (the default) or 3 (plays\n"
-    "                         chains)\n"
+    "                         from 1 (a beginner beats it) to 5 (the strongest),\n"
+    "                         3 by default\n"
     "  --serve [PORT]         wait for another player on PORT (default 50000), as\n"
     "                         F2 and its dialog do\n"
     "  --connect HOST[:PORT]  connect to the player waiting on HOST (default port\n"
     "                         50000), as F3 and its dialog do; an IPv6 address\n"
     "                         with a port in brackets: [2001:db8::1]:50000\n"
     "  --replay FILE          watch the replay FILE (a FILE.vxr alone does too)\n"
+    "  --no-router            a server never asks the home router to forward its\n"
+    "                         port\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n";
 
@@ -106,6 +108,10 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
         if (argument == "--version") {
             return show(StartAction::ShowVersion, "VORLIX K/8 ", GameVersion, "\n");
         }
+        if (argument == "--no-router") {
+            result.noRouter = true;
+            continue;
+        }
         const bool practice = argument == "--practice";
         const bool serve = argument == "--serve";
         const bool connect = argument == "--connect";
@@ -122,7 +128,7 @@ StartOptions readCommandLine(int argc, const char* const* argv) {
                 result.connection = StartConnection::Practice;
                 if (!value.empty() && (result.strength = static_cast<int>(
                                            wholeNumberIn(value, 1, PracticeStrengths))) < 0) {
-                    return badUsage("no strength from 1 to 3:", value);
+                    return badUsage("no strength from 1 to 5:", value);
                 }
                 result.strengthGiven = !value.empty();
             } else if (serve) {

@@ -27,9 +27,10 @@ struct StartOptions {
     // The answers of the settings dialogs: the host of --connect, the port of either.
     char host[256] = "localhost";
     char port[6] = "50000";
-    // The computer opponent's strength for --practice, 1 to PracticeStrengths; strengthGiven
-    // says whether the command line named it, or the settings' strength is to be played.
-    int strength = 2;
+    // The computer opponent's strength for --practice and the practice menu, 1 to
+    // PracticeStrengths; strengthGiven says whether the command line named it, or the settings'
+    // strength is to be played.
+    int strength = DefaultPracticeStrength;
     bool strengthGiven = false;
     // The server listens on 127.0.0.1 alone, out of other machines' reach (the practice
     // opponent), instead of on every address of the machine. No option of vorlix sets it.
@@ -37,6 +38,12 @@ struct StartOptions {
     // The replay to watch at start (--replay FILE, or FILE alone as the desktop hands a file
     // over): the path's bytes as the command line gave them; empty for none.
     char replayFile[4096] = {};
+    // --no-router: a server never asks the home router to forward its port.
+    bool noRouter = false;
+    // A server whose client leaves keeps its listening socket and waits for the next client on
+    // it (the computer opponent's), instead of closing its server as the game does. No option of
+    // vorlix sets it.
+    bool keepListening = false;
 };
 
 // "HOST[:PORT]" as --connect takes it, in its parts: an IPv6 address in brackets with an optional

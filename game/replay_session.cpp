@@ -38,10 +38,6 @@ std::string levelName(std::int32_t level) {
 
 } // namespace
 
-Session::~Session() {
-    onWindowClosed();
-}
-
 void Session::onWindowClosed() {
     if (recorder_.active()) {
         finishRecording(ReplayEnding::WindowClosed);

@@ -4,6 +4,7 @@
 
 #include "game/key_bindings.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -12,11 +13,21 @@ enum : unsigned { TickMilliseconds = 50 };
 
 } // namespace
 
-Session::Session(Host& host, Sockets& sockets) : host_(host), link_(sockets, *this) {}
+Session::Session(Host& host, Sockets& sockets, Router* router)
+    : host_(host), link_(sockets, *this), router_(router) {}
+
+// A game under way is kept as a replay ended by the closed window, and the router's mapping is
+// given back.
+Session::~Session() {
+    onWindowClosed();
+    releaseRouterMapping();
+}
 
 void Session::start(const StartOptions& options) {
     seedRandom(state_.match, host_.tickCount());
     serveOnLoopbackOnly_ = options.serveOnLoopbackOnly;
+    routerAllowed_ = !options.noRouter;
+    keepListening_ = options.keepListening;
     // The connection of the command line, opened as the keys and dialogs of the title open it.
     startAnswer_ = options;
     startAnswerGiven_ = true;
@@ -30,7 +41,11 @@ void Session::start(const StartOptions& options) {
         onActionRelease(Action::ConnectToPlayer);
         break;
     case StartConnection::Practice:
-        // The front end started the computer opponent on this machine, on the options' port.
+        // The front end started the computer opponent on this machine, on the options' port; a
+        // strength the command line named is kept for the next practice.
+        if (options.strengthGiven) {
+            keepPracticeStrength(options.strength);
+        }
         std::strcpy(startAnswer_.host, "127.0.0.1");
         onActionRelease(Action::ConnectToPlayer);
         break;
@@ -58,6 +73,27 @@ void Session::beforeNestedLoop() {
     if (!timerRunning_) {
         host_.presentFrame();
     }
+}
+
+void Session::keepPracticeStrength(int strength) {
+    Settings kept = settings_;
+    kept.practiceStrength = strength;
+    changeSettings(kept);
+}
+
+void Session::connectToPractice(const char* port, int strength) {
+    if (!practiceCanStart(state_)) {
+        return;
+    }
+    keepPracticeStrength(strength);
+    startAnswer_ = StartOptions{};
+    startAnswer_.connection = StartConnection::Practice;
+    std::strcpy(startAnswer_.host, "127.0.0.1");
+    std::snprintf(startAnswer_.port, sizeof startAnswer_.port, "%s", port);
+    startAnswerGiven_ = true;
+    runFlowCommand(Command::Connect);
+    startAnswerGiven_ = false;
+    host_.requestRepaint();
 }
 
 // The repaint shows a key's effect at once instead of at the next tick.
@@ -148,6 +184,7 @@ FrameInputs Session::frameInputs() const {
     std::memcpy(inputs.marks, state_.match.marks, sizeof inputs.marks);
     std::memcpy(inputs.opponentHeights, state_.opponentHeights, sizeof inputs.opponentHeights);
     std::memcpy(inputs.logText, state_.logText, sizeof inputs.logText);
+    std::memcpy(inputs.addressText, state_.addressText, sizeof inputs.addressText);
     inputs.blockMarks = settings_.blockMarks;
     return inputs;
 }
@@ -191,6 +228,7 @@ void Session::forwardMatchEvents(const MatchEvents& events) {
             sendScoreReportOf(event.score, event.chain);
             break;
         case MatchEventKind::ToppedOut:
+            ++state_.gamesEnded;
             state_.screen = Screen::Finished;
             sendLost();
             break;
@@ -205,6 +243,7 @@ void Session::startGame() {
         state_.opponentHeights[c] = 0;
     }
     state_.opponentScore = 0;
+    state_.opponentChain = 1;
     clearLog();
 }
 

@@ -11,6 +11,7 @@
 #include "seam/host.h"
 #include "seam/input.h"
 #include "seam/replay_shelf.h"
+#include "seam/router.h"
 #include "seam/settings.h"
 #include "seam/sockets.h"
 #include "view/frame_inputs.h"
@@ -28,17 +29,29 @@ struct SessionState {
     std::int32_t opponentLevel = 0;
     std::int32_t opponentScore = 0;
     std::int32_t opponentHeights[WellColumns] = {};
+    // The chain of the opponent's last score report: one above 2 while its chain attacks.
+    std::int32_t opponentChain = 1;
     // The player's own match: the well, its cursor, pace, score, chain and colours. Its cursor is
     // the level menu's cursor too.
     Match match;
     // The event log: its lines, each ending in a line feed, as one zero-terminated string.
     char logText[LogTextSize] = {};
+    // What the router said of the waiting server's port (routerAnswered), and the lines under
+    // the title that tell the player where a friend reaches it.
+    bool routerAnswered = false;
+    RouterAnswer routerAnswer;
+    char addressText[AddressTextSize] = {};
+    // Games that went from play to their end, counted as each ends: a program that looks at the
+    // state now and then learns of every end, whatever screens came and went meanwhile.
+    std::uint32_t gamesEnded = 0;
 };
 
-class Session final : public SocketWatcher {
+class Session final : public SocketWatcher, public RouterWatcher {
   public:
-    Session(Host& host, Sockets& sockets);
-    // A game under way is kept as a replay ended by the closed window.
+    // With a router, a server that listens on every address asks it to forward its port.
+    Session(Host& host, Sockets& sockets, Router* router = nullptr);
+    // A game under way is kept as a replay ended by the closed window; the router's mapping is
+    // given back, as the program ends or the window closes.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -48,6 +61,14 @@ class Session final : public SocketWatcher {
     // answered from the options and not shown. The 50 ms timer runs only while a game is played:
     // every handler starts or stops it as the screen it leaves needs.
     void start(const StartOptions& options = StartOptions{});
+
+    // Practice from the menu: connects to the computer opponent the front end started on this
+    // machine's port at the strength, as the Connect command with its dialog answered does, and
+    // only where that command acts (no connection and no play alone under way); then a repaint.
+    // The settings keep the strength for the next practice. Whether it connects: the front end
+    // starts no opponent when it would not.
+    static bool practiceCanStart(const SessionState& state) { return state.mode == PlayMode::None; }
+    void connectToPractice(const char* port, int strength);
 
     // What a key's release does on the current screen, by the action the settings' bindings give
     // it, then a repaint; presses, auto-repeated or not, do nothing, so a front end hands over
@@ -64,6 +85,9 @@ class Session final : public SocketWatcher {
     // A notification of one of the link's sockets, then a repaint; one for a socket the link no
     // longer holds does nothing else.
     void onSocketEvent(const SocketEvent& event) override;
+    // What the router said of the server's port: the log lines and the address to give a friend,
+    // then a repaint; an answer to a request given up since does nothing.
+    void onRouterAnswer(const RouterAnswer& answer) override;
 
     // What a frame of the Session is drawn from now.
     FrameInputs frameInputs() const;
@@ -127,6 +151,7 @@ class Session final : public SocketWatcher {
     void runKeysDialog();
     void switchBlockMarks();
     void changeSettings(const Settings& settings);
+    void keepPracticeStrength(int strength);
 
     // The wire messages (versus.cpp).
     void handleMessage(const Message& message);
@@ -148,6 +173,7 @@ class Session final : public SocketWatcher {
     void openServerDialog();
     bool startServer(std::uint16_t port);
     void stopServer();
+    void endServedConnection();
     void openClientDialog();
     bool connectToServer(const char* hostText, const char* portText);
     // The log lines, boxes and screen of a connection's start, once its host is known.
@@ -177,6 +203,9 @@ class Session final : public SocketWatcher {
     std::vector<LinkEvent> replayedMessages(const std::vector<std::uint8_t>& bytes) const;
     // From here the game is a single game: recorded as taken over, its peer gone.
     void continueAlone();
+    // The router's mapping of the server's port (router.cpp).
+    void askRouter();
+    void releaseRouterMapping();
 
     // The event log (event_log.cpp): the newest 14 lines of what the program is doing.
     void logEvent(const char* text);
@@ -207,6 +236,13 @@ class Session final : public SocketWatcher {
         bool keep = true; // what is recorded is kept: any game, and a replay taken over
         std::vector<std::uint32_t> lostAtSends;
     } replayPeer_;
+    // The router asked to forward the server's port (none, or turned off by --no-router), and
+    // the request it is answering or holds (0 for none).
+    Router* router_ = nullptr;
+    bool routerAllowed_ = true;
+    std::uint32_t routerRequest_ = 0;
+    // A server whose client leaves waits for the next on its listening socket.
+    bool keepListening_ = false;
 };
 
 // Port text to port number, as both settings dialogs read it.

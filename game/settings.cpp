@@ -9,7 +9,7 @@
 const char SettingsFileComment[] =
     " VORLIX K/8 settings, written by the game when a setting changes.\n"
     " [versus] host, server_port and client_port fill the versus dialogs; [practice] strength\n"
-    " is 1 to 3; [keys] names each action's key; [view] block_marks and the [features]\n"
+    " is 1 to 5; [keys] names each action's key; [view] block_marks and the [features]\n"
     " switches are true or false.";
 
 namespace {
@@ -159,7 +159,7 @@ Settings settingsFromEntries(const std::vector<SettingEntry>& entries,
             if (strength > 0) {
                 settings.practiceStrength = static_cast<int>(strength);
             } else {
-                note(notes, entry, "is no strength from 1 to 3: ignored");
+                note(notes, entry, "is no strength from 1 to 5: ignored");
             }
         } else if (group == "keys") {
             Action action;

@@ -31,6 +31,7 @@ void Session::handleMessage(const Message& message) {
         break;
     case MessageKind::ScoreReport:
         state_.opponentScore = message.value;
+        state_.opponentChain = message.chain;
         if (chainAttacks(message.chain)) {
             takeForcedRise(state_.match);
         }
@@ -39,6 +40,9 @@ void Session::handleMessage(const Message& message) {
         // The game's own behaviour: neither the screen nor the result is looked at first.
         winByPeerLoss(state_.match);
         state_.opponentScore = message.value;
+        if (state_.screen == Screen::Playing) {
+            ++state_.gamesEnded;
+        }
         state_.screen = Screen::Finished;
         sendScoreReport();
         break;

@@ -591,6 +591,10 @@ std::size_t Link::outgoingBytesKept() const {
 void Link::stopServer() {
     closeHeldSocket(listenSocket_);
     closeHeldSocket(loopbackIPv6Socket_);
+    closeAccepted();
+}
+
+void Link::closeAccepted() {
     if (peerAccepted_) {
         closeHeldSocket(acceptedSocket_);
     }

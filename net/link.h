@@ -130,6 +130,9 @@ class Link {
     // Closes the listening socket and the accepted connection; a stop with no server running
     // leaves closed handles alone.
     void stopServer();
+    // Closes the accepted connection alone: the listening socket stays open and the next client
+    // it accepts is the peer.
+    void closeAccepted();
     void closeClient();
     // Whether the socket is still one of the link's open peer connections.
     bool holdsPeer(SocketHandle socket) const;

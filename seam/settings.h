@@ -15,8 +15,10 @@ struct KeyBindings {
     bool operator==(const KeyBindings&) const = default;
 };
 
-// The strengths of the computer opponent in practice, 1 to PracticeStrengths.
-inline constexpr int PracticeStrengths = 3;
+// The strengths of the computer opponent in practice, from one a beginner beats (1) to the
+// strongest (PracticeStrengths), and the one practice starts at unless told otherwise.
+inline constexpr int PracticeStrengths = 5;
+inline constexpr int DefaultPracticeStrength = 3;
 
 // A new value is the settings of a first start.
 struct Settings {
@@ -24,7 +26,7 @@ struct Settings {
     char host[256] = "localhost";
     char serverPort[6] = "50000";
     char clientPort[6] = "50000";
-    int practiceStrength = 2;
+    int practiceStrength = DefaultPracticeStrength;
     KeyBindings keys;
     // A small mark of its own in each colour's blocks.
     bool blockMarks = false;

@@ -19,6 +19,8 @@ enum class Screen : std::int32_t {
 enum class PlayMode : std::int32_t { None = 0, Single = 1, Server = 2, Client = 3 };
 
 enum : int { LogTextSize = 1024 };
+// The address to give a friend under the title while a server waits: at most two lines.
+enum : int { AddressTextSize = 160 };
 
 struct FrameInputs {
     Screen screen = Screen::Title;
@@ -36,6 +38,9 @@ struct FrameInputs {
     std::int32_t opponentHeights[WellColumns] = {};
     // The event log: its lines, each ending in a line feed, as one zero-terminated string.
     char logText[LogTextSize] = {};
+    // Where a friend reaches the waiting server, or why nobody outside can, once the router has
+    // answered: lines as the log holds them; empty draws nothing.
+    char addressText[AddressTextSize] = {};
     // Each colour's blocks carry a small mark of their own.
     bool blockMarks = false;
 

@@ -9,6 +9,9 @@
 
 // The event log sits over the right-hand well, a line every 20 pixels.
 enum : int { LogLeft = 290, LogTop = 50, LogLineSpacing = 20 };
+// The address to give a friend sits under the title and under the fourteenth line of the log,
+// across the whole width, which the longest IPv6 address needs.
+enum : int { AddressLeft = 10, AddressTop = 334 };
 
 void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     if (levelIndex < 0 || levelIndex >= LevelCount) {
@@ -18,17 +21,27 @@ void drawLevelName(Canvas* surface, int x, int y, std::int32_t levelIndex) {
     drawText(surface, x, y, name, static_cast<int>(std::strlen(name)));
 }
 
-// The event log's lines from (x, y) down, 20 pixels apart, in grey, which stays the text colour.
-void drawLog(const FrameInputs& inputs, Canvas* surface, int x, int y) {
-    setTextColour(surface, Grey);
-    const char* line = inputs.logText;
-    for (const char* p = line; p < inputs.logText + LogTextSize && *p != '\0'; ++p) {
+// Each line of text (every line ending in a line feed) from (x, y) down, 20 pixels apart.
+static void drawLines(Canvas* surface, int x, int y, const char* text, std::size_t size) {
+    const char* line = text;
+    for (const char* p = line; p < text + size && *p != '\0'; ++p) {
         if (*p == '\n') {
             drawText(surface, x, y, line, static_cast<int>(p - line));
             y += LogLineSpacing;
             line = p + 1;
         }
     }
+}
+
+// The event log's lines from (x, y) down, 20 pixels apart, in grey, which stays the text colour.
+void drawLog(const FrameInputs& inputs, Canvas* surface, int x, int y) {
+    setTextColour(surface, Grey);
+    drawLines(surface, x, y, inputs.logText, LogTextSize);
+}
+
+void drawAddress(const FrameInputs& inputs, Canvas* surface) {
+    setTextColour(surface, White);
+    drawLines(surface, AddressLeft, AddressTop, inputs.addressText, AddressTextSize);
 }
 
 void renderFrame(const FrameInputs& inputs, Canvas* surface) {
@@ -56,6 +69,11 @@ void renderFrame(const FrameInputs& inputs, Canvas* surface) {
     case Screen::Title:
         if (beginPart(surface, FramePart::Title, std::int32_t{0})) {
             drawTitle(surface);
+        }
+        // Nothing until the router of a waiting server has answered.
+        if (inputs.addressText[0] != '\0' &&
+            beginPart(surface, FramePart::Address, inputs.addressText)) {
+            drawAddress(inputs, surface);
         }
         break;
     case Screen::LevelSelect: {

@@ -16,6 +16,8 @@ void renderFrame(const FrameInputs& inputs, Canvas* surface);
 // colour grey.
 void drawLog(const FrameInputs& inputs, Canvas* surface, int x, int y);
 void drawTitle(Canvas* surface);
+// Draws the address to give a friend, its lines from (10, 334) down, 20 pixels apart, in white.
+void drawAddress(const FrameInputs& inputs, Canvas* surface);
 void drawLevelMenu(const FrameInputs& inputs, Canvas* surface);
 void drawWaitText(const FrameInputs& inputs, Canvas* surface);
 void drawModeLabel(const FrameInputs& inputs, Canvas* surface);

@@ -40,6 +40,7 @@ enum class FramePart : std::uint32_t {
     Outline,
     Banner,
     Log,
+    Address,
     BlockMarks,
 };
 

@@ -5,6 +5,8 @@
 #include "frontends/posix/clock.h"
 #include "seam/types.h"
 
+#include <glib-unix.h>
+
 #include <cmath>
 
 namespace {
@@ -13,10 +15,19 @@ void warnOfReplays(const std::string& text) {
     g_printerr("vorlix: %s\n", text.c_str());
 }
 
+std::unique_ptr<PosixRouter> makeRouter() {
+#ifdef VORLIX_HAS_ROUTER
+    return std::make_unique<PosixRouter>(runRouterWorker);
+#else
+    return nullptr;
+#endif
+}
+
 } // namespace
 
 GtkFrontEnd::GtkFrontEnd()
-    : replays_(playerReplayFolder(), PlayerReplaysKept, warnOfReplays), session_(*this, sockets_) {
+    : replays_(playerReplayFolder(), PlayerReplaysKept, warnOfReplays), router_(makeRouter()),
+      session_(*this, sockets_, router_.get()) {
     session_.setReplayShelf(&replays_);
     for (int i = 0; i < CommandCount; ++i) {
         commandTargets_[i] = CommandTarget{this, static_cast<Command>(i)};
@@ -36,6 +47,10 @@ GtkFrontEnd::GtkFrontEnd()
     // own, and nothing reaches the window.
     painter_ = shown != nullptr ? std::make_unique<FramePainter>(shown, stride)
                                 : std::make_unique<FramePainter>();
+    if (router_ && router_->descriptor() >= 0) {
+        routerSource_ = g_unix_fd_add_full(G_PRIORITY_DEFAULT, router_->descriptor(), G_IO_IN,
+                                           onRouterSource, this, nullptr);
+    }
 }
 
 GtkFrontEnd::~GtkFrontEnd() {
@@ -86,6 +101,20 @@ bool GtkFrontEnd::startPracticeOpponent(StartOptions& options) {
     }
     g_snprintf(options.port, sizeof options.port, "%d", port);
     return true;
+}
+
+void GtkFrontEnd::practiceFromMenu(int strength) {
+    if (!Session::practiceCanStart(session_.state())) {
+        return;
+    }
+    const int port = opponent_.start(strength);
+    if (port == 0) {
+        showMessageBox(PracticeFailedText, "ERROR");
+        return;
+    }
+    char portText[8];
+    g_snprintf(portText, sizeof portText, "%d", port);
+    session_.connectToPractice(portText, strength);
 }
 
 void GtkFrontEnd::storeSettings(const Settings& settings) {
@@ -308,8 +337,12 @@ void GtkFrontEnd::quit() {
     }
     quitting_ = true;
     wakeNestedLoops();
-    // No socket event is handed to the Session after its window has gone.
+    // No socket event or router answer is handed to the Session after its window has gone.
     socketLoop_.stop();
+    if (routerSource_ != 0) {
+        g_source_remove(routerSource_);
+        routerSource_ = 0;
+    }
     GtkWidget* widget = window_;
     window_ = nullptr;
     menuBar_ = nullptr;
@@ -319,6 +352,13 @@ void GtkFrontEnd::quit() {
     painter_.reset();
     cairo_surface_destroy(frameImage_);
     frameImage_ = nullptr;
+}
+
+gboolean GtkFrontEnd::onRouterSource(gint, GIOCondition, gpointer data) {
+    GtkFrontEnd& self = *static_cast<GtkFrontEnd*>(data);
+    while (self.windowAlive_ && self.router_->deliverNext()) {
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void GtkFrontEnd::runNestedLoop(const bool* done) {

@@ -5,6 +5,7 @@
 #include "frontends/gtk/glib_socket_loop.h"
 #include "frontends/gtk/practice.h"
 #include "frontends/gtk/x11_frame.h"
+#include "frontends/posix/posix_router.h"
 #include "frontends/posix/posix_sockets.h"
 #include "frontends/replays/replay_folder.h"
 #include "game/options.h"
@@ -38,6 +39,9 @@ class GtkFrontEnd final : public Host {
     // Starts the computer opponent for --practice and writes its port into the options; false
     // when it could not start.
     bool startPracticeOpponent(StartOptions& options);
+    // The practice menu: where the Connect command would act, starts the computer opponent at
+    // the strength and connects to it, or tells in a box that it could not be started.
+    void practiceFromMenu(int strength);
     Session& session() { return session_; }
     // Watches the replay file in the window in place of the game, or shows a box that names the
     // file and its fault and changes nothing else.
@@ -80,6 +84,11 @@ class GtkFrontEnd final : public Host {
         Command command;
     };
     static constexpr int CommandCount = static_cast<int>(Command::BlockMarks) + 1;
+    // What an item of the practice menu carries: the front end and the strength.
+    struct PracticeTarget {
+        GtkFrontEnd* frontEnd;
+        int strength;
+    };
 
     // The main window (main_window.cpp).
     void createMainWindow();
@@ -90,6 +99,9 @@ class GtkFrontEnd final : public Host {
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean deliverCommand(gpointer data);
     static void onMenuItemActivate(GtkMenuItem*, gpointer data);
+    GtkWidget* createPracticeMenuItem();
+    static void onPracticeItemActivate(GtkMenuItem*, gpointer data);
+    static gboolean deliverPractice(gpointer data);
     static gboolean onBarItemPress(GtkWidget*, GdkEventButton* event, gpointer);
     static gboolean onBarItemRelease(GtkWidget* item, GdkEventButton* event, gpointer data);
 
@@ -105,6 +117,7 @@ class GtkFrontEnd final : public Host {
     static gboolean drawFrameArea(GtkWidget* widget, cairo_t* cr, gpointer data);
     static gboolean repaintNow(gpointer data);
     static gboolean onTimerSource(gpointer data);
+    static gboolean onRouterSource(gint descriptor, GIOCondition condition, gpointer data);
 
     // Replays (replays.cpp): the Session the window shows (a replay's while one is watched), the
     // menu's replays items, and the end of a watch.
@@ -146,17 +159,22 @@ class GtkFrontEnd final : public Host {
     guint timerSource_ = 0;
     guint repaintSource_ = 0;
     CommandTarget commandTargets_[CommandCount];
+    PracticeTarget practiceTargets_[PracticeStrengths];
 
     X11Frame x11Frame_;
     PracticeOpponent opponent_;
     // The frames are drawn straight into frameImage_, which outlives the painter.
     std::unique_ptr<FramePainter> painter_;
     // The Session holds sockets of the layer, which outlives it; the loop that watches them goes
-    // after the Session, which closes them.
+    // after the Session, which closes them. The router outlives the Session too, which removes
+    // its mapping as it goes (the router then waits for the removal to finish); there is none
+    // where the program was built without the libraries.
     PosixSockets sockets_;
     GlibSocketLoop socketLoop_{sockets_};
     // The player's replays, where the Sessions keep their games; it outlives them.
     ReplayFolder replays_;
+    std::unique_ptr<PosixRouter> router_;
+    guint routerSource_ = 0;
     Session session_;
     // The replay being watched, shown in place of the Session's game.
     std::unique_ptr<ReplayWatch> watch_;

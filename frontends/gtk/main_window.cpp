@@ -273,7 +273,36 @@ GtkWidget* GtkFrontEnd::createMenuBar() {
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(settingsItem), settingsMenu);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), settingsItem);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), createReplaysMenu());
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), createPracticeMenuItem());
     return bar;
+}
+
+// Practice against the computer, beside the game's own menus: one item for each strength.
+GtkWidget* GtkFrontEnd::createPracticeMenuItem() {
+    GtkWidget* practiceItem = newMenuItem("コンピュータと対戦", nullptr);
+    GtkWidget* strengths = gtk_menu_new();
+    for (int s = 1; s <= PracticeStrengths; ++s) {
+        char text[32];
+        g_snprintf(text, sizeof text, "強さ %d", s);
+        GtkWidget* item = newMenuItem(text, nullptr);
+        practiceTargets_[s - 1] = {this, s};
+        g_signal_connect(item, "activate", G_CALLBACK(onPracticeItemActivate),
+                         &practiceTargets_[s - 1]);
+        gtk_menu_shell_append(GTK_MENU_SHELL(strengths), item);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(practiceItem), strengths);
+    return practiceItem;
+}
+
+// Like a command, the practice item acts once the menu has closed.
+void GtkFrontEnd::onPracticeItemActivate(GtkMenuItem*, gpointer data) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliverPractice, data, nullptr);
+}
+
+gboolean GtkFrontEnd::deliverPractice(gpointer data) {
+    const PracticeTarget& target = *static_cast<const PracticeTarget*>(data);
+    target.frontEnd->practiceFromMenu(target.strength);
+    return G_SOURCE_REMOVE;
 }
 
 void GtkFrontEnd::createMainWindow() {

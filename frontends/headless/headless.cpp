@@ -4,6 +4,7 @@
 #include "frontends/headless/headless.h"
 
 #include "frontends/posix/clock.h"
+#include "frontends/posix/posix_router.h"
 #include "frontends/posix/posix_sockets.h"
 #include "game/session.h"
 #include "view/canvas.h"
@@ -37,6 +38,7 @@ void copyText(char* target, int capacity, const std::string& text) {
 // dialogs, with what it recorded.
 struct Recorder {
     PosixSockets sockets;
+    PosixRouter* router = nullptr;
     bool windowAlive = false;
     bool quitPosted = false;
     int quitCode = 0;
@@ -68,7 +70,7 @@ int deliverPending();
 // and gone at the reset.
 class HeadlessProgram final : public Host {
   public:
-    HeadlessProgram() : session_(*this, recorder().sockets) {}
+    HeadlessProgram() : session_(*this, recorder().sockets, recorder().router) {}
 
     Session& session() { return session_; }
 
@@ -193,6 +195,9 @@ int deliverPending() {
     while (r.windowAlive && r.sockets.deliverNext()) {
         ++delivered;
     }
+    while (r.windowAlive && r.router != nullptr && r.router->deliverNext()) {
+        ++delivered;
+    }
     if (r.windowAlive && r.paintPending) {
         r.paintPending = false;
         program()->paint();
@@ -205,11 +210,17 @@ int deliverPending() {
 void pollOnce(int timeoutMs) {
     PosixSockets::Watch watches[PosixSockets::MaxWatches];
     int count = recorder().sockets.currentWatches(watches, PosixSockets::MaxWatches);
-    pollfd descriptors[PosixSockets::MaxWatches];
+    pollfd descriptors[PosixSockets::MaxWatches + 1];
     for (int i = 0; i < count; ++i) {
         descriptors[i] = {watches[i].descriptor, watches[i].pollEvents, 0};
     }
-    if (poll(descriptors, static_cast<nfds_t>(count), timeoutMs) <= 0) {
+    // The router's answers are taken by deliverPending once it is readable.
+    const int router = recorder().router != nullptr ? recorder().router->descriptor() : -1;
+    const int watched = count + (router >= 0 ? 1 : 0);
+    if (router >= 0) {
+        descriptors[count] = {router, POLLIN, 0};
+    }
+    if (poll(descriptors, static_cast<nfds_t>(watched), timeoutMs) <= 0) {
         return;
     }
     for (int i = 0; i < count; ++i) {
@@ -242,6 +253,10 @@ void resetToProgramStart() {
 }
 
 } // namespace
+
+void headlessUseRouter(PosixRouter* router) {
+    recorder().router = router;
+}
 
 void headlessReset() {
     resetToProgramStart();

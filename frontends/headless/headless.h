@@ -15,7 +15,12 @@
 class Host;
 class Session;
 class PosixSockets;
+class PosixRouter;
 
+// The router the Session of every later start is given (null, as at program start: none). The
+// loop watches its descriptor beside the sockets and delivers its answers as it delivers socket
+// events. It must outlive those Sessions.
+void headlessUseRouter(PosixRouter* router);
 // Starts the program as the desktop front ends do, from program start (as headlessReset, but the
 // dialog answers already given are kept): the window is created, painted once and the Session
 // started with the options (the colours seeded with the given tick count, so runs can be

@@ -25,7 +25,13 @@ namespace {
 const DWORD MainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 static_assert(MainWindowStyle == 0x00CB0000);
 
-enum : UINT_PTR { TimerIdentifier = 1 };
+// The socket layer's wake-ups are numbered from 0x100 on.
+enum : UINT_PTR { TimerIdentifier = 1, PracticeKeyTimer = 2, PracticeTickTimer = 3 };
+static_assert(PracticeMenuItems == PracticeStrengths);
+
+long long nowMs() {
+    return static_cast<long long>(GetTickCount64());
+}
 
 typedef UINT(WINAPI* DpiForWindow)(HWND);
 
@@ -79,14 +85,26 @@ Win32FrontEnd::FrameImage::~FrameImage() {
 
 // The painter draws straight into the DIB section, or into memory of its own when there is none
 // (and then no frame reaches the window).
+namespace {
+
+std::unique_ptr<Win32Router> makeRouter() {
+#ifdef VORLIX_HAS_ROUTER
+    return std::make_unique<Win32Router>(runRouterWorker);
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
+
 Win32FrontEnd::Win32FrontEnd(HINSTANCE instance)
-    : instance_(instance), painter_(image_.pixels, FrameWidth),
+    : instance_(instance), painter_(image_.pixels, FrameWidth), router_(makeRouter()),
       replays_(playerReplayFolder(), PlayerReplaysKept,
                [](const std::string& text) {
                    // A windowed program's log is the debugger's output.
                    OutputDebugStringW(wide(("vorlix: " + text + "\n").c_str()).c_str());
                }),
-      session_(*this, sockets_) {
+      session_(*this, sockets_, router_.get()) {
     session_.setReplayShelf(&replays_);
 }
 
@@ -149,6 +167,9 @@ LRESULT CALLBACK Win32FrontEnd::windowProc(HWND window, UINT message, WPARAM wPa
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frontEnd));
         frontEnd->window_ = window;
         frontEnd->sockets_.setWindow(window);
+        if (frontEnd->router_) {
+            frontEnd->router_->setWindow(window);
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
     auto* frontEnd = reinterpret_cast<Win32FrontEnd*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -176,11 +197,22 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         window_ = nullptr;
         sockets_.setWindow(nullptr);
+        if (router_) {
+            router_->setWindow(nullptr);
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_PAINT:
         onPaint(window);
         return 0;
     case WM_TIMER:
+        if (wParam == PracticeKeyTimer) {
+            onPracticeKey();
+            return 0;
+        }
+        if (wParam == PracticeTickTimer) {
+            onPracticeTick();
+            return 0;
+        }
         if (sockets_.ownsTimer(wParam)) {
             sockets_.dispatch(message, wParam, lParam);
             return 0;
@@ -208,6 +240,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     }
     case WM_COMMAND: {
+        if (int strength = practiceStrengthOfMenuId(wParam)) {
+            practiceFromMenu(strength);
+            return 0;
+        }
         Command command;
         if (onReplayCommand(wParam)) {
             return 0;
@@ -240,6 +276,10 @@ LRESULT Win32FrontEnd::onMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case LookupMessage:
         sockets_.dispatch(message, wParam, lParam);
         return 0;
+    case RouterMessage:
+        while (router_ && router_->deliverNext()) {
+        }
+        return 0;
     default:
         // Keys with Alt held, and F10, come as system keys and belong to the system.
         return DefWindowProcW(window, message, wParam, lParam);
@@ -261,6 +301,77 @@ void Win32FrontEnd::onTimer(HWND window) {
     }
     tickTarget_ = outer;
     ReleaseDC(window, target.context);
+}
+
+// The computer opponent's own tick: it chooses, plays and answers on every screen, whether the
+// player's timer runs or not.
+void Win32FrontEnd::onPracticeTick() {
+    if (practice_ != nullptr) {
+        practice_->onTick(nowMs());
+    }
+    // A seat whose player left is done; the next practice starts another.
+    if (practice_ != nullptr && practice_->ended()) {
+        practice_.reset();
+        KillTimer(window_, PracticeTickTimer);
+    }
+    schedulePracticeKey();
+}
+
+void Win32FrontEnd::schedulePracticeKey() {
+    if (window_ == nullptr) {
+        return;
+    }
+    const long long due = practice_ != nullptr ? practice_->keyDueAt() : -1;
+    const long long now = nowMs();
+    // A key due within the coming tick gets a timer of its own; later ones wait for the tick.
+    if (due < 0 || due >= now + 50) {
+        KillTimer(window_, PracticeKeyTimer);
+        return;
+    }
+    SetTimer(window_, PracticeKeyTimer, static_cast<UINT>(due > now ? due - now : 1), nullptr);
+}
+
+void Win32FrontEnd::onPracticeKey() {
+    KillTimer(window_, PracticeKeyTimer);
+    if (practice_ != nullptr) {
+        practice_->onKeyTime(nowMs());
+    }
+}
+
+int Win32FrontEnd::startPracticeSeat(int strength) {
+    practice_.reset();
+    practice_ = std::make_unique<PracticeSeat>(sockets_, strength,
+                                               static_cast<std::uint32_t>(nowMs()));
+    const int port = practice_->start(nowMs());
+    if (port == 0) {
+        practice_.reset();
+    } else {
+        SetTimer(window_, PracticeTickTimer, 50, nullptr);
+    }
+    return port;
+}
+
+bool Win32FrontEnd::startPracticeOpponent(StartOptions& options) {
+    const int port = startPracticeSeat(options.strength);
+    if (port == 0) {
+        return false;
+    }
+    wsprintfA(options.port, "%d", port);
+    return true;
+}
+
+void Win32FrontEnd::practiceFromMenu(int strength) {
+    if (!Session::practiceCanStart(session_.state())) {
+        return;
+    }
+    const int port = startPracticeSeat(strength);
+    if (port == 0) {
+        showMessageBox(PracticeFailedText, "ERROR");
+        return;
+    }
+    char portText[8];
+    wsprintfA(portText, "%d", port);
+    session_.connectToPractice(portText, strength);
 }
 
 // A paint reaches only the window's update region, which is a part of it where a box closed over

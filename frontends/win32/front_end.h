@@ -8,6 +8,8 @@
 
 #include "frontends/replays/replay_folder.h"
 #include "frontends/win32/frame_target.h"
+#include "cpu/practice_seat.h"
+#include "frontends/win32/router.h"
 #include "frontends/win32/sockets.h"
 #include "game/replay_watch.h"
 #include "game/session.h"
@@ -20,6 +22,9 @@
 
 // The main window's title and class name, and the caption of the program's own boxes.
 inline constexpr char MainWindowName[] = "VORLIX K/8";
+// What the player is told when the practice opponent could not be started.
+inline constexpr char PracticeFailedText[] =
+    "practice ERROR: the computer opponent could not be started";
 
 class Win32FrontEnd final : public Host {
   public:
@@ -33,6 +38,12 @@ class Win32FrontEnd final : public Host {
     bool createMainWindow();
     HWND mainWindow() const { return window_; }
     Session& session() { return session_; }
+    // Starts the computer opponent inside the program for --practice, serving on a free
+    // loopback port that it writes into the options; false when it could not listen.
+    bool startPracticeOpponent(StartOptions& options);
+    // The practice menu: where the Connect command would act, starts the computer opponent at
+    // the strength and connects to it, or tells in a box that it could not be started.
+    void practiceFromMenu(int strength);
     // Watches the replay file in the window in place of the game, or shows a box that names the
     // file and its fault and changes nothing else.
     void watchReplay(const ReplayPath& file);
@@ -70,6 +81,11 @@ class Win32FrontEnd final : public Host {
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void onTimer(HWND window);
+    // The computer opponent's next key between two ticks, at its own time.
+    void onPracticeTick();
+    void schedulePracticeKey();
+    void onPracticeKey();
+    int startPracticeSeat(int strength);
     // The block marks item is ticked while the marks are on.
     void showBlockMarksSwitch();
     void onPaint(HWND window);
@@ -100,10 +116,15 @@ class Win32FrontEnd final : public Host {
     const FrameTarget* tickTarget_ = nullptr;
     FrameImage image_;
     FramePainter painter_;
+    // The router outlives the Session, which removes its mapping as it goes (the router then
+    // waits for the removal to finish). None where the program was built without the libraries.
+    std::unique_ptr<Win32Router> router_;
     WinsockSockets sockets_;
     // The player's replays, where the Sessions keep their games; it outlives them.
     ReplayFolder replays_;
     Session session_;
+    // The computer opponent of practice, over the same sockets; it goes before the Session.
+    std::unique_ptr<PracticeSeat> practice_;
     // The replay being watched, shown in place of the Session's game.
     std::unique_ptr<ReplayWatch> watch_;
     // The Session asked for the timer, of this period.

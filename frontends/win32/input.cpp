@@ -69,6 +69,12 @@ bool keyOfVirtualKey(std::uintptr_t virtualKey, Key* key) {
     return false;
 }
 
+int practiceStrengthOfMenuId(std::uintptr_t id) {
+    return id > IDM_PRACTICE && id <= IDM_PRACTICE + PracticeMenuItems
+               ? static_cast<int>(id - IDM_PRACTICE)
+               : 0;
+}
+
 bool commandOfMenuId(std::uintptr_t id, Command* command) {
     for (const MenuCommand& entry : menuCommands) {
         if (entry.id == id) {

@@ -11,3 +11,5 @@
 bool keyOfVirtualKey(std::uintptr_t virtualKey, Key* key);
 // The command of a menu id (the whole message parameter); false for an id of no command.
 bool commandOfMenuId(std::uintptr_t id, Command* command);
+// The strength an item of the practice menu starts the computer at; 0 for an id of none.
+int practiceStrengthOfMenuId(std::uintptr_t id);

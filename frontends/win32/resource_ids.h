@@ -15,6 +15,9 @@ enum : unsigned {
     // The settings menu beside the game's own.
     IDM_KEYS = 40101,
     IDM_BLOCK_MARKS = 40102,
+    // The practice menu's strengths 1 to PracticeMenuItems: IDM_PRACTICE + the strength.
+    IDM_PRACTICE = 40200,
+    PracticeMenuItems = 5,
 };
 
 enum : int {

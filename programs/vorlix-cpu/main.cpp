@@ -2,9 +2,12 @@
 // over TCP, as server or as client, game after game, through the headless front end: the same
 // game core as the desktop program, with the computer at the keys instead of a person.
 #include "cpu/player.h"
+#include "cpu/practice_seat.h"
 #include "frontends/headless/headless.h"
 #include "frontends/posix/clock.h"
 #include "frontends/replays/replay_folder.h"
+#include "frontends/posix/posix_router.h"
+#include "game/router.h"
 #include "game/session.h"
 
 #include <iconv.h>
@@ -17,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -38,14 +43,18 @@ const char Usage[] =
     "                       machines' reach) and prints it as \"listening PORT\"\n"
     "  --connect HOST[:PORT] connects to the player waiting on HOST (default port 50000); an\n"
     "                       IPv6 address with a port in brackets: [2001:db8::1]:50000\n"
-    "  --strength S         1 (a beginner beats it), 2, or 3 (plays chains); default 2\n"
+    "  --strength S         1 (a beginner beats it) to 5 (the strongest); default 3\n"
     "  --level L            the level it chooses, 0 (Super EASY) to 4 (Super HARD); default 2\n"
     "  --games N            leaves after N games (default: plays on)\n"
     "  --once               a server that leaves when its one connection closes\n"
+    "  --no-router          a server never asks the home router to forward its port\n"
     "  --seed N             the seed of its colours and its slips (default: the clock)\n"
     "  --replays DIR        keeps the replay of every game it plays in DIR, made when\n"
     "                       missing; none go\n"
     "  --help               this text\n"
+    "A server on every address asks the home router to forward its port and prints where\n"
+    "another machine reaches it, as a line \"router ...\" and, with a global IPv6 address, a\n"
+    "line \"IPv6 ...\".\n"
     "Exit status: 0 after its games, 1 when a connection is refused or lost, 2 for bad\n"
     "arguments. A server whose player leaves waits for the next one.\n";
 
@@ -53,7 +62,7 @@ struct Options {
     bool server = false;
     std::string host;
     std::string port = "50000";
-    int strength = 2;
+    int strength = DefaultStrength;
     int level = 2;
     long long games = 0;
     bool once = false;
@@ -61,6 +70,7 @@ struct Options {
     // --serve 0: the free port is one of the loopback address, and only it listens there.
     bool loopbackOnly = false;
     std::string replays;
+    bool noRouter = false;
 };
 
 // The folder replays go to: made before the headless program, so it outlives the Session, which
@@ -70,6 +80,8 @@ std::optional<ReplayFolder> replayFolder;
 long long nowMs() {
     return monotonicMilliseconds();
 }
+
+
 
 bool readNumber(const char* text, long long low, long long high, long long* value) {
     char* end = nullptr;
@@ -142,6 +154,8 @@ bool parseOptions(int argc, char** argv, Options* options, bool* help) {
             ++at;
         } else if (name == "--once") {
             options->once = true;
+        } else if (name == "--no-router") {
+            options->noRouter = true;
         } else {
             std::fprintf(stderr, "vorlix-cpu: unknown or incomplete argument: %s\n", name.c_str());
             return false;
@@ -205,18 +219,15 @@ bool reportBoxes(std::size_t* reported) {
     return any;
 }
 
-Key keyOf(PlayKey key) {
-    switch (key) {
-    case PlayKey::Up:
-        return Key::Up;
-    case PlayKey::Down:
-        return Key::Down;
-    case PlayKey::Left:
-        return Key::Left;
-    case PlayKey::Right:
-        return Key::Right;
+// The computer's key, if it has one now, released as a person's would be.
+void playerKey(CpuPlayer& player, long long now) {
+    const SessionState& game = headlessSession().state();
+    if (game.screen != Screen::Playing) {
+        return;
     }
-    return Key::Up;
+    if (std::optional<PlayKey> key = player.next(game.match, opponentOf(game), now)) {
+        headlessKey(keyOf(*key));
+    }
 }
 
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
@@ -226,6 +237,10 @@ void openConnection(const Options& options) {
     std::snprintf(start.host, sizeof start.host, "%s", options.host.c_str());
     std::snprintf(start.port, sizeof start.port, "%s", options.port.c_str());
     start.serveOnLoopbackOnly = options.loopbackOnly;
+    start.noRouter = options.noRouter;
+    // A server that plays on keeps its listening socket for the program's whole life: the port is
+    // never free between two players, for another program to take.
+    start.keepListening = options.server && !options.once;
     headlessStart(static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs()), start);
     if (replayFolder) {
         headlessSession().setReplayShelf(&*replayFolder);
@@ -236,11 +251,70 @@ bool isOpenHandle(SocketHandle socket) {
     return socket != 0 && socket != INVALID_SOCKET;
 }
 
-// The server stopped: a client it accepted has left, and it listens no more.
+// The server listens no more: a server of one connection once it closed, any other never.
 bool serverGone(const Options& options) {
-    const Link& link = headlessSession().link();
-    return options.server && !link.peerAccepted() && !isOpenHandle(link.listenSocket());
+    return options.server && !isOpenHandle(headlessSession().link().listenSocket());
 }
+
+// Where another machine reaches the server, as soon as the router has answered: once for each
+// time the server starts listening.
+void sayAddress(bool* said) {
+    const SessionState& game = headlessSession().state();
+    if (*said || !game.routerAnswered) {
+        return;
+    }
+    *said = true;
+    const RouterAnswer& answer = game.routerAnswer;
+    char address[48];
+    formatAddress4(answer.externalAddress, address, sizeof address);
+    if (answer.outcome != RouterOutcome::Mapped) {
+        std::printf("router none: port %u is not reachable from outside; forward it by hand on "
+                    "the router\n",
+                    answer.port);
+    } else {
+        const char* way = answer.way == RouterWay::NatPmp ? "NAT-PMP" : "UPnP";
+        if (isPublicAddress(answer.externalAddress)) {
+            std::printf("router %s: reachable at %s:%u\n", way, address, answer.externalPort);
+        } else {
+            std::printf("router %s: the router's address %s is not public; forward port %u by "
+                        "hand on the router in front of it\n",
+                        way, address, answer.externalPort);
+        }
+    }
+    if (hasAddress6(answer.globalAddress6)) {
+        formatAddress6(answer.globalAddress6, address, sizeof address);
+        std::printf("IPv6: reachable at [%s]:%u\n", address, answer.port);
+    }
+    std::fflush(stdout);
+}
+
+volatile sig_atomic_t stopAsked = 0;
+
+void askToStop(int) {
+    stopAsked = 1;
+}
+
+// The router of a server, made before its first Session and gone after the last, which removed
+// the mapping; a server asked to stop (SIGTERM, SIGINT) ends as after its games, so that the
+// router forgets the port at once rather than when the lease lapses.
+class RouterInUse {
+  public:
+    void use(std::unique_ptr<PosixRouter> router) {
+        router_ = std::move(router);
+        headlessUseRouter(router_.get());
+        signal(SIGTERM, askToStop);
+        signal(SIGINT, askToStop);
+    }
+    ~RouterInUse() {
+        if (router_) {
+            headlessReset();
+            headlessUseRouter(nullptr);
+        }
+    }
+
+  private:
+    std::unique_ptr<PosixRouter> router_;
+};
 
 bool listening() {
     return std::strstr(headlessSession().state().logText, "listen OK") != nullptr;
@@ -275,15 +349,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vorlix-cpu: %s\n", text.c_str());
         });
     }
+    RouterInUse router;
+#ifdef VORLIX_HAS_ROUTER
+    if (options.server && !options.loopbackOnly && !options.noRouter) {
+        router.use(std::make_unique<PosixRouter>(runRouterWorker));
+    }
+#endif
+    bool addressSaid = false;
     std::size_t boxesReported = 0;
     openConnection(options);
     if (reportBoxes(&boxesReported) || (options.server && !listening())) {
         return 1;
     }
     if (options.server) {
-        // A server that serves again after its player left does so on the same port.
-        options.port = std::to_string(headlessSession().link().serverPort());
-        say("listening %lld", std::atoll(options.port.c_str()));
+        say("listening %lld", static_cast<long long>(headlessSession().link().serverPort()));
     }
 
     long long gamesPlayed = 0;
@@ -294,17 +373,23 @@ int main(int argc, char** argv) {
     long long nextTick = nowMs() + TickMs;
     const long long startedAt = nowMs();
     for (;;) {
-        while (nowMs() < nextTick && !serverGone(options)) {
-            headlessPump(static_cast<int>(nextTick - nowMs()));
+        if (stopAsked != 0) {
+            return 0; // the mapping is removed on the way out
         }
-        // A server whose player left between two ticks goes on below at once, with no tick of its
-        // own: the ticks keep their times however many players come and go.
-        if (nowMs() >= nextTick) {
-            // A loop held up (the process stopped, the machine busy) goes on at the game's pace
-            // from now: ticks it missed are not made up in a burst.
-            nextTick = std::max(nextTick + TickMs, nowMs() + TickMs / 2);
-            headlessTick();
+        while (nowMs() < nextTick && stopAsked == 0) {
+            // Its keys come at their own times between the ticks, as a person's do.
+            const bool keyDue = headlessSession().state().screen == Screen::Playing &&
+                                player.readyAt() > nowMs() && player.readyAt() < nextTick;
+            headlessPump(static_cast<int>((keyDue ? player.readyAt() : nextTick) - nowMs()));
+            sayAddress(&addressSaid);
+            if (keyDue && nowMs() >= player.readyAt() && nowMs() < nextTick) {
+                playerKey(player, nowMs());
+            }
         }
+        // A loop held up (the process stopped, the machine busy) goes on at the game's pace from
+        // now: ticks it missed are not made up in a burst.
+        nextTick = std::max(nextTick + TickMs, nowMs() + TickMs / 2);
+        headlessTick();
         const SessionState& game = headlessSession().state();
         const long long now = nowMs();
         const bool connected = options.server ? headlessSession().link().peerAccepted()
@@ -313,18 +398,19 @@ int main(int argc, char** argv) {
         if (reportBoxes(&boxesReported) && !options.server) {
             return 1; // a refused connection, or a socket error on the way
         }
+        // Each game that ended since the last look has its line, even when its player left and
+        // the next one came before this tick, and the screen shows none of it.
+        for (; gamesPlayed < static_cast<long long>(game.gamesEnded); ++gamesPlayed) {
+            say("result %lld", static_cast<long long>(game.match.result));
+        }
         if (game.screen != screen) {
-            if (screen == Screen::Playing && game.screen == Screen::Finished) {
-                ++gamesPlayed;
-                say("result %lld", static_cast<long long>(game.match.result));
-            }
             screen = game.screen;
             screenSince = now;
             chosen = false;
         }
         const bool allPlayed = options.games > 0 && gamesPlayed >= options.games;
-        // A player who came and went between two ticks stopped the server as surely as one who
-        // played: it serves again at once, whatever a tick saw.
+        // A server of one connection closes its server with it, as the game's server does: a
+        // player who came and went between two ticks ends it as surely as one who played.
         if (!connected && (everConnected || serverGone(options))) {
             if (allPlayed) {
                 return 0;
@@ -336,14 +422,12 @@ int main(int argc, char** argv) {
             if (options.once) {
                 return 0;
             }
-            // The server waits again for the next player, from the start; one that cannot
-            // listen again ends as one that could not listen at first.
-            openConnection(options);
-            if (reportBoxes(&boxesReported) || !listening()) {
+            if (serverGone(options)) {
+                std::fprintf(stderr, "vorlix-cpu: the server listens no more\n");
                 return 1;
             }
+            // The Session waits for the next player on the socket it has listened on all along.
             everConnected = false;
-            screen = headlessSession().state().screen;
             continue;
         }
         if (options.once && !everConnected && now - startedAt > FirstPeerWithinMs) {
@@ -365,9 +449,7 @@ int main(int argc, char** argv) {
             }
             break;
         case Screen::Playing:
-            if (std::optional<PlayKey> key = player.next(game.match, now)) {
-                headlessKey(keyOf(*key));
-            }
+            playerKey(player, now);
             break;
         case Screen::Finished:
             if (allPlayed && now - screenSince >= LingerMs) {

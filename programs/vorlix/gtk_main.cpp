@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
     }
     frontEnd.session().start(options);
     if (practiceFailed) {
-        frontEnd.showMessageBox("practice ERROR: the computer opponent could not be started",
-                                "ERROR");
+        frontEnd.showMessageBox(PracticeFailedText, "ERROR");
     }
     if (options.replayFile[0] != '\0') {
         frontEnd.watchReplay(options.replayFile);

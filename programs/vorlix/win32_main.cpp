@@ -65,15 +65,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // A windowed program has no console to print to: the help, the version and a usage error show
     // in a message box, as Windows programs started with options from a shortcut or Run do.
     StartOptions options = readWideCommandLine();
-    if (options.action == StartAction::Play && options.connection == StartConnection::Practice) {
-        // The computer opponent's program runs on POSIX systems only.
-        MessageBoxW(nullptr,
-                    wide("vorlix: --practice needs the computer opponent, vorlix-cpu, which "
-                         "runs on Linux.\nConnect to one there with --connect HOST[:PORT].")
-                        .c_str(),
-                    wide(MainWindowName).c_str(), MB_OK | MB_ICONERROR);
-        return 2;
-    }
     if (options.action != StartAction::Play) {
         UINT icon = options.exitCode == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
         MessageBoxW(nullptr, wide(options.text).c_str(), wide(MainWindowName).c_str(),
@@ -86,9 +77,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!frontEnd.createMainWindow()) {
         return 1;
     }
+    // --practice without a strength plays the one the settings keep.
+    if (!options.strengthGiven) {
+        options.strength = frontEnd.session().settings().practiceStrength;
+    }
     ShowWindow(frontEnd.mainWindow(), showCommand);
     UpdateWindow(frontEnd.mainWindow());
+    // Practice plays the computer opponent inside the program; one that cannot serve is told in
+    // a box over the title screen, as a failed connection is, and the game goes on there.
+    const bool practiceFailed = options.connection == StartConnection::Practice &&
+                                !frontEnd.startPracticeOpponent(options);
+    if (practiceFailed) {
+        options.connection = StartConnection::None;
+    }
     frontEnd.session().start(options);
+    if (practiceFailed) {
+        frontEnd.showMessageBox(PracticeFailedText, "ERROR");
+    }
     if (options.replayFile[0] != '\0') {
         // The path as the system gave it, which the game's Shift-JIS may not hold whole.
         std::wstring file = wideReplayFile();

@@ -21,9 +21,13 @@ TEST_F(TextTest, CharactersOfTheGamesTextsHaveRealGlyphs) {
         int width;
     };
     const Case cases[] = {
-        {"ＧＡＭＥＯＶＥＲ", 16}, {"ＹＯＵＷＩＮＬＳ", 16},
-        {"接続中", 16},           {"ｷｬﾝｾﾙ", 8},
-        {"VORLIXK/8", 8},         {"ｦﾟ", 8},
+        {"ＧＡＭＥＯＶＥＲ", 16},
+        {"ＹＯＵＷＩＮＬＳ", 16},
+        {"接続中", 16},
+        {"ｷｬﾝｾﾙ", 8},
+        {"VORLIXK/8", 8},
+        {"ｦﾟ", 8},
+        {"外部アドレス非公開のルータでポート転送を応答なしから届くには手", 16},
     };
     for (const Case& c : cases) {
         std::string all = c.texts;

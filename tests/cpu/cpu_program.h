@@ -19,24 +19,41 @@
 
 enum : int { ResultYouWin = 2, ResultYouLose = 3, GameTimeoutMs = 100000 };
 
-// The IPv4 addresses this machine listens on at the port, from the kernel's table of TCP
-// sockets, as the table writes them ("0100007F" for 127.0.0.1, "00000000" for every address);
-// from "/proc/net/tcp6" the IPv6 ones ("00000000000000000000000001000000" for ::1).
-inline std::vector<std::string> listeningAddresses(int port, const char* path = "/proc/net/tcp") {
+// A socket listening at a port, from the kernel's table of TCP sockets: its address as the table
+// writes it ("0100007F" for 127.0.0.1, "00000000" for every address; from "/proc/net/tcp6"
+// "00000000000000000000000001000000" for ::1) and its inode, which tells one socket from another
+// made later on the same port.
+struct Listener {
+    std::string address;
+    unsigned long inode = 0;
+};
+
+inline std::vector<Listener> listenersAt(int port, const char* path = "/proc/net/tcp") {
     std::ifstream table(path);
     std::string line;
     std::getline(table, line);
-    std::vector<std::string> addresses;
+    std::vector<Listener> listeners;
     char portHex[8];
     std::snprintf(portHex, sizeof portHex, "%04X", static_cast<unsigned>(port));
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
         const std::size_t colon = local.find(':');
         if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == portHex) {
-            addresses.push_back(local.substr(0, colon));
+            listeners.push_back({local.substr(0, colon), inode});
         }
+    }
+    return listeners;
+}
+
+// The addresses this machine listens on at the port (IPv4, or IPv6 from "/proc/net/tcp6").
+inline std::vector<std::string> listeningAddresses(int port, const char* path = "/proc/net/tcp") {
+    std::vector<std::string> addresses;
+    for (const Listener& listener : listenersAt(port, path)) {
+        addresses.push_back(listener.address);
     }
     return addresses;
 }

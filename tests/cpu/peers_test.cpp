@@ -1,17 +1,21 @@
 // The computer opponent's program against peers that push it: connections that close before a
-// tick sees them, answers that send it back to level selection at once, and a stop of the whole
-// process in the middle of a game.
+// tick sees them, players one after another on its one listening socket, answers that send it
+// back to level selection at once, and a stop of the whole process in the middle of a game.
 #include "cpu_program.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,8 +26,7 @@ enum : int {
     GameStartsWithinMs = 10000,
 };
 
-// Connects to the port until a connection completes (a server between its player's close and
-// listening again refuses it) or the time is up.
+// Connects to the port until a connection completes or the time is up.
 RawSocket connectWithin(int port, int timeoutMs) {
     const long long deadline = monotonicMs() + timeoutMs;
     for (;;) {
@@ -41,7 +44,7 @@ RawSocket connectWithin(int port, int timeoutMs) {
 bool takenWhenClosedAfter(int port, int holdMs) {
     RawSocket socket = rawConnect(static_cast<std::uint16_t>(port));
     if (socket.fd < 0) {
-        usleep(1000); // a moment for the server to listen again, so that a run keeps finding it
+        usleep(1000); // a refused connection: a moment before the next
         return false;
     }
     if (holdMs > 0) {
@@ -104,7 +107,7 @@ TEST(CpuServer, PlayersWhoLeaveBetweenTwoTicksLeaveItServing) {
         ASSERT_TRUE(player.closedByProgram()) << "it took its player but chose no level in time";
     }
     ASSERT_EQ(player.count(MessageKind::LevelChosen), 1) << "no player was taken";
-    // Once this player has left it listens again, on a new socket.
+    // Once this player has left it listens on, on the loopback address alone.
     readUntil({&cpu}, 100);
     const int closes = occurrences(cpu.err(), "vorlix-cpu: the connection closed\n");
     player.close();
@@ -128,6 +131,101 @@ TEST(CpuServer, PlayersWhoLeaveBetweenTwoTicksLeaveItServing) {
     ASSERT_EQ(cpuResults.size(), 1u) << cpu.out();
     ASSERT_EQ(peerResults.size(), 1u) << peer.out();
     expectOneWinner(cpuResults[0], peerResults[0]);
+}
+
+// Looks at the port from beside its server, again and again until stopped: whether a socket of
+// the test could bind it at some moment (the port was free for any program to take), and which
+// sockets listened there at each look.
+class PortWatch {
+  public:
+    explicit PortWatch(int port) : port_(port), thread_([this] { watch(); }) {}
+    ~PortWatch() { stop(); }
+    PortWatch(const PortWatch&) = delete;
+    PortWatch& operator=(const PortWatch&) = delete;
+
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    int looks() const { return looks_; }
+    int boundByTheTest() const { return boundByTheTest_; }
+    int looksWithoutOneListener() const { return looksWithoutOneListener_; }
+    // The inodes of the sockets seen listening, each once, in the order first seen.
+    const std::vector<unsigned long>& listenerInodes() const { return inodes_; }
+
+  private:
+    void watch() {
+        const sockaddr_in address = {
+            AF_INET, htons(static_cast<std::uint16_t>(port_)), {htonl(INADDR_LOOPBACK)}, {}};
+        while (!stopping_) {
+            RawSocket probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            if (bind(probe.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                ++boundByTheTest_;
+            }
+            probe.close();
+            const std::vector<Listener> listeners = listenersAt(port_);
+            if (listeners.size() != 1) {
+                ++looksWithoutOneListener_;
+            }
+            for (const Listener& listener : listeners) {
+                if (std::find(inodes_.begin(), inodes_.end(), listener.inode) == inodes_.end()) {
+                    inodes_.push_back(listener.inode);
+                }
+            }
+            ++looks_;
+            usleep(10000);
+        }
+    }
+
+    const int port_;
+    std::atomic<bool> stopping_{false};
+    int looks_ = 0;
+    int boundByTheTest_ = 0;
+    int looksWithoutOneListener_ = 0;
+    std::vector<unsigned long> inodes_;
+    std::thread thread_;
+};
+
+TEST(CpuServer, PlayersOneAfterAnotherMeetOneListeningSocketThatNeverLetsThePortGo) {
+    Process cpu;
+    KilledIfLeft cpuEnds(cpu);
+    // It plays on until the test ends it, so that its own end is no moment of the watch.
+    const int port = startCpuServer(cpu, {"--level", "4", "--strength", "3", "--seed", "19"});
+    ASSERT_NE(port, 0) << cpu.err();
+    PortWatch watch(port);
+    const int players = 3;
+    for (int p = 1; p <= players; ++p) {
+        SCOPED_TRACE("player " + std::to_string(p));
+        // A scan before each player: connections closed at once, or after 20 ms.
+        for (int scan = 0; scan < 40; ++scan) {
+            takenWhenClosedAfter(port, scan % 2 == 0 ? 0 : 20);
+        }
+        // Each plays a whole game and leaves as soon as it has its result, before the server's
+        // next tick may see the game's end on its screen.
+        Process player =
+            spawn(VORLIX_PEER_PROGRAM, {"client", "127.0.0.1", std::to_string(port), "4", "90",
+                                        "--rise-every", "15", "--seed", std::to_string(30 + p)});
+        KilledIfLeft playerEnds(player);
+        runToEnd({&player}, GameTimeoutMs);
+        readUntil({&cpu}, 10000, [p](const std::vector<Process*>& c) {
+            return static_cast<int>(valuesOf(c[0]->out(), "result").size()) >= p;
+        });
+        const std::vector<int> cpuResults = valuesOf(cpu.out(), "result");
+        const std::vector<int> playerResults = valuesOf(player.out(), "result");
+        ASSERT_EQ(cpuResults.size(), static_cast<std::size_t>(p)) << cpu.out() << cpu.err();
+        ASSERT_EQ(playerResults.size(), 1u) << player.out() << player.err();
+        expectOneWinner(cpuResults.back(), playerResults[0]);
+    }
+    watch.stop();
+    std::printf("the port looked at %d times\n", watch.looks());
+    EXPECT_GT(watch.looks(), 100);
+    EXPECT_EQ(watch.boundByTheTest(), 0) << "the port was free";
+    EXPECT_EQ(watch.looksWithoutOneListener(), 0);
+    EXPECT_EQ(watch.listenerInodes().size(), 1u) << "it listened anew";
+    kill(cpu.pid, SIGTERM);
+    runToEnd({&cpu}, 10000);
 }
 
 // The computer on the two sides of a connection with a raw peer played by the test.

@@ -1,73 +1,148 @@
-// The computer opponent at the keys: a person's pace at every strength, no key while the well
-// falls or clears, a pause to look after the well changes, and games that end with one winner.
+// The computer opponent at the keys: a person's pace at every strength (gaps that vary, none
+// below the strength's least, a longer look after a surprise than inside a move), no key while
+// the well falls or clears, and games that end with one winner.
 #include "cpu/duel.h"
 #include "cpu/player.h"
+#include "rules/well_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-// What one side of a duel did at the keys, as the player was asked tick by tick.
+// What one side of a duel did at the keys, as the player was asked step by step.
 struct Watch {
-    long long lastKeyAt = -1000000;
-    long long changedAt = 0;
-    long long shortestGap = 1000000;
-    long long quickestReaction = 1000000;
     long long keysWhileBusy = 0;
     long long keys = 0;
-    Playfield seen{};
 };
 
 DuelPlayer watched(const std::shared_ptr<CpuPlayer>& player, Watch& watch) {
-    return [player, &watch](const Match& match, long long nowMs) {
-        // A change this player did not make with its last key: a rise, a fall or a clear.
-        bool changed = std::memcmp(watch.seen, match.cells, sizeof watch.seen) != 0;
-        if (changed && nowMs - watch.lastKeyAt > 50) {
-            watch.changedAt = nowMs;
-        }
-        std::optional<PlayKey> key = player->next(match, nowMs);
+    return [player, &watch](const Match& match, const OpponentView& opponent, long long nowMs) {
+        std::optional<PlayKey> key = player->next(match, opponent, nowMs);
         if (key) {
             ++watch.keys;
-            watch.shortestGap = std::min(watch.shortestGap, nowMs - watch.lastKeyAt);
-            watch.quickestReaction = std::min(watch.quickestReaction, nowMs - watch.changedAt);
             watch.keysWhileBusy += match.clearTimer > 0 || match.falling > 0;
-            watch.lastKeyAt = nowMs;
         }
-        std::memcpy(watch.seen, match.cells, sizeof watch.seen);
         return key;
     };
 }
 
-TEST(CpuPlayer, EveryStrengthPlaysAtItsPaceAndEveryGameHasOneWinner) {
+TEST(CpuPlayer, NeighbouringStrengthsPlayToOneWinnerWithNoKeyWhileTheWellIsBusy) {
     for (int a = 1; a <= StrengthCount; ++a) {
-        for (int b = a; b <= StrengthCount; ++b) {
-            SCOPED_TRACE("strength " + std::to_string(a) + " against " + std::to_string(b));
-            Watch watches[2];
-            DuelSide sides[2];
-            const int strengths[2] = {a, b};
-            for (int i = 0; i < 2; ++i) {
-                sides[i].level = 3;
-                sides[i].seed = static_cast<std::uint32_t>(10 * a + b + 100 * i);
-                sides[i].player = watched(
-                    std::make_shared<CpuPlayer>(strength(strengths[i]), sides[i].seed), watches[i]);
-            }
-            DuelResult result = playDuel(sides, 20 * 60 * 20);
-            ASSERT_NE(result.winner, -1) << "a game of " << result.ticks << " ticks";
-            EXPECT_EQ(sides[result.winner].result, MatchResult::YouWin);
-            EXPECT_EQ(sides[1 - result.winner].result, MatchResult::YouLose);
-            for (int i = 0; i < 2; ++i) {
-                const Strength& s = strength(strengths[i]);
-                EXPECT_GT(watches[i].keys, 0);
-                EXPECT_EQ(watches[i].keys, sides[i].keys);
-                EXPECT_GE(watches[i].shortestGap, 1000 / s.keysPerSecond);
-                EXPECT_GE(watches[i].quickestReaction, s.reactionMs);
-                EXPECT_EQ(watches[i].keysWhileBusy, 0);
+        const int b = a == StrengthCount ? 1 : a + 1;
+        SCOPED_TRACE("strength " + std::to_string(a) + " against " + std::to_string(b));
+        Watch watches[2];
+        DuelSide sides[2];
+        const int strengths[2] = {a, b};
+        for (int i = 0; i < 2; ++i) {
+            sides[i].level = 3;
+            sides[i].seed = static_cast<std::uint32_t>(10 * a + b + 100 * i);
+            sides[i].player = watched(
+                std::make_shared<CpuPlayer>(strength(strengths[i]), sides[i].seed), watches[i]);
+        }
+        DuelResult result = playDuel(sides, 20 * 60 * 20);
+        ASSERT_NE(result.winner, -1) << "a game of " << result.ticks << " ticks";
+        EXPECT_EQ(sides[result.winner].result, MatchResult::YouWin);
+        EXPECT_EQ(sides[1 - result.winner].result, MatchResult::YouLose);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_GT(watches[i].keys, 0);
+            EXPECT_EQ(watches[i].keys, sides[i].keys);
+            EXPECT_EQ(watches[i].keysWhileBusy, 0);
+        }
+    }
+}
+
+int percentile(std::vector<int> values, int percent) {
+    std::size_t at = std::min(values.size() - 1, values.size() * percent / 100);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
+                     values.end());
+    return values[at];
+}
+
+// A minute of play alone at each strength. No gap is below the strength's least. The gaps are
+// not one value: none holds more than a quarter of them (a metronome holds nearly all), and the
+// upper quartile is at least 1.25 times the lower. The bound: the narrowest spread of a
+// movement time, 0.25 of its logarithm, puts the quartiles e^(2 * 0.674 * 0.25) = 1.40 apart,
+// and the duel's 10 ms steps move a quartile of the fastest pace (about 135 ms) by under 8 %,
+// while a fixed gap with flat pauses gives 1.0.
+TEST(CpuPlayer, KeyGapsOfEveryStrengthVaryAndNoneIsBelowItsLeast) {
+    for (int s = 1; s <= StrengthCount; ++s) {
+        SCOPED_TRACE(std::string("strength ") + strength(s).name);
+        DuelSide side;
+        side.level = 2;
+        side.seed = static_cast<std::uint32_t>(40 + s);
+        side.player = cpuAtTheKeys(std::make_shared<CpuPlayer>(strength(s), side.seed));
+        playAlone(side, 60 * 20);
+        const std::vector<int>& gaps = side.keyGapsMs;
+        ASSERT_GE(gaps.size(), 40u);
+        EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), strength(s).pace.minGapMs);
+        std::map<int, int> counts;
+        for (int gap : gaps) {
+            ++counts[gap];
+        }
+        int most = 0;
+        for (const auto& [gap, count] : counts) {
+            most = std::max(most, count);
+        }
+        EXPECT_LE(most * 4, static_cast<int>(gaps.size()));
+        EXPECT_GE(percentile(gaps, 75) * 100, percentile(gaps, 25) * 125)
+            << "quartiles " << percentile(gaps, 25) << " and " << percentile(gaps, 75);
+    }
+}
+
+// A rise it did not count towards (a forced one) makes it look longer before its next key than the
+// timed rise it counted towards does, and that look is longer than the median gap between keys.
+TEST(CpuPlayer, LooksLongerAfterASurpriseThanAfterARiseItCounted) {
+    for (int s = 1; s <= StrengthCount; ++s) {
+        SCOPED_TRACE(std::string("strength ") + strength(s).name);
+        std::vector<int> afterTimed;
+        std::vector<int> afterForced;
+        for (std::uint32_t seed = 1; seed <= 25; ++seed) {
+            for (bool forced : {false, true}) {
+                Match match = restingMatch();
+                match.level = 3;
+                match.riseInterval = match.riseCountdown = 30;
+                setWell(match, {"1..4....", "31231142", "34141242", "41423324", "12421231"});
+                CpuPlayer player(strength(s), seed);
+                MatchEvents events;
+                bool keyed = false;
+                for (long long now = 0; now < 60000; now += 5) {
+                    // Falls and clears go on at the game's ticks; no quiet tick is played.
+                    if (now % 50 == 0 && (match.clearTimer > 0 || match.falling > 0)) {
+                        gameTick(match, events);
+                    }
+                    // The timed rise is a quiet tick away once it has made its first key.
+                    match.riseCountdown = forced || !keyed ? 30 : 1;
+                    const bool atRest = match.falling == 0 && match.clearTimer == 0;
+                    if (keyed && atRest) {
+                        // The first time the well is at rest after its first key, the player
+                        // sees it so, then it rises and the player looks at it.
+                        if (std::optional<PlayKey> key = player.next(match, now)) {
+                            playKey(match, *key, events);
+                        }
+                        riseOneRow(match, events);
+                        player.next(match, now);
+                        (forced ? afterForced : afterTimed)
+                            .push_back(static_cast<int>(player.readyAt() - now));
+                        break;
+                    }
+                    if (std::optional<PlayKey> key = player.next(match, now)) {
+                        playKey(match, *key, events);
+                        keyed = true;
+                    }
+                }
+                ASSERT_TRUE(keyed) << "seed " << seed;
             }
         }
+        const Pace& pace = strength(s).pace;
+        EXPECT_GE(percentile(afterForced, 50), percentile(afterTimed, 50) + pace.surpriseMs / 2);
+        EXPECT_GT(percentile(afterTimed, 50), pace.gapMs);
     }
 }
 

@@ -48,10 +48,10 @@ const CommandLineCase Cases[] = {
      "vorlix: unexpected argument 'level3'\nTry 'vorlix --help' for the options.\n"},
     {"empty argument", {""}, StartAction::BadUsage, 2, "vorlix: unexpected argument ''..."},
     {"a strength out of range",
-     {"--practice", "4"},
+     {"--practice", "6"},
      StartAction::BadUsage,
      2,
-     "vorlix: no strength from 1 to 3: '4'\nTry 'vorlix --help' for the options.\n"},
+     "vorlix: no strength from 1 to 5: '6'\nTry 'vorlix --help' for the options.\n"},
     {"a port that is no number",
      {"--serve", "5x"},
      StartAction::BadUsage,
@@ -163,57 +163,57 @@ struct StartCase {
 
 TEST(CommandLine, EachWayToStartCarriesItsAnswers) {
     const StartCase cases[] = {
-        {"the title", {}, StartConnection::None, "localhost", "50000", 2},
+        {"the title", {}, StartConnection::None, "localhost", "50000", 3},
         {"practice at the default strength",
          {"--practice"},
          StartConnection::Practice,
          "localhost",
          "50000",
-         2},
-        {"practice at strength 3",
-         {"--practice", "3"},
+         3},
+        {"practice at strength 5",
+         {"--practice", "5"},
          StartConnection::Practice,
          "localhost",
          "50000",
-         3},
-        {"serve on the default port", {"--serve"}, StartConnection::Serve, "localhost", "50000", 2},
-        {"serve on a port", {"--serve", "65535"}, StartConnection::Serve, "localhost", "65535", 2},
+         5},
+        {"serve on the default port", {"--serve"}, StartConnection::Serve, "localhost", "50000", 3},
+        {"serve on a port", {"--serve", "65535"}, StartConnection::Serve, "localhost", "65535", 3},
         {"connect to a host",
          {"--connect", "example.org"},
          StartConnection::Connect,
          "example.org",
          "50000",
-         2},
+         3},
         {"connect to a host and port",
          {"--connect", "192.168.0.7:1"},
          StartConnection::Connect,
          "192.168.0.7",
          "1",
-         2},
+         3},
         {"connect to an IPv6 address and port",
          {"--connect", "[2001:db8::1]:50001"},
          StartConnection::Connect,
          "2001:db8::1",
          "50001",
-         2},
+         3},
         {"connect to an IPv6 address in brackets",
          {"--connect", "[::1]"},
          StartConnection::Connect,
          "::1",
          "50000",
-         2},
+         3},
         {"connect to a bare IPv6 address, which has no port",
          {"--connect", "fd00::2:1"},
          StartConnection::Connect,
          "fd00::2:1",
          "50000",
-         2},
+         3},
         {"the value may follow another option's turn",
          {"--serve", "--help"},
          StartConnection::None,
          "localhost",
          "50000",
-         2},
+         3},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +229,32 @@ TEST(CommandLine, EachWayToStartCarriesItsAnswers) {
         EXPECT_EQ(std::string(options.host), c.host);
         EXPECT_EQ(std::string(options.port), c.port);
         EXPECT_EQ(options.strength, c.strength);
+    }
+}
+
+TEST(CommandLine, NoRouterTurnsTheRouterOffWhereverItStands) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool noRouter;
+        StartConnection connection;
+        std::string port;
+    } cases[] = {
+        {{"--serve", "50001"}, false, StartConnection::Serve, "50001"},
+        {{"--no-router", "--serve", "50001"}, true, StartConnection::Serve, "50001"},
+        {{"--serve", "50001", "--no-router"}, true, StartConnection::Serve, "50001"},
+        // It is no port: the default one is served.
+        {{"--serve", "--no-router"}, true, StartConnection::Serve, "50000"},
+        {{"--no-router"}, true, StartConnection::None, "50000"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"vorlix"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        StartOptions options = readCommandLine(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(options.text);
+        EXPECT_EQ(options.action, StartAction::Play);
+        EXPECT_EQ(options.noRouter, c.noRouter);
+        EXPECT_EQ(options.connection, c.connection);
+        EXPECT_EQ(std::string(options.port), c.port);
     }
 }
 
@@ -254,7 +280,7 @@ TEST(CommandLine, HelpNamesEveryOptionItAccepts) {
     const char* argv[] = {"vorlix", "--help"};
     std::string help = readCommandLine(2, argv).text;
     for (const char* option :
-         {"--help", "--version", "--practice", "--serve", "--connect", "--replay"}) {
+         {"--help", "--version", "--practice", "--serve", "--connect", "--replay", "--no-router"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos);
         const char* withValue[] = {"vorlix", option, "localhost"};

@@ -45,7 +45,7 @@ inline std::vector<SettingsFileCase> settingsFileCases() {
         {"a line that is no key", "[versus]\nhost example.org\n", false, none, 0},
         {"every value out of range or of no sense, but one",
          "[versus]\nhost=two words\nserver_port=70000\nclient_port=0\n"
-         "[practice]\nstrength=4\n[keys]\nrotate_left=Banana\n"
+         "[practice]\nstrength=6\n[keys]\nrotate_left=Banana\n"
          "[view]\nblock_marks=maybe\n[features]\nrouter=no\nreplays=false\n",
          true, [](Settings& s) { s.replays = false; }, 7},
         {"a host of bytes beyond ASCII", "[versus]\nhost=\xe6\x9d\xb1\xe4\xba\xac\n", true, none,

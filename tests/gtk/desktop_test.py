@@ -237,7 +237,8 @@ class Program:
             env["GDK_SCALE"] = str(scale)
         # What the program says on its error stream is kept to explain a start that fails.
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([path or PROGRAM, *args], env=env,
+        # The servers the tests start ask no home router: the tests stay on this machine.
+        self.process = subprocess.Popen([path or PROGRAM, "--no-router", *args], env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.errors)
 
     def wait_started(self, first_screen="title"):
@@ -527,6 +528,26 @@ class MenuTest(DesktopCase):
                 program.click(item, "menu item")
                 self.assertTrue(effect(program))
                 program.close()
+
+    def test_practice_item_starts_a_game_against_the_computer_at_its_strength(self):
+        for strength in ("1", "5"):
+            with self.subTest(strength=strength):
+                program = self.launch()
+                program.click("コンピュータと対戦", "menu")
+                program.click("強さ " + strength, "menu item")
+                program.wait_frame(lambda f: f.screen() == "level select", "level selection")
+                self.assertIsNone(program.find_window(CLIENT_TITLE), "no dialog is shown")
+                children = children_of(program.process.pid)
+                self.assertEqual(len(children), 1)
+                with open("/proc/%d/cmdline" % children[0], "rb") as cmdline:
+                    arguments = cmdline.read().split(b"\0")
+                self.assertEqual(arguments[arguments.index(b"--strength") + 1],
+                                 strength.encode())
+                program.key("space")
+                program.wait_frame(lambda f: f.screen() == "playing", "the game against it")
+                program.close()
+                wait_for(lambda: not os.path.exists("/proc/%d" % children[0]),
+                         "the opponent to end with the program")
 
 
 def cursor_onto_blocks(program):
@@ -1037,7 +1058,7 @@ class StartOptionsTest(DesktopCase):
                     program.wait_frame(lambda f: f.screen() == "level select", "level selection")
 
     def test_a_bad_option_is_a_usage_error(self):
-        for args, said in ((["--practice", "4"], b"vorlix: no strength from 1 to 3: '4'"),
+        for args, said in ((["--practice", "6"], b"vorlix: no strength from 1 to 5: '6'"),
                            (["--serve", "port"], b"vorlix: no port from 1 to 65535: 'port'"),
                            (["--connect"], b"vorlix: no host to connect to in ''"),
                            (["--fast"], b"vorlix: unknown option '--fast'")):

@@ -32,6 +32,10 @@ JAPANESE_WORDS = [
      "press F3 (or choose Kaishi -> Hoka e setsuzoku). Type the server machine's address or "
      'name into "Setsuzokusaki" (host),'),
     ("and the server's port into “ポート番号”.", "and the server's port into \"Poto bango\"."),
+    ("the menu “コンピュータと対戦” does the same at the strength chosen in it (“強さ 1” to "
+     "“強さ 5”).",
+     'the menu "Konpyuta to taisen" does the same at the strength chosen in it ("Tsuyosa 1" to '
+     '"Tsuyosa 5").'),
     ("Leave the game with 開始 → 終了, or by closing its window.",
      "Leave the game with Kaishi -> Shuryo, or by closing its window."),
 ]

@@ -92,8 +92,9 @@ class ContentsTest(unittest.TestCase):
             with self.subTest(section=section):
                 self.assertIn(section, sections)
         described = page.split(".SH OPTIONS\n")[1].split("\n.SH ")[0]
-        options = re.findall(r"^\.BI? \\-\\-(\w+)", described, re.MULTILINE)
-        self.assertEqual(options, ["help", "version", "practice", "serve", "connect", "replay"])
+        options = re.findall(r"^\.BI? \\-\\-([\w-]+)", described, re.MULTILINE)
+        self.assertEqual(options, ["help", "version", "practice", "serve", "connect", "replay",
+                                   "no-router"])
         for words in ("50000", "IPv4", "ポート番号", "接続先", "終了"):
             with self.subTest(words=words):
                 self.assertIn(words, page)

@@ -211,6 +211,39 @@ TEST_F(FrameTest, TheLogIsDrawnLastOverTheRightWellInGrey) {
     EXPECT_EQ(shown, expected.pixels());
 }
 
+// The address to give a friend: its lines at their exact places under the title, in white, and
+// on no other screen.
+TEST_F(FrameTest, TheAddressToGiveAFriendIsDrawnUnderTheTitleAlone) {
+    const std::string first = "接続先 81.2.69.160:50000";
+    const std::string second = "接続先 [2a02:1234:abcd:ef01:2345:6789:fedc:ba98]:50000";
+    for (Screen screen : {Screen::Title, Screen::LevelSelect, Screen::WaitingForOpponent}) {
+        SCOPED_TRACE(static_cast<int>(screen));
+        inputs = FrameInputs{};
+        inputs.screen = screen;
+        inputs.mode = PlayMode::Server;
+        setLog(inputs, {"server waiting...", "listen OK", "router UPnP OK"});
+        const std::string lines = first + "\n" + second + "\n";
+        std::memcpy(inputs.addressText, lines.data(), lines.size());
+        std::fill(shown.begin(), shown.end(), Red);
+        FramePainter painter(shown.data());
+        painter.draw(inputs);
+
+        FrameInputs without = inputs;
+        std::memset(without.addressText, 0, sizeof without.addressText);
+        Surface expected;
+        renderFrame(without, expected.canvas);
+        if (screen == Screen::Title) {
+            EXPECT_NE(shown, expected.pixels());
+            setTextColour(expected.canvas, White);
+            drawText(expected.canvas, 10, 334, first.data(), static_cast<int>(first.size()));
+            drawText(expected.canvas, 10, 354, second.data(), static_cast<int>(second.size()));
+            // The longest IPv6 line ends inside the frame.
+            EXPECT_GT(shownCount(10 + 8 * 51, 354, 10 + 8 * 52, 372, White), 0);
+        }
+        EXPECT_EQ(shown, expected.pixels());
+    }
+}
+
 // Each input of the frame, changed alone, makes a frame due, and drawing it gives the frame of
 // the new inputs; the same inputs again do not.
 TEST_F(FrameTest, AFrameIsDueExactlyWhenSomethingItIsDrawnFromChanged) {

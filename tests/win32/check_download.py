@@ -42,12 +42,17 @@ WINDOWS_7_SP1_IMPORTS = {
         VirtualQuery WaitForSingleObject WideCharToMultiByte __C_specific_handler lstrcmpA
         GetCommandLineW LocalFree lstrlenW CreateDirectoryW CreateFileW DeleteFileW
         FlushFileBuffers MoveFileExW ReadFile WriteFile FindClose FindFirstFileW FindNextFileW
-        GetFileAttributesW GetLocalTime OutputDebugStringW""",
+        GetFileAttributesW GetLocalTime OutputDebugStringW CreateThread GetProcessHeap
+        GetTickCount64 HeapAlloc HeapFree InitializeConditionVariable SleepConditionVariableCS
+        WakeConditionVariable""",
     "msvcrt.dll": """___lc_codepage_func ___mb_cur_max_func __argc __argv __getmainargs __initenv
         __iob_func __set_app_type __setusermatherr _acmdln _amsg_exit _cexit _close _commode
         _errno _fmode _initterm _onexit _read abort calloc exit fprintf fputc fputs free fwrite
         localeconv malloc memchr memcmp memcpy memmove memset realloc signal strcmp strerror
-        strlen strncmp vfprintf wcslen _lock _unlock _wgetenv""",
+        strlen strncmp vfprintf wcslen _lock _unlock _wgetenv _memicmp _scprintf _snprintf
+        _strdup atoi getc islower isspace isupper isxdigit perror strchr strncpy strstr strtol
+        strtoul tolower ungetc""",
+    "iphlpapi.dll": """GetAdaptersAddresses GetBestInterface""",
     "user32.dll": """BeginPaint CreateWindowExA DefWindowProcA DestroyWindow DialogBoxParamA
         DispatchMessageA EndDialog EndPaint GetDC GetMessageA GetUpdateRgn GetWindowLongPtrA
         InvalidateRect KillTimer LoadCursorA LoadIconA MessageBoxA PostMessageA PostQuitMessage
@@ -56,7 +61,7 @@ WINDOWS_7_SP1_IMPORTS = {
         CreateWindowExW DefWindowProcW DialogBoxParamW DispatchMessageW GetDlgItemTextW
         GetMessageW GetWindowLongPtrW LoadCursorW LoadIconW MessageBoxW PostMessageW
         RegisterClassW SetDlgItemTextW SetWindowLongPtrW CallWindowProcW CheckMenuItem GetDlgItem
-        GetMenu GetParent SetWindowTextW""",
+        GetMenu GetParent SetWindowTextW wsprintfA""",
     "shell32.dll": """CommandLineToArgvW""",
     "comdlg32.dll": """GetOpenFileNameW""",
     "wsock32.dll": """WSAAsyncGetHostByName WSAAsyncSelect WSACancelAsyncRequest WSAGetLastError
@@ -64,7 +69,8 @@ WINDOWS_7_SP1_IMPORTS = {
         htons inet_addr listen ntohs recv send setsockopt shutdown socket""",
     "ws2_32.dll": """WSAAsyncSelect WSAGetLastError WSASetLastError WSAStartup accept bind
         closesocket connect freeaddrinfo getaddrinfo getpeername getsockname htonl htons listen
-        ntohs recv send setsockopt shutdown socket""",
+        ntohs recv send setsockopt shutdown socket
+        WSACleanup getnameinfo inet_addr ntohl select sendto""",
 }
 
 # The README's sections in their order, and what each must tell (compared with the section's
@@ -75,8 +81,8 @@ README_SECTIONS = [
     'The first start: "Windows protected your PC"',
     "Keys",
     "Versus play on two machines",
+    "Against the computer",
     "Replays",
-    "Not on Windows yet",
     "Options",
     "Licences",
 ]
@@ -92,17 +98,12 @@ README_TELLS = [
     ('The first start: "Windows protected your PC"',
      'click "More info", check that the app is vorlix.exe'),
     ('The first start: "Windows protected your PC"', 'and click "Run anyway".'),
+    ("Against the computer", 'Choose a strength in the menu "コンピュータと対戦"'),
+    ("Against the computer", '"vorlix.exe --practice 3"'),
+    ("Against the computer", "ends with it"),
     ("Replays", "%LOCALAPPDATA%\\vorlix\\replays"),
     ("Replays", '"vorlix.exe --replay FILE" watches FILE'),
     ("Replays", "Enter takes control"),
-    ("Not on Windows yet", "Practice against the computer."),
-    ("Not on Windows yet", "vorlix-cpu, runs on Linux only"),
-    ("Not on Windows yet",
-     '"vorlix.exe --practice" shows a box saying that practice needs vorlix-cpu'),
-    ("Not on Windows yet", "vorlix-cpu --serve 50000"),
-    ("Not on Windows yet", "press F3 here"),
-    ("Not on Windows yet", '"vorlix.exe --connect ADDRESS:50000"'),
-    ("Not on Windows yet", 'run "vorlix-cpu --connect ADDRESS-OF-THIS-MACHINE:50000" there'),
     ("Licences", "See LICENSES.txt: the game is under the MIT licence"),
     ("Licences", "is in the public domain"),
 ]

@@ -50,6 +50,13 @@ MENU = [
     ("MENUITEM", "newest", 40008),
     ("MENUITEM", "choose...", 40009),
     ("END", None, None),
+    ("POPUP", "コンピュータと対戦", None),
+    ("MENUITEM", "強さ 1", 40201),
+    ("MENUITEM", "強さ 2", 40202),
+    ("MENUITEM", "強さ 3", 40203),
+    ("MENUITEM", "強さ 4", 40204),
+    ("MENUITEM", "強さ 5", 40205),
+    ("END", None, None),
 ]
 
 # Each dialog: (x, y, width, height), caption, and its controls in tab order as

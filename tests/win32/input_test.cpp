@@ -78,4 +78,16 @@ TEST(Win32Input, MenuIdsAreTheirCommandsByTheWholeId) {
     }
 }
 
+TEST(Win32Input, EachPracticeItemStartsItsStrength) {
+    const std::pair<std::uintptr_t, int> cases[] = {
+        {40201, 1}, {40203, 3}, {40205, 5}, {40200, 0}, {40206, 0}, {IDM_KEYS, 0}, {0, 0},
+    };
+    for (const auto& [id, strength] : cases) {
+        EXPECT_EQ(practiceStrengthOfMenuId(id), strength) << id;
+    }
+    if (sizeof(std::uintptr_t) > 4) {
+        EXPECT_EQ(practiceStrengthOfMenuId((std::uintptr_t{1} << 40) | 40201), 0);
+    }
+}
+
 } // namespace

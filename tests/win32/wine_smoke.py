@@ -48,6 +48,7 @@ ABOUT_BOX_TITLE = "^VORLIX K/8 について$"
 MESSAGE_BOX_TITLE = "^ERROR$"
 # The well backgrounds: a game on screen shows two of them, no other screen shows this colour.
 WELL_BACKGROUND = (0x44, 0x44, 0x44)
+WHITE = (0xFF, 0xFF, 0xFF)
 WELL_PIXELS_OF_A_GAME = 20000
 LEVEL_SELECT = "screen 1"
 # The Linux copy's whole run from its start, in seconds: it reaches its game well within it.
@@ -771,8 +772,9 @@ def log_under_boxes(session, checks, exe):
                 continue
             picture = session.picture(window)
             items, middle = picture.menu_items() if picture is not None else ([], 0)
-            # The game's start menu and about, and the settings and replays menus beside them.
-            if not checks.expect("the menu bar holds four items", len(items) == 4):
+            # The game's start menu and about, and the settings, replays and practice menus beside
+            # them.
+            if not checks.expect("the menu bar holds five items", len(items) == 5):
                 session.stop(program)
                 continue
             title = opening(ComingBack(session, program, window), items, middle)
@@ -788,6 +790,63 @@ def log_under_boxes(session, checks, exe):
             session.stop(program)
     finally:
         taken.close()
+
+
+def result_on_screen(picture):
+    """The result banner the frame shows at the end of a versus game, glyph by glyph at its
+    place, or None."""
+    bar, _ = picture.menu_bar()
+    for left, text in ((336, "ＹＯＵ　ＷＩＮ"), (326, "ＹＯＵ　ＬＯＳＥ")):
+        x = left
+        shown = True
+        for width, rows in frame_text.text_cells(text):
+            for y in range(1, 17):
+                for dx in range(width):
+                    if rows[y - 1] & (1 << (width - 1 - dx)) and \
+                            picture.pixel(x + dx, bar + 170 + y) != WHITE:
+                        shown = False
+            x += width
+        if shown:
+            return text
+    return None
+
+
+def play_the_computer(session, checks, how, program, window):
+    """From level selection, Space until the game against the computer starts, then the game
+    goes on, the computer at its keys, until one of the two wells tops out."""
+    deadline = time.monotonic() + 40
+    playing = False
+    while not playing and time.monotonic() < deadline and program.poll() is None:
+        session.press(window, "space")
+        _, playing = session.wait_for_picture(window, game_on_screen, 1)
+    checks.expect(how + ": the game against the computer starts", playing)
+    if playing:
+        picture, ended = session.wait_for_picture(window, lambda p: result_on_screen(p), 180)
+        checks.expect(how + ": the game against the computer plays to its end", ended,
+                      "no result banner within 180 s")
+    session.stop(program)
+
+
+def practice(session, checks, exe):
+    """--practice 3 and the practice menu's items play the computer inside the program."""
+    program, window = start_program(session, checks, exe, "with --practice 3",
+                                    ["--practice", "3"])
+    if window is not None:
+        checks.expect("--practice shows no box", session.find_window(MESSAGE_BOX_TITLE, 3) is None)
+        play_the_computer(session, checks, "--practice 3", program, window)
+    program, window = start_program(session, checks, exe, "for the practice menu")
+    if window is None:
+        return
+    picture = session.picture(window)
+    items, middle = picture.menu_items() if picture is not None else ([], 0)
+    if not checks.expect("the practice menu is the fifth on the bar", len(items) == 5):
+        session.stop(program)
+        return
+    # Its items: 強さ 1 to 強さ 5; the first Down selects 強さ 1.
+    session.click(window, items[4], middle)
+    time.sleep(1)
+    session.keys(None, "key", "--delay", "80", "Down", "Return")
+    play_the_computer(session, checks, "the practice menu's 強さ 1", program, window)
 
 
 def frame_below_menu(window_picture):
@@ -810,7 +869,7 @@ def menu_keys_and_dialogs(session, checks, exe):
         before is not None and after is not None and frame_below_menu(before) == frame_below_menu(after),
     )
     items, middle = before.menu_items() if before is not None else ([], 0)
-    if not checks.expect("the menu bar holds four items", len(items) == 4, "items at %r" % items):
+    if not checks.expect("the menu bar holds five items", len(items) == 5, "items at %r" % items):
         return
     session.click(window, items[1], middle)
     about = session.find_window(ABOUT_BOX_TITLE, 15)
@@ -884,6 +943,7 @@ def run_checks(checks, exe, peer, texts_exe):
                 continue
             japanese_title = title
             log_under_boxes(session, checks, exe)
+            practice(session, checks, exe)
             if checks.expect("the Linux copy is there to play", os.path.exists(peer), repr(peer)):
                 windows_server(session, checks, exe, peer)
                 windows_client(session, checks, exe, peer)

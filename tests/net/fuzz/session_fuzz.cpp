@@ -13,9 +13,10 @@
 // received are not whole messages of known kinds in the order sent, or when a game invariant
 // breaks.
 //
-// Input: byte 0 seeds the colours (the tick count) and picks the command line's connection (its
-// top two bits); then records of an operation byte and an argument byte; "the peer sends" is
-// followed by that many bytes.
+// Input: byte 0 seeds the colours (the tick count), picks the command line's connection (its
+// top two bits) and whether a server keeps listening when its client leaves (the next bit, as
+// the computer opponent's does); then records of an operation byte and an argument byte; "the peer
+// sends" is followed by that many bytes.
 #include "game/options.h"
 #include "game/session.h"
 #include "tests/fakes/fake_sockets.h"
@@ -281,6 +282,7 @@ struct Program {
         session = std::make_unique<Session>(host, net);
         StartOptions options;
         options.connection = static_cast<StartConnection>(start >> 6);
+        options.keepListening = (start & 0x20) != 0;
         session->start(options);
     }
     ~Program() {
