@@ -585,17 +585,24 @@ TEST(ReplayWatchTest, KeysSetTheSpeedPauseEndAndTakeControl) {
     EXPECT_TRUE(second.ended());
 }
 
-// Pauses asked for ahead: the watch stops on each of those ticks whatever its speed, tick 0 at
-// once, and Space goes on from there; the game's end is one too.
-TEST(ReplayWatchTest, PausesByItselfOnTheTicksAskedFor) {
+// A short game's replay, for the bad files below to be made from.
+std::vector<std::uint8_t> shortGame() {
     FakeSockets network;
-    Player player(network, 9);
+    Player player(network, 3);
+    std::mt19937 random(3);
     player.session->onKeyRelease(Key::F1);
     chooseLevel(*player.session, 4);
     for (int tick = 0; tick < 40000 && player.playing(); ++tick) {
+        maybePressKey(player, random, 2);
         player.session->onTick();
     }
-    Replay replay = readBack(player.shelf.kept.at(0).bytes);
+    return player.shelf.kept.at(0).bytes;
+}
+
+// Pauses asked for ahead: the watch stops on each of those ticks whatever its speed, tick 0 at
+// once, and Space goes on from there; the game's end is one too.
+TEST(ReplayWatchTest, PausesByItselfOnTheTicksAskedFor) {
+    const Replay replay = readBack(shortGame());
     const std::uint32_t end = replay.endTick;
     ASSERT_GT(end, 20u);
     FrameHashingHost host;
@@ -635,20 +642,6 @@ TEST(ReplayWatchTest, PausesByItselfOnTheTicksAskedFor) {
         later.onTimer();
     }
     EXPECT_EQ(later.tick(), 3u);
-}
-
-// A short game's replay, for the bad files below to be made from.
-std::vector<std::uint8_t> shortGame() {
-    FakeSockets network;
-    Player player(network, 3);
-    std::mt19937 random(3);
-    player.session->onKeyRelease(Key::F1);
-    chooseLevel(*player.session, 4);
-    for (int tick = 0; tick < 40000 && player.playing(); ++tick) {
-        maybePressKey(player, random, 2);
-        player.session->onTick();
-    }
-    return player.shelf.kept.at(0).bytes;
 }
 
 // A replay keeps no settings: it shows the block marks as the viewer has them set, whatever the
