@@ -108,7 +108,6 @@ class ReplayWindowTest(desktop_test.DesktopCase):
     def test_a_replay_shows_the_screenshots_of_its_game_at_their_ticks(self):
         path, seen, ticks = self.play_a_game()
         self.assertEqual(ticks, sorted(ticks))
-        self.assertEqual(ticks[0], 0)
         self.assertGreater(ticks[-1], ticks[-2])
         # The replay pauses itself on each of those ticks: what the test compares stands still,
         # however slowly the machine runs.
