@@ -1,6 +1,8 @@
 // Watching a replay: speed, pause, end and taking control over a ReplayPlayer.
 #include "game/replay_watch.h"
 
+#include <algorithm>
+
 namespace {
 
 enum : int { SlowestPower = -2, FastestPower = 3 };
@@ -42,11 +44,24 @@ void ReplayWatch::onTimer() {
             return;
         }
         periodsToSkip_ = (1 << -speedPower_) - 1;
-        player_->step();
+        stepOnce();
         return;
     }
-    for (int i = 0; i < (1 << speedPower_); ++i) {
-        player_->step();
+    for (int i = 0; i < (1 << speedPower_) && !paused_; ++i) {
+        stepOnce();
+    }
+}
+
+void ReplayWatch::stepOnce() {
+    if (player_->step() && std::count(pauseTicks_.begin(), pauseTicks_.end(), player_->tick())) {
+        paused_ = true;
+    }
+}
+
+void ReplayWatch::pauseAt(std::vector<std::uint32_t> ticks) {
+    pauseTicks_ = std::move(ticks);
+    if (player_->tick() == 0 && std::count(pauseTicks_.begin(), pauseTicks_.end(), 0u)) {
+        paused_ = true;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ReplayWatch {
   public:
@@ -42,6 +43,11 @@ class ReplayWatch {
     bool paused() const { return paused_; }
     // The speed as a power of two, -2 to 3.
     int speedPower() const { return speedPower_; }
+    // The game's ticks played so far in the replay.
+    std::uint32_t tick() const { return player_->tick(); }
+    // Pauses by itself once the replay has played each of these ticks (as Space would at once
+    // after it), the first at once where it is tick 0; Space goes on from there.
+    void pauseAt(std::vector<std::uint32_t> ticks);
     // The window's title while the watch lasts: "VORLIX K/8 replay (2x)", "(1/4x, paused)",
     // "(ended)"; the game's own once taken over.
     std::string title() const;
@@ -80,6 +86,9 @@ class ReplayWatch {
         bool& timerWanted_;
     };
 
+    // One tick of the replay, and the pause that comes after it.
+    void stepOnce();
+
     Replay replay_;
     bool controlled_ = false;
     bool timerWanted_ = false; // the watch's Session asked for the timer
@@ -87,6 +96,7 @@ class ReplayWatch {
     bool paused_ = false;
     int speedPower_ = 0;
     int periodsToSkip_ = 0;
+    std::vector<std::uint32_t> pauseTicks_;
     WatchHost host_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<ReplayPlayer> player_;

@@ -69,6 +69,9 @@ GtkFrontEnd::~GtkFrontEnd() {
     if (frameImage_ != nullptr) {
         cairo_surface_destroy(frameImage_);
     }
+    if (frameLog_ != nullptr) {
+        std::fclose(frameLog_);
+    }
 }
 
 void GtkFrontEnd::removeSources() {
@@ -236,6 +239,7 @@ void GtkFrontEnd::present(PresentWay way, cairo_t* cr) {
     if (count == 0) {
         return;
     }
+    logFrame();
     if (way == PresentWay::InDraw) {
         queueSpansOutside(cr, spans, count);
         return;
@@ -301,7 +305,9 @@ gboolean GtkFrontEnd::onTimerSource(gpointer data) {
         self.session_.onTick();
     }
     if (self.windowAlive_ && self.watch_ != nullptr) {
+        const bool wasPaused = self.watch_->paused();
         self.watch_->onTimer();
+        self.logPauseOf(wasPaused);
         self.afterWatchInput();
     }
     return G_SOURCE_CONTINUE;

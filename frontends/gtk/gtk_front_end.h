@@ -19,6 +19,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,11 @@ class GtkFrontEnd final : public Host {
     void showTitle();
     static void onNewestReplay(GtkMenuItem*, gpointer data);
     static void onChooseReplay(GtkMenuItem*, gpointer data);
+    // The tests' frame log: each new picture with the tick of the game shown, and each pause a
+    // watch made by itself.
+    FILE* frameLog();
+    void logFrame();
+    void logPauseOf(bool wasPaused);
 
     // The settings dialogs as resources 104 and 105 lay them out (dialogs.cpp).
     bool runSettingsDialog(const char* caption, char* hostText, int hostCapacity, char* portText,
@@ -181,6 +187,7 @@ class GtkFrontEnd final : public Host {
     // The gamepads, taken once the window shows; they go before the Session they act on.
     std::unique_ptr<GtkGamepads> gamepads_;
 #endif
+    FILE* frameLog_ = nullptr;
 };
 
 // The game's key of a key event, false for a key it does not know or one pressed with Alt.

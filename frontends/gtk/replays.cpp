@@ -2,6 +2,8 @@
 // chooser), watching a replay in the window in place of the game, and the window's title meanwhile.
 #include "frontends/gtk/gtk_front_end.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,20 @@ void GtkFrontEnd::watchReplay(const char* path) {
     watch_.reset();
     watch_ = std::make_unique<ReplayWatch>(*this, sockets_, std::move(replay), &replays_,
                                            session_.settings());
+    // The desktop tests' pauses, beside their frame log (below).
+    if (const char* pauses = g_getenv("VORLIX_REPLAY_PAUSES")) {
+        std::vector<std::uint32_t> ticks;
+        char* end = nullptr;
+        for (const char* at = pauses; *at != '\0'; at = *end == ',' ? end + 1 : end) {
+            const unsigned long tick = std::strtoul(at, &end, 10);
+            if (end == at) {
+                break;
+            }
+            ticks.push_back(static_cast<std::uint32_t>(tick));
+        }
+        watch_->pauseAt(std::move(ticks));
+        logPauseOf(false);
+    }
     showTitle();
     requestRepaint();
 }
@@ -111,4 +127,46 @@ GtkWidget* GtkFrontEnd::createReplaysMenu() {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), choose);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
     return item;
+}
+
+// The desktop tests read back which tick each screenshot shows from this log, and pause a replay
+// on the ticks they compare (VORLIX_REPLAY_PAUSES): nothing is written unless VORLIX_FRAME_LOG
+// names a file.
+FILE* GtkFrontEnd::frameLog() {
+    const char* path = g_getenv("VORLIX_FRAME_LOG");
+    if (frameLog_ == nullptr && path != nullptr) {
+        frameLog_ = std::fopen(path, "w");
+    }
+    return frameLog_;
+}
+
+void GtkFrontEnd::logFrame() {
+    if (frameLog() == nullptr) {
+        return;
+    }
+    // The frame's pixels as a screenshot gives them: red, green and blue bytes, row by row.
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(FrameWidth) * FrameHeight * 3);
+    const std::uint32_t* pixels = painter_->pixels();
+    const int stride = cairo_image_surface_get_stride(frameImage_) / 4;
+    std::size_t at = 0;
+    for (int y = 0; y < FrameHeight; ++y) {
+        for (int x = 0; x < FrameWidth; ++x) {
+            const std::uint32_t pixel = pixels[y * stride + x];
+            rgb[at++] = static_cast<unsigned char>(pixel >> 16);
+            rgb[at++] = static_cast<unsigned char>(pixel >> 8);
+            rgb[at++] = static_cast<unsigned char>(pixel);
+        }
+    }
+    gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA1, rgb.data(), rgb.size());
+    const std::uint32_t tick = watch_ != nullptr ? watch_->tick() : session_.recorder().ticks();
+    std::fprintf(frameLog_, "frame %u %s\n", static_cast<unsigned>(tick), sum);
+    std::fflush(frameLog_);
+    g_free(sum);
+}
+
+void GtkFrontEnd::logPauseOf(bool wasPaused) {
+    if (watch_ != nullptr && watch_->paused() && !wasPaused && frameLog() != nullptr) {
+        std::fprintf(frameLog_, "paused %u\n", static_cast<unsigned>(watch_->tick()));
+        std::fflush(frameLog_);
+    }
 }

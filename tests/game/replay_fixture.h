@@ -6,7 +6,10 @@
 #include "game/session.h"
 #include "seam/host.h"
 #include "seam/replay_shelf.h"
+#include "tests/fakes/fake_sockets.h"
 #include "view/frame_painter.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -125,3 +128,18 @@ struct ReplayRun {
     FrameHashingHost host;
     Session session;
 };
+
+// Plays the replay's bytes as a watch does and gives its frames' hashes.
+inline std::vector<std::uint64_t> replayFrames(const std::vector<std::uint8_t>& bytes) {
+    Replay replay;
+    ReplayReadResult opened = openReplay(bytes.data(), bytes.size(), replay);
+    EXPECT_EQ(opened.fault, ReplayFault::None) << replayFaultText(opened);
+    FakeSockets none;
+    ReplayRun run(none);
+    ReplayPlayer player(run.session, replay);
+    while (player.step()) {
+    }
+    EXPECT_FALSE(player.pastItsEnd());
+    EXPECT_EQ(none.calls().size(), 0u);
+    return run.host.frames;
+}

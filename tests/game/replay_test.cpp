@@ -48,21 +48,6 @@ void maybePressKey(Player& player, std::mt19937& random, int oneIn) {
     }
 }
 
-// Plays the replay's bytes as a watch does and gives its frames' hashes.
-std::vector<std::uint64_t> replayFrames(const std::vector<std::uint8_t>& bytes) {
-    Replay replay;
-    ReplayReadResult opened = openReplay(bytes.data(), bytes.size(), replay);
-    EXPECT_EQ(opened.fault, ReplayFault::None) << replayFaultText(opened);
-    FakeSockets none;
-    ReplayRun run(none);
-    ReplayPlayer player(run.session, replay);
-    while (player.step()) {
-    }
-    EXPECT_FALSE(player.pastItsEnd());
-    EXPECT_EQ(none.calls().size(), 0u);
-    return run.host.frames;
-}
-
 Replay readBack(const std::vector<std::uint8_t>& bytes) {
     Replay replay;
     EXPECT_EQ(readReplay(bytes.data(), bytes.size(), replay).fault, ReplayFault::None);
@@ -612,6 +597,75 @@ std::vector<std::uint8_t> shortGame() {
         player.session->onTick();
     }
     return player.shelf.kept.at(0).bytes;
+}
+
+// Pauses asked for ahead: the watch stops on each of those ticks whatever its speed, tick 0 at
+// once, and Space goes on from there; the game's end is one too.
+TEST(ReplayWatchTest, PausesByItselfOnTheTicksAskedFor) {
+    const Replay replay = readBack(shortGame());
+    const std::uint32_t end = replay.endTick;
+    ASSERT_GT(end, 20u);
+    FrameHashingHost host;
+    FakeSockets none;
+    ReplayWatch watch(host, none, replay, nullptr);
+    watch.pauseAt({0, 5, 6, 13, end});
+    EXPECT_TRUE(watch.paused());
+    EXPECT_EQ(watch.title(), "VORLIX K/8 replay (1x, paused)");
+    watch.onKeyRelease(Key::Right);
+    watch.onKeyRelease(Key::Right); // 4 ticks a period: 5 comes in the second period
+    struct Stop {
+        int periods; // periods played after Space
+        std::uint32_t tick;
+    };
+    const Stop stops[] = {{2, 5}, {1, 6}, {2, 13}};
+    for (const Stop& stop : stops) {
+        watch.onKeyRelease(Key::Space);
+        for (int i = 0; i < stop.periods + 3; ++i) {
+            watch.onTimer();
+        }
+        EXPECT_TRUE(watch.paused()) << stop.tick;
+        EXPECT_EQ(watch.tick(), stop.tick);
+        EXPECT_EQ(watch.session().recorder().ticks(), stop.tick);
+    }
+    watch.onKeyRelease(Key::Space);
+    for (std::uint32_t i = 0; i < end && !watch.paused(); ++i) {
+        watch.onTimer();
+    }
+    EXPECT_EQ(watch.tick(), end);
+    EXPECT_EQ(watch.title(), "VORLIX K/8 replay (ended)");
+
+    // Without tick 0 among them the watch starts playing.
+    ReplayWatch later(host, none, replay, nullptr);
+    later.pauseAt({3});
+    EXPECT_FALSE(later.paused());
+    for (int i = 0; i < 6; ++i) {
+        later.onTimer();
+    }
+    EXPECT_EQ(later.tick(), 3u);
+}
+
+// A replay keeps no settings: it shows the block marks as the viewer has them set, whatever the
+// player had.
+TEST(ReplayWatchTest, ShowsTheBlockMarksAsTheViewerHasThemSet) {
+    const Replay replay = readBack(shortGame()); // played with the marks off
+    std::vector<std::uint64_t> frames[2];
+    for (bool marks : {false, true}) {
+        Settings viewer;
+        viewer.blockMarks = marks;
+        FrameHashingHost host;
+        FakeSockets none;
+        ReplayWatch watch(host, none, replay, nullptr, viewer);
+        host.watch(watch.session());
+        host.hashFrame();
+        while (watch.session().state().screen == Screen::Playing) {
+            watch.onTimer();
+        }
+        EXPECT_EQ(watch.session().frameInputs().blockMarks, marks);
+        frames[marks] = host.frames;
+    }
+    EXPECT_EQ(frames[false], replayFrames(writeReplay(replay)));
+    EXPECT_NE(frames[true], frames[false]);
+    EXPECT_EQ(frames[true].front(), frames[false].front()); // no mark on the first frame
 }
 
 TEST(BadReplayFiles, EachKindIsRefusedWithItsFaultNamed) {

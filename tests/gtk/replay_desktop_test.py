@@ -1,10 +1,12 @@
-"""A game played by keys on the desktop program, then its replay watched with --replay: the
-screenshots taken during play show again in the replay, in the same order, the last one last, and
-the window's title says it is a replay. A bad file is an ERROR box that names it.
+"""A game played by keys on the desktop program, then its replay watched with --replay: each
+screenshot taken during play, at the tick the program's frame log gives it, is the replay's
+screenshot when the replay stands paused at that tick, and the window's title says it is a replay.
+A bad file is an ERROR box that names it.
 
 Run as: dbus-run-session -- python3 replay_desktop_test.py PATH_TO_PROGRAM
 """
 
+import hashlib
 import os
 import shutil
 import sys
@@ -18,6 +20,37 @@ from desktop_test import wait_for, STEP_TIMEOUT
 REPLAY_TITLE = "^VORLIX K/8 replay "
 
 
+def frame_log(path):
+    """The program's frame log: [("frame", tick, sha1 of the frame's bytes) or ("paused", tick)]."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="ascii") as log:
+        lines = [line.split() for line in log.read().splitlines(keepends=True)
+                 if line.endswith("\n")]
+    return [(words[0], int(words[1]), *words[2:]) for words in lines]
+
+
+def ticks_of(shots, log):
+    """The tick at which each screenshot, taken in this order, was presented: the first frame of
+    the log with its pixels after the one before's. A screenshot shows the last frame of its tick,
+    every event of the tick played, as a replay paused after that tick does."""
+    frames = [entry for entry in log if entry[0] == "frame"]
+    ticks, at = [], 0
+    for index, shot in enumerate(shots):
+        digest = hashlib.sha1(shot).hexdigest()
+        while at < len(frames) and frames[at][2] != digest:
+            at += 1
+        if at == len(frames):
+            raise AssertionError("screenshot %d of the game is no frame the game presented after "
+                                 "the one before" % index)
+        tick = frames[at][1]
+        if at + 1 < len(frames) and frames[at + 1][1] == tick:
+            raise AssertionError("screenshot %d shows a frame that tick %d went on to change"
+                                 % (index, tick))
+        ticks.append(tick)
+    return ticks
+
+
 def replays_in(folder):
     found = os.path.join(folder, "vorlix", "replays")
     return sorted(os.listdir(found)) if os.path.isdir(found) else []
@@ -29,6 +62,8 @@ class ReplayWindowTest(desktop_test.DesktopCase):
         self.data = tempfile.mkdtemp(prefix="vorlix-data-")
         self.addCleanup(shutil.rmtree, self.data)
         os.environ["XDG_DATA_HOME"] = self.data
+        self.addCleanup(os.environ.pop, "VORLIX_FRAME_LOG", None)
+        self.addCleanup(os.environ.pop, "VORLIX_REPLAY_PAUSES", None)
 
     def title_is(self, program, title):
         return wait_for(lambda: program.find_window("^" + title.replace("(", r"\(")
@@ -37,7 +72,10 @@ class ReplayWindowTest(desktop_test.DesktopCase):
 
     def play_a_game(self):
         """Super EASY: a few cursor moves, each screenshot kept, then the well raised by hand
-        until it tops out; the game's replay file once it is kept."""
+        until it tops out; the game's replay file once it is kept, the screenshots and the ticks
+        they were presented at."""
+        log = os.path.join(self.data, "play.log")
+        os.environ["VORLIX_FRAME_LOG"] = log
         program = self.launch()
         program.key("F1")
         program.wait_frame(lambda f: f.screen() == "level select" and f.level_cursor() == 2,
@@ -46,9 +84,6 @@ class ReplayWindowTest(desktop_test.DesktopCase):
         program.wait_frame(lambda f: f.level_cursor() == 0, "Super EASY")
         program.key("space")
         seen = [program.wait_frame(lambda f: f.screen() == "playing", "the game").frame_bytes()]
-        # The first key comes two seconds in, before the first rise: time for the replay's window
-        # to show and be paused on the game's first frame.
-        time.sleep(2)
         for key in ("Up", "Up", "Up", "Down"):
             # A rise meanwhile carries the cursor up a row too: the frame the key changed is the
             # one kept.
@@ -67,41 +102,40 @@ class ReplayWindowTest(desktop_test.DesktopCase):
         seen.append(program.frame().frame_bytes())
         program.close()
         self.programs.remove(program)
-        return os.path.join(self.data, "vorlix", "replays", files[0]), seen
+        return os.path.join(self.data, "vorlix", "replays", files[0]), seen, ticks_of(seen,
+                                                                                   frame_log(log))
 
-    def test_a_replay_shows_the_frames_of_its_game_in_their_order(self):
-        path, seen = self.play_a_game()
+    def test_a_replay_shows_the_screenshots_of_its_game_at_their_ticks(self):
+        path, seen, ticks = self.play_a_game()
+        self.assertEqual(ticks, sorted(ticks))
+        self.assertGreater(ticks[-1], ticks[-2])
+        # The replay pauses itself on each of those ticks: what the test compares stands still,
+        # however slowly the machine runs.
+        log = os.path.join(self.data, "replay.log")
+        os.environ["VORLIX_FRAME_LOG"] = log
+        os.environ["VORLIX_REPLAY_PAUSES"] = ",".join(str(tick) for tick in ticks)
         desktop_test.MAIN_TITLE = REPLAY_TITLE
         try:
             program = self.launch("--replay", path, first_screen="playing")
         finally:
             desktop_test.MAIN_TITLE = "^VORLIX K/8$"
-        # Paused at once, before the first key's tick: the game's first frame.
-        program.key("space")
         self.title_is(program, "VORLIX K/8 replay (1x, paused)")
-        shown = [program.frame().frame_bytes()]
-        # At half speed every frame the game showed for a tick lasts a tenth of a second.
-        program.key("Left")
-        self.title_is(program, "VORLIX K/8 replay (1/2x, paused)")
-        program.key("space")
-        self.title_is(program, "VORLIX K/8 replay (1/2x)")
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            ended = program.find_window(r"^VORLIX K/8 replay \(ended\)$")
-            frame = program.frame().frame_bytes()
-            if frame != shown[-1]:
-                shown.append(frame)
-            if ended:
-                break
-        self.assertIsNotNone(ended, "the replay ended")
-        self.assertEqual(shown[0], seen[0], "the first frame")
-        self.assertEqual(shown[-1], seen[-1], "the last frame")
-        at = 0
-        for index, frame in enumerate(seen):
-            while at < len(shown) and shown[at] != frame:
-                at += 1
-            self.assertLess(at, len(shown), "frame %d of the game is not in the replay in its "
-                            "order" % index)
+        # Twice the speed from the first pause on: the pauses come at their ticks all the same.
+        program.key("Right")
+        self.title_is(program, "VORLIX K/8 replay (2x, paused)")
+        stops = sorted(set(ticks))
+        for index, tick in enumerate(stops):
+            paused = wait_for(lambda: [entry[1] for entry in frame_log(log)
+                                       if entry[0] == "paused"][index:], "the pause at %d" % tick)
+            self.assertEqual(paused[0], tick)
+            for shot, at in zip(seen, ticks):
+                if at == tick:
+                    # The tick's last frame is drawn once the timer's turn that paused is over.
+                    program.wait_frame(lambda f, shot=shot: f.frame_bytes() == shot,
+                                       "the game's screenshot at tick %d" % tick)
+            if index + 1 < len(stops):
+                program.key("space")
+        self.title_is(program, "VORLIX K/8 replay (ended)")
         # Esc ends the watch: the game's title screen, under the game's own title.
         program.key("Escape")
         wait_for(lambda: program.find_window("^VORLIX K/8$"), "the game's own title")
