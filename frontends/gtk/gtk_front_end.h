@@ -188,6 +188,7 @@ class GtkFrontEnd final : public Host {
     std::unique_ptr<GtkGamepads> gamepads_;
 #endif
     FILE* frameLog_ = nullptr;
+    bool frameLogLooked_ = false;
 };
 
 // The game's key of a key event, false for a key it does not know or one pressed with Alt.

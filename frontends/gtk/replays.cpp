@@ -132,10 +132,13 @@ GtkWidget* GtkFrontEnd::createReplaysMenu() {
 // The desktop tests read back which tick each screenshot shows from this log, and pause a replay
 // on the ticks they compare (VORLIX_REPLAY_PAUSES): nothing is written unless VORLIX_FRAME_LOG
 // names a file.
+// The environment is read once, not on every frame.
 FILE* GtkFrontEnd::frameLog() {
-    const char* path = g_getenv("VORLIX_FRAME_LOG");
-    if (frameLog_ == nullptr && path != nullptr) {
-        frameLog_ = std::fopen(path, "w");
+    if (!frameLogLooked_) {
+        frameLogLooked_ = true;
+        if (const char* path = g_getenv("VORLIX_FRAME_LOG")) {
+            frameLog_ = std::fopen(path, "w");
+        }
     }
     return frameLog_;
 }
