@@ -19,11 +19,11 @@ enum : int {
 // Pace: least gap, median gap, its spread, a repeated key's share, median look, its spread, and
 // the extra look after a surprise.
 const Strength Strengths[StrengthCount] = {
-    {"1", {260, 450, 0.35, 85, 700, 0.40, 450}, 50, {1, 0, 0, 4, false, 0, 6, false, 10, 3}},
-    {"2", {170, 320, 0.32, 80, 550, 0.35, 400}, 25, {1, 0, 0, 4, true, 0, 0, false}},
-    {"3", {120, 230, 0.30, 80, 420, 0.35, 320}, 15, {1, 0, 6, 4, true, 3, 0, false}},
-    {"4", {95, 170, 0.28, 75, 320, 0.30, 250}, 8, {2, 24, 8, 4, true, 4, 0, true, 10, 40, true}, true},
-    {"5", {80, 135, 0.25, 75, 250, 0.30, 200}, 4, {2, 48, 12, 4, true, 4, 0, true}, true},
+    {"1", {330, 600, 0.35, 85, 950, 0.40, 550}, 50, {1, 0, 0, 4, false, 0, 6, false, 10, 3}},
+    {"2", {230, 420, 0.32, 80, 700, 0.35, 420}, 30, {1, 0, 0, 4, true, 0, 0, false}},
+    {"3", {150, 270, 0.30, 80, 450, 0.35, 300}, 15, {1, 0, 6, 4, true, 3, 0, false}},
+    {"4", {85, 150, 0.28, 75, 280, 0.30, 210}, 8, {2, 24, 8, 4, true, 4, 0, true, 10, 40, true}, true},
+    {"5", {60, 100, 0.25, 75, 190, 0.30, 140}, 3, {2, 48, 12, 4, true, 4, 0, true}, true},
 };
 
 // A generator of the player's own for the well it expects: the colours still to come are not

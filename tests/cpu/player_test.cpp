@@ -65,22 +65,26 @@ int percentile(std::vector<int> values, int percent) {
     return values[at];
 }
 
-// A minute of play alone at each strength. No gap is below the strength's least. The gaps are
-// not one value: none holds more than a quarter of them (a metronome holds nearly all), and the
-// upper quartile is at least 1.25 times the lower. The bound: the narrowest spread of a
-// movement time, 0.25 of its logarithm, puts the quartiles e^(2 * 0.674 * 0.25) = 1.40 apart,
-// and the duel's 10 ms steps move a quartile of the fastest pace (about 135 ms) by under 8 %,
-// while a fixed gap with flat pauses gives 1.0.
+// Play alone at each strength, game after game until it has released a hundred keys (the weakest
+// tops out within a minute). No gap is below the strength's least. The gaps are not one value:
+// none holds more than a quarter of them (a metronome holds nearly all), and the upper quartile
+// is at least 1.25 times the lower. The bound: the narrowest spread of a movement time, 0.25 of
+// its logarithm, puts the quartiles e^(2 * 0.674 * 0.25) = 1.40 apart, and the duel's 10 ms steps
+// move the quartiles of the fastest pace (about 85 and 120 ms) by under a tenth, while a fixed
+// gap with flat pauses gives 1.0.
 TEST(CpuPlayer, KeyGapsOfEveryStrengthVaryAndNoneIsBelowItsLeast) {
     for (int s = 1; s <= StrengthCount; ++s) {
         SCOPED_TRACE(std::string("strength ") + strength(s).name);
-        DuelSide side;
-        side.level = 2;
-        side.seed = static_cast<std::uint32_t>(40 + s);
-        side.player = cpuAtTheKeys(std::make_shared<CpuPlayer>(strength(s), side.seed));
-        playAlone(side, 60 * 20);
-        const std::vector<int>& gaps = side.keyGapsMs;
-        ASSERT_GE(gaps.size(), 40u);
+        std::vector<int> gaps;
+        for (int game = 0; game < 20 && gaps.size() < 100; ++game) {
+            DuelSide side;
+            side.level = 2;
+            side.seed = static_cast<std::uint32_t>(40 + s + 10 * game);
+            side.player = cpuAtTheKeys(std::make_shared<CpuPlayer>(strength(s), side.seed));
+            playAlone(side, 60 * 20);
+            gaps.insert(gaps.end(), side.keyGapsMs.begin(), side.keyGapsMs.end());
+        }
+        ASSERT_GE(gaps.size(), 100u);
         EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), strength(s).pace.minGapMs);
         std::map<int, int> counts;
         for (int gap : gaps) {
