@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,33 +17,31 @@ namespace {
 
 constexpr long long TickMs = 50; // the game's tick
 
-// The computer serving on a port of the loopback address, as the practice seat does, and a
-// player's Session connected to it, level selection seen at the tick at 0 ms; the keys the
-// computer released, in order.
+// The computer connected to a player's server, as vorlix-cpu --connect is, level selection seen
+// at the tick at 0 ms; the keys the computer released, in order.
 struct Rig {
     explicit Rig(int level)
         : computer(session, strength(3), 41, level, [this](Key key) {
               keys.push_back(key);
               session.onKeyRelease(key);
           }) {
-        StartOptions options;
-        options.connection = StartConnection::Serve;
-        std::strcpy(options.port, "0");
-        options.serveOnLoopbackOnly = true;
-        session.start(options);
+        StartOptions serve;
+        serve.connection = StartConnection::Serve;
+        player.start(serve);
+        StartOptions connect;
+        connect.connection = StartConnection::Connect;
+        session.start(connect);
         computer.begin(now);
-        player.start();
-        player.connectToPractice(std::to_string(session.link().serverPort()).c_str(), 3);
         network.deliverAll();
         tick();
     }
 
     // One tick at the time now, the computer looking and acting after its Session's tick, as the
-    // seat and the program do.
+    // seat and the program do; the player is there while the computer is its client.
     void tick() {
         session.onTick();
         computer.see(now);
-        computer.act(now, session.link().peerAccepted());
+        computer.act(now, session.state().mode == PlayMode::Client);
         player.onTick();
         network.deliverAll();
     }
