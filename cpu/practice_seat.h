@@ -4,17 +4,12 @@
 // it with its own timer and wakes it when a key is due between two ticks.
 #pragma once
 
-#include "cpu/player.h"
+#include "cpu/at_the_screens.h"
 #include "game/session.h"
 #include "seam/host.h"
 #include "seam/sockets.h"
 
 #include <cstdint>
-
-// The game's key for a play key of the computer's.
-Key keyOf(PlayKey key);
-// What a Session has heard of the other side, as the computer player reads it.
-OpponentView opponentOf(const SessionState& game);
 
 class PracticeSeat final : private Host {
   public:
@@ -51,14 +46,9 @@ class PracticeSeat final : private Host {
     void quit() override { ended_ = true; }
     std::uint32_t tickCount() override { return static_cast<std::uint32_t>(clockMs_); }
 
-    void playKey(long long nowMs);
-
-    CpuPlayer player_;
     Session session_;
     long long clockMs_ = 0;
-    Screen screen_ = Screen::Title;
-    long long screenSince_ = 0;
-    bool chosen_ = false;
+    ComputerAtTheScreens computer_;
     bool connected_ = false;
     bool ended_ = false;
 };

@@ -1,8 +1,8 @@
 // vorlix-cpu: the computer opponent as a program of its own. It plays one side of a versus game
 // over TCP, as server or as client, game after game, through the headless front end: the same
 // game core as the desktop program, with the computer at the keys instead of a person.
+#include "cpu/at_the_screens.h"
 #include "cpu/player.h"
-#include "cpu/practice_seat.h"
 #include "frontends/headless/headless.h"
 #include "frontends/posix/clock.h"
 #include "frontends/replays/replay_folder.h"
@@ -28,8 +28,6 @@ namespace {
 
 enum : int {
     TickMs = 50,
-    ChooseAfterMs = 1000,      // a look at level selection before choosing
-    EnterAfterMs = 4000,       // the result stays on screen this long before Enter
     LingerMs = 500,            // the last messages leave before the program does
     FirstPeerWithinMs = 60000, // --once: a server nobody connects to gives up
 };
@@ -219,17 +217,6 @@ bool reportBoxes(std::size_t* reported) {
     return any;
 }
 
-// The computer's key, if it has one now, released as a person's would be.
-void playerKey(CpuPlayer& player, long long now) {
-    const SessionState& game = headlessSession().state();
-    if (game.screen != Screen::Playing) {
-        return;
-    }
-    if (std::optional<PlayKey> key = player.next(game.match, opponentOf(game), now)) {
-        headlessKey(keyOf(*key));
-    }
-}
-
 // Starts the program and opens this side's connection as F2 or F3 and their dialogs do.
 void openConnection(const Options& options) {
     StartOptions start;
@@ -342,7 +329,6 @@ int main(int argc, char** argv) {
     }
     const std::uint32_t seed =
         static_cast<std::uint32_t>(options.seed >= 0 ? options.seed : nowMs());
-    CpuPlayer player(strength(options.strength), seed);
 
     if (!options.replays.empty()) {
         replayFolder.emplace(options.replays, 0, [](const std::string& text) {
@@ -365,10 +351,11 @@ int main(int argc, char** argv) {
         say("listening %lld", static_cast<long long>(headlessSession().link().serverPort()));
     }
 
+    // Its keys are released as the window's are, each followed by what it set off.
+    ComputerAtTheScreens computer(headlessSession(), strength(options.strength), seed,
+                                  options.level, headlessKey);
+    computer.begin(nowMs());
     long long gamesPlayed = 0;
-    long long screenSince = nowMs();
-    Screen screen = headlessSession().state().screen;
-    bool chosen = false;
     bool everConnected = false;
     long long nextTick = nowMs() + TickMs;
     const long long startedAt = nowMs();
@@ -378,12 +365,12 @@ int main(int argc, char** argv) {
         }
         while (nowMs() < nextTick && stopAsked == 0) {
             // Its keys come at their own times between the ticks, as a person's do.
-            const bool keyDue = headlessSession().state().screen == Screen::Playing &&
-                                player.readyAt() > nowMs() && player.readyAt() < nextTick;
-            headlessPump(static_cast<int>((keyDue ? player.readyAt() : nextTick) - nowMs()));
+            const long long keyAt = computer.keyDueAt();
+            const bool keyDue = keyAt > nowMs() && keyAt < nextTick;
+            headlessPump(static_cast<int>((keyDue ? keyAt : nextTick) - nowMs()));
             sayAddress(&addressSaid);
-            if (keyDue && nowMs() >= player.readyAt() && nowMs() < nextTick) {
-                playerKey(player, nowMs());
+            if (keyDue && nowMs() >= keyAt && nowMs() < nextTick) {
+                computer.onKeyTime(nowMs());
             }
         }
         // A loop held up (the process stopped, the machine busy) goes on at the game's pace from
@@ -403,11 +390,7 @@ int main(int argc, char** argv) {
         for (; gamesPlayed < static_cast<long long>(game.gamesEnded); ++gamesPlayed) {
             say("result %lld", static_cast<long long>(game.match.result));
         }
-        if (game.screen != screen) {
-            screen = game.screen;
-            screenSince = now;
-            chosen = false;
-        }
+        computer.see(now);
         const bool allPlayed = options.games > 0 && gamesPlayed >= options.games;
         // A server of one connection closes its server with it, as the game's server does: a
         // player who came and went between two ticks ends it as surely as one who played.
@@ -434,33 +417,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vorlix-cpu: nobody connected\n");
             return 1;
         }
-        switch (game.screen) {
-        case Screen::LevelSelect:
-            if (connected && !chosen && now - screenSince >= ChooseAfterMs) {
-                for (int i = 0; i < LevelCount && game.match.cursor != options.level; ++i) {
-                    headlessKey(Key::Down);
-                }
-                headlessKey(Key::Space);
-                // What the choice did is the screen now (waiting or playing); a peer's answer
-                // that brings level selection back, however soon, is a new screen to choose on.
-                chosen = true;
-                screen = headlessSession().state().screen;
-                screenSince = now;
-            }
-            break;
-        case Screen::Playing:
-            playerKey(player, now);
-            break;
-        case Screen::Finished:
-            if (allPlayed && now - screenSince >= LingerMs) {
-                return 0;
-            }
-            if (now - screenSince >= EnterAfterMs) {
-                headlessKey(Key::Enter);
-            }
-            break;
-        default:
-            break;
+        // After its last game the result stays on screen a moment, and the program leaves before
+        // the computer would press Enter on it.
+        if (allPlayed && game.screen == Screen::Finished &&
+            now - computer.screenSince() >= LingerMs) {
+            return 0;
         }
+        computer.act(now, connected);
     }
 }
