@@ -35,6 +35,7 @@ const Strength& beamPace() {
         Strength s = strength(3);
         s.name = "beam";
         s.slipsPerThousand = 0;
+        s.craft = {}; // a search and nothing else
         return s;
     }();
     return pace;
@@ -42,7 +43,7 @@ const Strength& beamPace() {
 
 const Strength& beginner() {
     static const Strength s = {
-        "beginner", {300, 300, 0.0, 100, 400, 0.0, 0}, 0, {1, 0, 0, 4, false, 0, 0, false}};
+        "beginner", {300, 300, 0.0, 100, 400, 0.0, 0}, 0, {1, 0, 0, 4, false, 0, 0, false}, {}};
     return s;
 }
 

@@ -4,6 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A prepared key comes at about 1.15 times the least gap, spread a little.
+constexpr int PreparedPercent = 110;
+constexpr double PreparedSpread = 0.10;
+
+} // namespace
+
 long long KeyClock::draw(int medianMs, double spread, int floorMs) {
     // Box and Muller's normal draw from two uniform ones, the same on every system.
     const double u1 = (static_cast<double>(random_()) + 1.0) / 4294967296.0;
@@ -16,7 +24,8 @@ long long KeyClock::draw(int medianMs, double spread, int floorMs) {
 void KeyClock::keyReleased(long long nowMs, bool repeat) {
     lastKeyAt_ = nowMs;
     const int median = repeat ? pace_.gapMs * pace_.repeatPercent / 100 : pace_.gapMs;
-    readyAt_ = gapEndsAt_ = nowMs + draw(median, pace_.gapSpread, pace_.minGapMs);
+    readyAt_ = nowMs + draw(median, pace_.gapSpread, pace_.minGapMs);
+    preparedAt_ = nowMs + draw(pace_.minGapMs * PreparedPercent / 100, PreparedSpread, pace_.minGapMs);
 }
 
 void KeyClock::wellChanged(long long nowMs, bool surprise) {

@@ -30,9 +30,9 @@ class KeyClock {
     // The earliest time of the next key.
     long long readyAt() const { return readyAt_; }
     bool ready(long long nowMs) const { return nowMs >= readyAt_; }
-    // Whether the gap after the last key has passed, with no look at the well waited for: keys a
-    // player makes without looking, as in the rise exchange.
-    long long gapEndsAt() const { return gapEndsAt_; }
+    // The earliest time of a key the player has ready while its chain runs, with no look waited
+    // for: a little above the least gap after the last key, as a prepared key comes.
+    long long preparedAt() const { return preparedAt_; }
 
   private:
     // A time around the median with the spread, never below the floor.
@@ -42,5 +42,5 @@ class KeyClock {
     std::mt19937 random_;
     long long lastKeyAt_ = -1000000;
     long long readyAt_ = 0;
-    long long gapEndsAt_ = 0;
+    long long preparedAt_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "rules/versus.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -13,17 +14,24 @@ enum : int {
     // A report with an attacking chain that no other report follows for this long is taken for
     // a chain that has ended: a well at rest sends no report.
     AttackingForMs = 3000,
+    // A key while blocks fall comes at least this share of a look after the well began to move.
+    LookAtFallPercent = 50,
 };
 
-// From one a beginner beats to one that builds chains on purpose and fires them when they hurt.
+// From one a beginner beats to one that builds chains on purpose and keeps them going by hand.
 // Pace: least gap, median gap, its spread, a repeated key's share, median look, its spread, and
-// the extra look after a surprise.
+// the extra look after a surprise; then its slips, its search and its craft while its chain runs
+// (turns that report, turns that keep the chain going, the second link, turns in a fall).
 const Strength Strengths[StrengthCount] = {
-    {"1", {330, 600, 0.35, 85, 950, 0.40, 550}, 50, {1, 0, 0, 4, false, 0, 6, false, 10, 3}},
-    {"2", {230, 420, 0.32, 80, 700, 0.35, 420}, 30, {1, 0, 0, 4, true, 0, 0, false}},
-    {"3", {150, 270, 0.30, 80, 450, 0.35, 300}, 15, {1, 0, 6, 4, true, 3, 0, false}},
-    {"4", {85, 150, 0.28, 75, 280, 0.30, 210}, 8, {2, 24, 8, 4, true, 4, 0, true, 10, 40, true}, true},
-    {"5", {60, 100, 0.25, 75, 190, 0.30, 140}, 3, {2, 48, 12, 4, true, 4, 0, true}, true},
+    {"1", {280, 500, 0.35, 85, 800, 0.40, 500}, 50, {1, 0, 0, 4, false, 0, 6, false, 10, 3}, {}},
+    {"2", {200, 420, 0.32, 80, 700, 0.35, 420}, 30, {1, 0, 0, 4, true, 0, 0, false},
+     {true, false, false, true}},
+    {"3", {175, 270, 0.30, 80, 450, 0.35, 300}, 15, {1, 0, 6, 4, true, 3, 0, false},
+     {true, true, true, true}},
+    {"4", {85, 150, 0.28, 75, 280, 0.30, 210}, 8, {2, 24, 8, 4, true, 4, 0, true, 10, 40, true},
+     {true, true, true, true}},
+    {"5", {60, 100, 0.25, 75, 190, 0.30, 140}, 3, {2, 48, 12, 4, true, 4, 0, true},
+     {true, true, true, true}},
 };
 
 // A generator of the player's own for the well it expects: the colours still to come are not
@@ -58,13 +66,56 @@ int tallestOf(const Match& match) {
     return tallest;
 }
 
-// Whether a turn of the row to the left leaves every block where it stands: no fall, no group.
-bool turnsQuietly(const Match& match, int row) {
+// What a turn of a row does at once: only the report of the heights, or a fall, or a clear.
+enum class Turn { Quiet = 1, Falls = 2, Clears = 3 };
+
+Turn turnOf(const Match& match, int row, PlayKey key) {
     Match after = match;
     MatchEvents events;
     after.cursor = row;
-    playKey(after, PlayKey::Left, events);
-    return after.falling == 0 && after.clearTimer == 0;
+    playKey(after, key, events);
+    if (after.clearTimer > 0) {
+        return Turn::Clears;
+    }
+    return after.falling > 0 ? Turn::Falls : Turn::Quiet;
+}
+
+// A copy of the match that knows no colours to come and owes no rises.
+Match guessed(const Match& match) {
+    Match copy = match;
+    seedRandom(copy, ExpectSeed);
+    copy.pendingRises = 0;
+    return copy;
+}
+
+// The links a falling well sets off until it is at rest, after the key if one is given.
+int linksAhead(const Match& match, std::optional<PlayKey> key) {
+    Match m = guessed(match);
+    MatchEvents events;
+    if (key) {
+        playKey(m, *key, events);
+    }
+    for (int t = 0; t < SettleTickLimit && m.result == MatchResult::None &&
+                    (m.falling > 0 || m.clearTimer > 0);
+         ++t) {
+        gameTick(m, events);
+    }
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [](const MatchEvent& e) {
+        return e.kind == MatchEventKind::ClearBegan;
+    }));
+}
+
+// The well once its fall ends, or as the next clear begins.
+Match atRest(const Match& match) {
+    Match m = guessed(match);
+    MatchEvents events;
+    for (int t = 0; t < SettleTickLimit && m.result == MatchResult::None && m.falling > 0 &&
+                    m.clearTimer == 0;
+         ++t) {
+        gameTick(m, events);
+        events.clear();
+    }
+    return m;
 }
 
 } // namespace
@@ -159,21 +210,30 @@ std::optional<PlayKey> CpuPlayer::next(const Match& match, const OpponentView& o
     if (match.result != MatchResult::None) {
         return std::nullopt;
     }
-    if (match.clearTimer > 0 || match.falling > 0) {
-        // Nothing to do until the well is at rest again.
+    if ((match.clearTimer > 0 || match.falling > 0) && movingSince_ < 0) {
+        movingSince_ = nowMs;
+    }
+    if (match.clearTimer > 0) {
+        // Nothing to do until the well is at rest again: the game drops keys while a clear shows.
         busy_ = true;
         return std::nullopt;
     }
+    if (match.falling > 0) {
+        busy_ = true;
+        if (std::optional<PlayKey> key = fallKey(match, situation, nowMs)) {
+            return released(match, *key, nowMs);
+        }
+        return std::nullopt;
+    }
+    movingSince_ = -1;
     if (expectedCursor_ < 0 || !sameWell(match)) {
         lookAt(match, nowMs);
     }
     busy_ = false;
     lookedAt_ = nowMs;
     countdownSeen_ = match.riseCountdown;
-    if (strength_.usesExchange) {
-        if (std::optional<PlayKey> key = exchangeKey(match, situation, nowMs)) {
-            return released(match, *key, nowMs);
-        }
+    if (std::optional<PlayKey> key = chainKey(match, situation, nowMs)) {
+        return released(match, *key, nowMs);
     }
     if (!clock_.ready(nowMs)) {
         return std::nullopt;
@@ -225,25 +285,120 @@ std::optional<PlayKey> CpuPlayer::released(const Match& match, PlayKey key, long
     return key;
 }
 
-std::optional<PlayKey> CpuPlayer::exchangeKey(const Match& match, const Situation& situation,
-                                              long long nowMs) {
-    if (!situation.versus || !chainAttacks(match.chain) || nowMs < clock_.gapEndsAt()) {
+bool CpuPlayer::chainCraftAllowed(const Match& match, const Situation& situation,
+                                  long long nowMs) const {
+    return situation.versus && match.chain >= 2 && nowMs >= clock_.preparedAt();
+}
+
+std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& situation,
+                                           long long nowMs) {
+    const ChainCraft& craft = strength_.craft;
+    if (!chainCraftAllowed(match, situation, nowMs)) {
+        return std::nullopt;
+    }
+    if (!chainAttacks(match.chain)) {
+        // The first link has fallen: a clear before the quiet tick doubles the chain.
+        if (craft.secondLink) {
+            for (PlayKey key : {PlayKey::Left, PlayKey::Right}) {
+                if (turnOf(match, match.cursor, key) == Turn::Clears) {
+                    ++chainKeys_;
+                    return key;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    if (!craft.exchange) {
         return std::nullopt;
     }
     // While the other chain runs, each rise sent comes back: a race the lower well wins.
     if (situation.opponentAttacking && tallestOf(match) >= situation.opponentTallest) {
         return std::nullopt;
     }
-    for (int distance = 0; distance <= TopWellRow; ++distance) {
-        for (int row : {match.cursor - distance, match.cursor + distance}) {
-            if (row < 0 || row > TopWellRow || !turnsQuietly(match, row)) {
-                continue;
+    if (!craft.keepsChains) {
+        // The nearest row whose turn changes nothing but the report.
+        for (int distance = 0; distance <= TopWellRow; ++distance) {
+            for (int row : {match.cursor - distance, match.cursor + distance}) {
+                if (row < 0 || row > TopWellRow || turnOf(match, row, PlayKey::Left) != Turn::Quiet) {
+                    continue;
+                }
+                ++chainKeys_;
+                if (row == match.cursor) {
+                    return PlayKey::Left;
+                }
+                return row > match.cursor ? PlayKey::Up : PlayKey::Down;
             }
-            ++exchangeKeys_;
-            if (row == match.cursor) {
-                return PlayKey::Left;
+        }
+        return std::nullopt;
+    }
+    // The turn that does most for the chain, nearest the cursor: one that clears, then one that
+    // makes blocks fall, then a quiet one.
+    int bestRow = match.cursor;
+    PlayKey bestKey = PlayKey::Left;
+    int best = -1;
+    for (int row = 0; row <= TopWellRow; ++row) {
+        for (PlayKey key : {PlayKey::Left, PlayKey::Right}) {
+            const int worth = static_cast<int>(turnOf(match, row, key)) * (TopWellRow + 1) -
+                              std::abs(row - match.cursor);
+            if (worth > best) {
+                best = worth;
+                bestRow = row;
+                bestKey = key;
             }
-            return row > match.cursor ? PlayKey::Up : PlayKey::Down;
+        }
+    }
+    ++chainKeys_;
+    if (bestRow == match.cursor) {
+        return bestKey;
+    }
+    if (match.pendingRises > 0) {
+        // No quiet tick comes while rises are owed: there is time to get to the row.
+        return bestRow > match.cursor ? PlayKey::Up : PlayKey::Down;
+    }
+    // The quiet tick comes before the cursor could get there: the best turn where it is.
+    return turnOf(match, match.cursor, PlayKey::Right) > turnOf(match, match.cursor, PlayKey::Left)
+               ? PlayKey::Right
+               : PlayKey::Left;
+}
+
+std::optional<PlayKey> CpuPlayer::fallKey(const Match& match, const Situation& situation,
+                                          long long nowMs) {
+    const ChainCraft& craft = strength_.craft;
+    if ((!craft.turnsInFall && !craft.secondLink) || !chainCraftAllowed(match, situation, nowMs) ||
+        nowMs - movingSince_ < strength_.pace.reactionMs * LookAtFallPercent / 100) {
+        return std::nullopt;
+    }
+    if (craft.turnsInFall) {
+        const int links = linksAhead(match, std::nullopt);
+        for (PlayKey key : {PlayKey::Left, PlayKey::Right}) {
+            if (linksAhead(match, key) > links) {
+                ++chainKeys_;
+                return key;
+            }
+        }
+    }
+    if (craft.secondLink) {
+        // The cursor goes to the nearest row that clears once the well is at rest.
+        Match rest = atRest(match);
+        if (rest.falling > 0 || rest.clearTimer > 0) {
+            return std::nullopt;
+        }
+        for (int distance = 0; distance <= TopWellRow; ++distance) {
+            for (int row : {match.cursor - distance, match.cursor + distance}) {
+                if (row < 0 || row > TopWellRow) {
+                    continue;
+                }
+                for (PlayKey key : {PlayKey::Left, PlayKey::Right}) {
+                    if (turnOf(rest, row, key) != Turn::Clears) {
+                        continue;
+                    }
+                    if (row == match.cursor) {
+                        return std::nullopt; // there already
+                    }
+                    ++chainKeys_;
+                    return row > match.cursor ? PlayKey::Up : PlayKey::Down;
+                }
+            }
         }
     }
     return std::nullopt;

@@ -14,16 +14,30 @@
 #include <optional>
 #include <random>
 
+// What a player does with keys it has ready while its own chain runs in versus, beyond the moves
+// its search chooses. Until the quiet tick that ends a chain, every report of the well carries the
+// chain and costs the other side a rise, and every clear is one more link; these keys come at a
+// prepared key's pace, without a look between.
+struct ChainCraft {
+    // With the well at rest, a turn of a row: each such turn reports the heights.
+    bool exchange = false;
+    // Of those turns, one that clears or makes blocks fall, so that the chain goes on; while
+    // rises are owed (no quiet tick comes) the cursor moves to the best row for it.
+    bool keepsChains = false;
+    // A clear right after the first link's fall: the cursor moved during the fall to the row
+    // that clears once the well is at rest, and turned there; the chain doubles into an attack.
+    bool secondLink = false;
+    // A turn while blocks still fall that makes the fall set off one more link.
+    bool turnsInFall = false;
+};
+
 // How a strength plays: its pace, how far it looks and how often it slips.
 struct Strength {
     const char* name;
     Pace pace;
     int slipsPerThousand; // keys that go wrong: a random play key instead of the planned one
     SearchSettings search;
-    // While its chain runs with its well at rest, every rotation reports the heights with that
-    // chain, which costs the other side a rise: it rotates a row that changes nothing, at its
-    // pace and without a look between, whenever that wins more than it brings back.
-    bool usesExchange = false;
+    ChainCraft craft;
 };
 
 enum : int { StrengthCount = 5, StrongestStrength = StrengthCount, DefaultStrength = 3 };
@@ -62,8 +76,8 @@ class CpuPlayer {
     long long searches() const { return searches_; }
     long long keys() const { return keys_; }
     long long raises() const { return raises_; }
-    // Keys it released in the rise exchange, each a rise for the other side.
-    long long exchangeKeys() const { return exchangeKeys_; }
+    // Keys it released while its chain ran, beyond the moves its search chose.
+    long long chainKeys() const { return chainKeys_; }
 
   private:
     bool sameWell(const Match& match) const;
@@ -72,8 +86,11 @@ class CpuPlayer {
     // Whether the key sets off a clear.
     bool expectAfter(const Match& match, PlayKey key);
     Situation situationOf(const OpponentView& opponent, long long nowMs);
-    std::optional<PlayKey> exchangeKey(const Match& match, const Situation& situation,
-                                       long long nowMs);
+    bool chainCraftAllowed(const Match& match, const Situation& situation, long long nowMs) const;
+    std::optional<PlayKey> chainKey(const Match& match, const Situation& situation,
+                                    long long nowMs);
+    std::optional<PlayKey> fallKey(const Match& match, const Situation& situation,
+                                   long long nowMs);
     std::optional<PlayKey> released(const Match& match, PlayKey key, long long nowMs);
 
     const Strength& strength_;
@@ -95,5 +112,6 @@ class CpuPlayer {
     long long searches_ = 0;
     long long keys_ = 0;
     long long raises_ = 0;
-    long long exchangeKeys_ = 0;
+    long long chainKeys_ = 0;
+    long long movingSince_ = -1; // when the well was first seen clearing or falling; -1 at rest
 };

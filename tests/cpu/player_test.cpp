@@ -18,7 +18,8 @@ namespace {
 
 // What one side of a duel did at the keys, as the player was asked step by step.
 struct Watch {
-    long long keysWhileBusy = 0;
+    long long keysWhileClearing = 0;
+    long long keysWhileFalling = 0;
     long long keys = 0;
 };
 
@@ -27,13 +28,16 @@ DuelPlayer watched(const std::shared_ptr<CpuPlayer>& player, Watch& watch) {
         std::optional<PlayKey> key = player->next(match, opponent, nowMs);
         if (key) {
             ++watch.keys;
-            watch.keysWhileBusy += match.clearTimer > 0 || match.falling > 0;
+            watch.keysWhileClearing += match.clearTimer > 0;
+            watch.keysWhileFalling += match.clearTimer == 0 && match.falling > 0;
         }
         return key;
     };
 }
 
-TEST(CpuPlayer, NeighbouringStrengthsPlayToOneWinnerWithNoKeyWhileTheWellIsBusy) {
+// The game drops a key while a clear shows, so the player never releases one then; while blocks
+// fall only a strength whose craft turns rows in a fall does.
+TEST(CpuPlayer, NeighbouringStrengthsPlayToOneWinnerWithNoKeyWhileAClearShows) {
     for (int a = 1; a <= StrengthCount; ++a) {
         const int b = a == StrengthCount ? 1 : a + 1;
         SCOPED_TRACE("strength " + std::to_string(a) + " against " + std::to_string(b));
@@ -53,7 +57,11 @@ TEST(CpuPlayer, NeighbouringStrengthsPlayToOneWinnerWithNoKeyWhileTheWellIsBusy)
         for (int i = 0; i < 2; ++i) {
             EXPECT_GT(watches[i].keys, 0);
             EXPECT_EQ(watches[i].keys, sides[i].keys);
-            EXPECT_EQ(watches[i].keysWhileBusy, 0);
+            EXPECT_EQ(watches[i].keysWhileClearing, 0);
+            const ChainCraft& craft = strength(strengths[i]).craft;
+            if (!craft.turnsInFall && !craft.secondLink) {
+                EXPECT_EQ(watches[i].keysWhileFalling, 0);
+            }
         }
     }
 }
@@ -147,6 +155,56 @@ TEST(CpuPlayer, LooksLongerAfterASurpriseThanAfterARiseItCounted) {
         const Pace& pace = strength(s).pace;
         EXPECT_GE(percentile(afterForced, 50), percentile(afterTimed, 50) + pace.surpriseMs / 2);
         EXPECT_GT(percentile(afterTimed, 50), pace.gapMs);
+    }
+}
+
+// What each strength does with a key it has ready while its own chain runs in versus. The well:
+// three 1s on the bottom row beside a 1 above its first column, so that a turn of the bottom row
+// to the left makes a group of four; in the fall, the 1 is still in the air above an empty cell.
+struct CraftCase {
+    const char* name;
+    std::vector<std::string> well;
+    std::int32_t chain;
+    bool falling;
+    bool otherChainAttacks; // the other well, lower than this one, reports an attacking chain
+    std::optional<PlayKey> expected[StrengthCount];
+};
+
+TEST(CpuPlayer, KeysItHasReadyWhileItsChainRunsKeepTheChainGoing) {
+    const std::vector<std::string> ready = {"1.......", "21113456"};
+    const std::vector<std::string> inTheAir = {"1.......", "........", "21113456"};
+    const std::optional<PlayKey> none;
+    const CraftCase cases[] = {
+        // Strength 2 turns only rows that change nothing but the report, and goes to one.
+        {"a clearing turn with the chain at four", ready, 4, false, false,
+         {none, PlayKey::Up, PlayKey::Left, PlayKey::Left, PlayKey::Left}},
+        {"a clearing turn right after the first link", ready, 2, false, false,
+         {none, none, PlayKey::Left, PlayKey::Left, PlayKey::Left}},
+        {"a turn in the fall that makes it set off one more link", inTheAir, 2, true, false,
+         {none, PlayKey::Left, PlayKey::Left, PlayKey::Left, PlayKey::Left}},
+        {"a higher well in a race of rises with the other chain", ready, 4, false, true,
+         {none, none, none, none, none}},
+    };
+    for (const CraftCase& c : cases) {
+        for (int s = 1; s <= StrengthCount; ++s) {
+            SCOPED_TRACE(std::string(c.name) + ", strength " + strength(s).name);
+            Match match = restingMatch();
+            match.level = 3;
+            match.riseInterval = match.riseCountdown = 30;
+            setWell(match, c.well);
+            match.chain = c.chain;
+            match.falling = c.falling ? 1 : 0;
+            OpponentView other;
+            other.versus = true;
+            other.heights.fill(1);
+            other.chain = c.otherChainAttacks ? 8 : 1;
+            CpuPlayer player(strength(s), 7);
+            // A fall is seen a while before a key in it; a well at rest at once.
+            if (c.falling) {
+                ASSERT_EQ(player.next(match, other, 1000), std::nullopt);
+            }
+            EXPECT_EQ(player.next(match, other, 3000), c.expected[s - 1]);
+        }
     }
 }
 
