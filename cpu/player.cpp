@@ -287,7 +287,8 @@ std::optional<PlayKey> CpuPlayer::released(const Match& match, PlayKey key, long
 
 bool CpuPlayer::chainCraftAllowed(const Match& match, const Situation& situation,
                                   long long nowMs) const {
-    return situation.versus && match.chain >= 2 && nowMs >= clock_.preparedAt();
+    (void)situation;
+    return match.chain >= 2 && nowMs >= clock_.preparedAt();
 }
 
 std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& situation,
@@ -308,7 +309,8 @@ std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& 
         }
         return std::nullopt;
     }
-    if (!craft.exchange) {
+    // Alone a turn that only reports sends nothing: only turns that go on with the chain count.
+    if (!craft.exchange || (!situation.versus && !craft.keepsChains)) {
         return std::nullopt;
     }
     // While the other chain runs, each rise sent comes back: a race the lower well wins.
@@ -335,30 +337,40 @@ std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& 
     // makes blocks fall, then a quiet one.
     int bestRow = match.cursor;
     PlayKey bestKey = PlayKey::Left;
+    Turn bestTurn = Turn::Quiet;
     int best = -1;
     for (int row = 0; row <= TopWellRow; ++row) {
         for (PlayKey key : {PlayKey::Left, PlayKey::Right}) {
-            const int worth = static_cast<int>(turnOf(match, row, key)) * (TopWellRow + 1) -
-                              std::abs(row - match.cursor);
+            const Turn turn = turnOf(match, row, key);
+            const int worth = static_cast<int>(turn) * (TopWellRow + 1) - std::abs(row - match.cursor);
             if (worth > best) {
                 best = worth;
                 bestRow = row;
                 bestKey = key;
+                bestTurn = turn;
             }
         }
     }
-    ++chainKeys_;
+    if (!situation.versus && bestTurn == Turn::Quiet) {
+        return std::nullopt;
+    }
     if (bestRow == match.cursor) {
+        ++chainKeys_;
         return bestKey;
     }
     if (match.pendingRises > 0) {
         // No quiet tick comes while rises are owed: there is time to get to the row.
+        ++chainKeys_;
         return bestRow > match.cursor ? PlayKey::Up : PlayKey::Down;
     }
     // The quiet tick comes before the cursor could get there: the best turn where it is.
-    return turnOf(match, match.cursor, PlayKey::Right) > turnOf(match, match.cursor, PlayKey::Left)
-               ? PlayKey::Right
-               : PlayKey::Left;
+    const Turn left = turnOf(match, match.cursor, PlayKey::Left);
+    const Turn right = turnOf(match, match.cursor, PlayKey::Right);
+    if (!situation.versus && left == Turn::Quiet && right == Turn::Quiet) {
+        return std::nullopt;
+    }
+    ++chainKeys_;
+    return right > left ? PlayKey::Right : PlayKey::Left;
 }
 
 std::optional<PlayKey> CpuPlayer::fallKey(const Match& match, const Situation& situation,

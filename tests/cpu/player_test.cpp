@@ -158,11 +158,13 @@ TEST(CpuPlayer, LooksLongerAfterASurpriseThanAfterARiseItCounted) {
     }
 }
 
-// What each strength does with a key it has ready while its own chain runs in versus. The well:
-// three 1s on the bottom row beside a 1 above its first column, so that a turn of the bottom row
-// to the left makes a group of four; in the fall, the 1 is still in the air above an empty cell.
+// What each strength does with a key it has ready while its own chain runs. The well: three 1s on
+// the bottom row beside a 1 above its first column, so that a turn of the bottom row to the left
+// makes a group of four; in the fall, the 1 is still in the air above an empty cell; bare, the
+// bottom row alone, whose turns only report the heights. Alone a report sends nothing.
 struct CraftCase {
     const char* name;
+    bool versus;
     std::vector<std::string> well;
     std::int32_t chain;
     bool falling;
@@ -173,17 +175,26 @@ struct CraftCase {
 TEST(CpuPlayer, KeysItHasReadyWhileItsChainRunsKeepTheChainGoing) {
     const std::vector<std::string> ready = {"1.......", "21113456"};
     const std::vector<std::string> inTheAir = {"1.......", "........", "21113456"};
+    const std::vector<std::string> bare = {"21113456"};
     const std::optional<PlayKey> none;
+    const PlayKey left = PlayKey::Left;
     const CraftCase cases[] = {
         // Strength 2 turns only rows that change nothing but the report, and goes to one.
-        {"a clearing turn with the chain at four", ready, 4, false, false,
-         {none, PlayKey::Up, PlayKey::Left, PlayKey::Left, PlayKey::Left}},
-        {"a clearing turn right after the first link", ready, 2, false, false,
-         {none, none, PlayKey::Left, PlayKey::Left, PlayKey::Left}},
-        {"a turn in the fall that makes it set off one more link", inTheAir, 2, true, false,
-         {none, PlayKey::Left, PlayKey::Left, PlayKey::Left, PlayKey::Left}},
-        {"a higher well in a race of rises with the other chain", ready, 4, false, true,
+        {"a clearing turn with the chain at four", true, ready, 4, false, false,
+         {none, PlayKey::Up, left, left, left}},
+        {"a clearing turn right after the first link", true, ready, 2, false, false,
+         {none, none, left, left, left}},
+        {"a turn in the fall that makes it set off one more link", true, inTheAir, 2, true, false,
+         {none, left, left, left, left}},
+        {"a higher well in a race of rises with the other chain", true, ready, 4, false, true,
          {none, none, none, none, none}},
+        {"turns that only report", true, bare, 4, false, false, {none, left, left, left, left}},
+        {"alone, turns that only report", false, bare, 4, false, false,
+         {none, none, none, none, none}},
+        {"alone, a clearing turn with the chain at four", false, ready, 4, false, false,
+         {none, none, left, left, left}},
+        {"alone, a turn in the fall", false, inTheAir, 2, true, false,
+         {none, left, left, left, left}},
     };
     for (const CraftCase& c : cases) {
         for (int s = 1; s <= StrengthCount; ++s) {
@@ -195,8 +206,8 @@ TEST(CpuPlayer, KeysItHasReadyWhileItsChainRunsKeepTheChainGoing) {
             match.chain = c.chain;
             match.falling = c.falling ? 1 : 0;
             OpponentView other;
-            other.versus = true;
-            other.heights.fill(1);
+            other.versus = c.versus;
+            other.heights.fill(c.versus ? 1 : 0);
             other.chain = c.otherChainAttacks ? 8 : 1;
             CpuPlayer player(strength(s), 7);
             // A fall is seen a while before a key in it; a well at rest at once.
