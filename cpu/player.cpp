@@ -25,8 +25,8 @@ enum : int {
 const Strength Strengths[StrengthCount] = {
     {"1", {280, 500, 0.35, 85, 800, 0.40, 500}, 50, {1, 0, 0, 4, false, 0, 6, false, 10, 3}, {}},
     {"2", {200, 420, 0.32, 80, 700, 0.35, 420}, 30, {1, 0, 0, 4, true, 0, 0, false},
-     {true, false, false, true}},
-    {"3", {175, 270, 0.30, 80, 450, 0.35, 300}, 15, {1, 0, 6, 4, true, 3, 0, false},
+     {true, false, true, true}},
+    {"3", {150, 240, 0.30, 80, 400, 0.35, 300}, 15, {1, 0, 6, 4, true, 3, 0, false},
      {true, true, true, true}},
     {"4", {85, 150, 0.28, 75, 280, 0.30, 210}, 8, {2, 24, 8, 4, true, 4, 0, true, 10, 40, true},
      {true, true, true, true}},

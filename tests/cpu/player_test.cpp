@@ -183,7 +183,7 @@ TEST(CpuPlayer, KeysItHasReadyWhileItsChainRunsKeepTheChainGoing) {
         {"a clearing turn with the chain at four", true, ready, 4, false, false,
          {none, PlayKey::Up, left, left, left}},
         {"a clearing turn right after the first link", true, ready, 2, false, false,
-         {none, none, left, left, left}},
+         {none, left, left, left, left}},
         {"a turn in the fall that makes it set off one more link", true, inTheAir, 2, true, false,
          {none, left, left, left, left}},
         {"a higher well in a race of rises with the other chain", true, ready, 4, false, true,
