@@ -25,7 +25,8 @@ void KeyClock::keyReleased(long long nowMs, bool repeat) {
     lastKeyAt_ = nowMs;
     const int median = repeat ? pace_.gapMs * pace_.repeatPercent / 100 : pace_.gapMs;
     readyAt_ = nowMs + draw(median, pace_.gapSpread, pace_.minGapMs);
-    preparedAt_ = nowMs + draw(pace_.minGapMs * PreparedPercent / 100, PreparedSpread, pace_.minGapMs);
+    preparedAt_ =
+        nowMs + draw(pace_.minGapMs * PreparedPercent / 100, PreparedSpread, pace_.minGapMs);
 }
 
 void KeyClock::wellChanged(long long nowMs, bool surprise) {

@@ -22,6 +22,7 @@ enum : int {
 // Pace: least gap, median gap, its spread, a repeated key's share, median look, its spread, and
 // the extra look after a surprise; then its slips, its search and its craft while its chain runs
 // (turns that report, turns that keep the chain going, the second link, turns in a fall).
+// clang-format off
 const Strength Strengths[StrengthCount] = {
     {"1", {280, 500, 0.35, 85, 800, 0.40, 500}, 50, {1, 0, 0, 4, false, 0, 6, false, 10, 3}, {}},
     {"2", {200, 420, 0.32, 80, 700, 0.35, 420}, 30, {1, 0, 0, 4, true, 0, 0, false},
@@ -33,6 +34,7 @@ const Strength Strengths[StrengthCount] = {
     {"5", {60, 100, 0.25, 75, 190, 0.30, 140}, 3, {2, 48, 12, 4, true, 4, 0, true},
      {true, true, true, true}},
 };
+// clang-format on
 
 // A generator of the player's own for the well it expects: the colours still to come are not
 // known, and no timed rise falls inside a fall or a clear.
@@ -109,8 +111,8 @@ int linksAhead(const Match& match, std::optional<PlayKey> key) {
 Match atRest(const Match& match) {
     Match m = guessed(match);
     MatchEvents events;
-    for (int t = 0; t < SettleTickLimit && m.result == MatchResult::None && m.falling > 0 &&
-                    m.clearTimer == 0;
+    for (int t = 0;
+         t < SettleTickLimit && m.result == MatchResult::None && m.falling > 0 && m.clearTimer == 0;
          ++t) {
         gameTick(m, events);
         events.clear();
@@ -321,7 +323,8 @@ std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& 
         // The nearest row whose turn changes nothing but the report.
         for (int distance = 0; distance <= TopWellRow; ++distance) {
             for (int row : {match.cursor - distance, match.cursor + distance}) {
-                if (row < 0 || row > TopWellRow || turnOf(match, row, PlayKey::Left) != Turn::Quiet) {
+                if (row < 0 || row > TopWellRow ||
+                    turnOf(match, row, PlayKey::Left) != Turn::Quiet) {
                     continue;
                 }
                 ++chainKeys_;
@@ -342,7 +345,8 @@ std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& 
     for (int row = 0; row <= TopWellRow; ++row) {
         for (PlayKey key : {PlayKey::Left, PlayKey::Right}) {
             const Turn turn = turnOf(match, row, key);
-            const int worth = static_cast<int>(turn) * (TopWellRow + 1) - std::abs(row - match.cursor);
+            const int worth =
+                static_cast<int>(turn) * (TopWellRow + 1) - std::abs(row - match.cursor);
             if (worth > best) {
                 best = worth;
                 bestRow = row;

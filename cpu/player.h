@@ -89,8 +89,7 @@ class CpuPlayer {
     bool chainCraftAllowed(const Match& match, const Situation& situation, long long nowMs) const;
     std::optional<PlayKey> chainKey(const Match& match, const Situation& situation,
                                     long long nowMs);
-    std::optional<PlayKey> fallKey(const Match& match, const Situation& situation,
-                                   long long nowMs);
+    std::optional<PlayKey> fallKey(const Match& match, const Situation& situation, long long nowMs);
     std::optional<PlayKey> released(const Match& match, PlayKey key, long long nowMs);
 
     const Strength& strength_;
@@ -99,8 +98,8 @@ class CpuPlayer {
     KeyClock clock_;
     Playfield expected_{}; // the well as this player's last key leaves it once at rest
     int expectedCursor_ = -1;
-    bool busy_ = false;     // the well fell or cleared since the last look
-    bool raised_ = false;   // its last key raised the well by hand
+    bool busy_ = false;   // the well fell or cleared since the last look
+    bool raised_ = false; // its last key raised the well by hand
     bool planned_ = false;
     CpuMove plan_;
     long long lookedAt_ = 0;

@@ -178,6 +178,7 @@ TEST(CpuPlayer, KeysItHasReadyWhileItsChainRunsKeepTheChainGoing) {
     const std::vector<std::string> bare = {"21113456"};
     const std::optional<PlayKey> none;
     const PlayKey left = PlayKey::Left;
+    // clang-format off
     const CraftCase cases[] = {
         // Strength 2 turns only rows that change nothing but the report, and goes to one.
         {"a clearing turn with the chain at four", true, ready, 4, false, false,
@@ -195,7 +196,8 @@ TEST(CpuPlayer, KeysItHasReadyWhileItsChainRunsKeepTheChainGoing) {
          {none, none, left, left, left}},
         {"alone, a turn in the fall", false, inTheAir, 2, true, false,
          {none, left, left, left, left}},
-    };
+    };    // clang-format on
+
     for (const CraftCase& c : cases) {
         for (int s = 1; s <= StrengthCount; ++s) {
             SCOPED_TRACE(std::string(c.name) + ", strength " + strength(s).name);
