@@ -196,7 +196,8 @@ TEST(CpuPlayer, KeysItHasReadyWhileItsChainRunsKeepTheChainGoing) {
          {none, none, left, left, left}},
         {"alone, a turn in the fall", false, inTheAir, 2, true, false,
          {none, left, left, left, left}},
-    };    // clang-format on
+    };
+    // clang-format on
 
     for (const CraftCase& c : cases) {
         for (int s = 1; s <= StrengthCount; ++s) {
