@@ -222,7 +222,7 @@ std::optional<PlayKey> CpuPlayer::next(const Match& match, const OpponentView& o
     }
     if (match.falling > 0) {
         busy_ = true;
-        if (std::optional<PlayKey> key = fallKey(match, situation, nowMs)) {
+        if (std::optional<PlayKey> key = fallKey(match, nowMs)) {
             return released(match, *key, nowMs);
         }
         return std::nullopt;
@@ -287,16 +287,15 @@ std::optional<PlayKey> CpuPlayer::released(const Match& match, PlayKey key, long
     return key;
 }
 
-bool CpuPlayer::chainCraftAllowed(const Match& match, const Situation& situation,
-                                  long long nowMs) const {
-    (void)situation;
+bool CpuPlayer::chainCraftAllowed(const Match& match, long long nowMs) const {
+    // Its chain runs (the first link has cleared) and a prepared key's time has come.
     return match.chain >= 2 && nowMs >= clock_.preparedAt();
 }
 
 std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& situation,
                                            long long nowMs) {
     const ChainCraft& craft = strength_.craft;
-    if (!chainCraftAllowed(match, situation, nowMs)) {
+    if (!chainCraftAllowed(match, nowMs)) {
         return std::nullopt;
     }
     if (!chainAttacks(match.chain)) {
@@ -377,10 +376,9 @@ std::optional<PlayKey> CpuPlayer::chainKey(const Match& match, const Situation& 
     return right > left ? PlayKey::Right : PlayKey::Left;
 }
 
-std::optional<PlayKey> CpuPlayer::fallKey(const Match& match, const Situation& situation,
-                                          long long nowMs) {
+std::optional<PlayKey> CpuPlayer::fallKey(const Match& match, long long nowMs) {
     const ChainCraft& craft = strength_.craft;
-    if ((!craft.turnsInFall && !craft.secondLink) || !chainCraftAllowed(match, situation, nowMs) ||
+    if ((!craft.turnsInFall && !craft.secondLink) || !chainCraftAllowed(match, nowMs) ||
         nowMs - movingSince_ < strength_.pace.reactionMs * LookAtFallPercent / 100) {
         return std::nullopt;
     }

@@ -86,10 +86,10 @@ class CpuPlayer {
     // Whether the key sets off a clear.
     bool expectAfter(const Match& match, PlayKey key);
     Situation situationOf(const OpponentView& opponent, long long nowMs);
-    bool chainCraftAllowed(const Match& match, const Situation& situation, long long nowMs) const;
+    bool chainCraftAllowed(const Match& match, long long nowMs) const;
     std::optional<PlayKey> chainKey(const Match& match, const Situation& situation,
                                     long long nowMs);
-    std::optional<PlayKey> fallKey(const Match& match, const Situation& situation, long long nowMs);
+    std::optional<PlayKey> fallKey(const Match& match, long long nowMs);
     std::optional<PlayKey> released(const Match& match, PlayKey key, long long nowMs);
 
     const Strength& strength_;
