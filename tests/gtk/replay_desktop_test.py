@@ -84,7 +84,17 @@ class ReplayWindowTest(desktop_test.DesktopCase):
         program.wait_frame(lambda f: f.level_cursor() == 0, "Super EASY")
         program.key("space")
         seen = [program.wait_frame(lambda f: f.screen() == "playing", "the game").frame_bytes()]
+
+        def a_later_tick():
+            # A replay shows a tick once all its events are played: the next key waits for a frame
+            # of a later tick (the next rise), so that no key of the same tick changes the frame
+            # just kept, however late a busy machine runs the game's ticks.
+            last = max((entry[1] for entry in frame_log(log) if entry[0] == "frame"), default=0)
+            wait_for(lambda: any(entry[0] == "frame" and entry[1] > last
+                                 for entry in frame_log(log)), "a frame of a later tick")
+
         for key in ("Up", "Up", "Up", "Down"):
+            a_later_tick()
             # A rise meanwhile carries the cursor up a row too: the frame the key changed is the
             # one kept.
             before = program.frame().frame_bytes()
@@ -92,6 +102,7 @@ class ReplayWindowTest(desktop_test.DesktopCase):
             frame = program.wait_frame(lambda f, before=before: f.frame_bytes() != before,
                                        "the cursor moved by " + key)
             seen.append(frame.frame_bytes())
+        a_later_tick()
         # Down on the bottom row raises the well; a clear animation drops the keys meanwhile.
         deadline = time.monotonic() + 90
         while not replays_in(self.data) and time.monotonic() < deadline:
