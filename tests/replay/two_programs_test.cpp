@@ -149,9 +149,9 @@ struct TwoProgramCase {
 };
 
 const TwoProgramCase cases[] = {
-    {"ToAWinnerWithAttacksBothWays", 3, 3, 3, Ending::ToAWinner, 0},
+    {"ToAWinnerWithAttacksBothWays", 3, 3, 5, Ending::ToAWinner, 0},
     {"TheProgramKilledMidGame", 2, 2, 3, Ending::ProgramKilled, 200},
-    {"TheWindowClosedMidGame", 1, 2, 3, Ending::WindowClosed, 300},
+    {"TheWindowClosedMidGame", 1, 2, 5, Ending::WindowClosed, 220},
 };
 
 class TwoPrograms : public testing::TestWithParam<TwoProgramCase> {
