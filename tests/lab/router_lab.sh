@@ -183,6 +183,7 @@ probe_runs() {
 # gave, one whole game to one winner; the server's program then ends and its mapping goes.
 versus() {
     started=$(now_ms)
+    rm -f "$LAB/server.out" # the waits below read the new server's lines, not the last one's
     ip netns exec ha "$CPU" --serve "$PORT" --level 4 --strength 3 --games 1 --seed 5 \
         >"$LAB/server.out" 2>"$LAB/server.err" &
     server=$!
@@ -206,6 +207,7 @@ versus() {
 
 # stopped WAY: a waiting server told to stop (SIGTERM) removes its mapping as it ends.
 stopped() {
+    rm -f "$LAB/server.out"
     ip netns exec ha "$CPU" --serve "$PORT" >"$LAB/server.out" 2>"$LAB/server.err" &
     server=$!
     wait_for 20 grep -q "^router $1: reachable" "$LAB/server.out" || fail "$1: no address"
@@ -219,6 +221,9 @@ stopped() {
 # leases: a mapping of a short lease stays while its holder renews it, and lapses once the
 # holder is killed and can neither renew nor remove it.
 leases() {
+    # The output of the probe before is removed first: a probe started in the background opens its
+    # file a moment later, and the wait below must not read the old one's answer meanwhile.
+    rm -f "$LAB/probe.out"
     ip netns exec ha "$PROBE" "$PORT" 6 14000 >"$LAB/probe.out" 2>"$LAB/probe.err" &
     probe=$!
     wait_for 20 grep -q "^shown" "$LAB/probe.out" || fail "leases: no answer"
@@ -226,6 +231,7 @@ leases() {
     mapped || fail "leases: the mapping lapsed while its holder renewed it"
     wait "$probe" || fail "leases: the probe ended with an error"
     wait_for 5 not_mapped || fail "leases: the mapping outlived its holder"
+    rm -f "$LAB/probe.out"
     ip netns exec ha "$PROBE" "$PORT" 6 60000 >"$LAB/probe.out" 2>"$LAB/probe.err" &
     probe=$!
     wait_for 20 grep -q "^shown" "$LAB/probe.out" || fail "leases: no answer"
@@ -294,6 +300,7 @@ stop_router
 probe_runs "no router"
 grep -q "^shown ???????: " "$LAB/probe.out" || fail "no router: the title does not say so"
 started=$(now_ms)
+rm -f "$LAB/server.out"
 ip netns exec ha "$CPU" --serve "$PORT" --level 4 --strength 3 --games 1 --seed 5 \
     >"$LAB/server.out" 2>"$LAB/server.err" &
 server=$!
