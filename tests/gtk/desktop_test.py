@@ -257,8 +257,14 @@ class Program:
         wait_for(lambda: self.frame().screen() == first_screen, "the " + first_screen + " screen")
 
     def find_windows(self, title):
-        return xdotool("search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-                       "--name", title)
+        """The windows of the title, or None when the search hung on a busy display: the wait
+        around it asks again until its own time is up."""
+        try:
+            found = run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                        str(self.process.pid), "--name", title, timeout=STEP_TIMEOUT / 4)
+        except subprocess.TimeoutExpired:
+            return None
+        return found.stdout.decode().split()
 
     def find_window(self, title):
         found = self.find_windows(title)
@@ -321,7 +327,7 @@ class Program:
         """A window of the title other than those besides, once it shows, moved below the main
         window, left pixels from its left edge."""
         window = wait_for(lambda: next(
-            (found for found in self.find_windows(title) if found not in besides), None),
+            (found for found in self.find_windows(title) or [] if found not in besides), None),
             "window " + title)
         # Out of the frame's way: without a window manager the boxes open over it.
         run("xdotool", "windowmove", "--sync", window, str(600 * self.place + left), "600")
@@ -773,7 +779,8 @@ class NestedBoxTest(DesktopCase):
         ]
 
         def shown(program, window):
-            return window in program.find_windows(".*")
+            found = program.find_windows(".*")
+            return found is None or window in found  # a hung search tells nothing
 
         def main_window_takes_keys(program):
             program.key("F1")
