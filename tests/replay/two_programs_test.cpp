@@ -151,7 +151,7 @@ struct TwoProgramCase {
 const TwoProgramCase cases[] = {
     {"ToAWinnerWithAttacksBothWays", 3, 3, 5, Ending::ToAWinner, 0},
     {"TheProgramKilledMidGame", 2, 2, 3, Ending::ProgramKilled, 200},
-    {"TheWindowClosedMidGame", 1, 2, 5, Ending::WindowClosed, 220},
+    {"TheWindowClosedMidGame", 1, 0, 5, Ending::WindowClosed, 140},
 };
 
 class TwoPrograms : public testing::TestWithParam<TwoProgramCase> {
