@@ -174,9 +174,7 @@ void CpuPlayer::lookAt(const Match& match, long long nowMs) {
 }
 
 bool CpuPlayer::expectAfter(const Match& match, PlayKey key) {
-    Match after = match;
-    seedRandom(after, ExpectSeed);
-    after.pendingRises = 0;
+    Match after = guessed(match);
     MatchEvents events;
     playKey(after, key, events);
     for (int t = 0; t < SettleTickLimit && after.result == MatchResult::None &&
